@@ -54,15 +54,21 @@ int TPlusNavigatorU::ParNumber() const {
     return m_par;
 }
 
-int TPlusNavigatorU::ParStart() const { return m_memo->ParagraphStart(ParNumber()); }
+int TPlusNavigatorU::ParStart() const {
+    return m_memo->ParagraphStart(ParNumber());
+}
 
 int TPlusNavigatorU::ParLength() const {
     return static_cast<int>(m_memo->ParagraphText(ParNumber()).size());
 }
 
-const QString &TPlusNavigatorU::ParText() const { return m_memo->ParagraphText(ParNumber()); }
+const QString &TPlusNavigatorU::ParText() const {
+    return m_memo->ParagraphText(ParNumber());
+}
 
-QChar TPlusNavigatorU::Char() const { return m_memo->CharAt(m_pos); }
+QChar TPlusNavigatorU::Char() const {
+    return m_memo->CharAt(m_pos);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TPlusMemoText
@@ -145,7 +151,9 @@ QString TPlusMemoText::GetTextPart(int a, int b) const {
     return out;
 }
 
-int TPlusMemoText::Clamp(int pos) const { return std::clamp(pos, 0, CharCount()); }
+int TPlusMemoText::Clamp(int pos) const {
+    return std::clamp(pos, 0, CharCount());
+}
 
 // A position on the LF of a break moves to the start of the next paragraph.
 int TPlusMemoText::SnapUp(int pos) const {
@@ -247,9 +255,15 @@ void TPlusMemoText::Clear() {
 
 // --- Selection --------------------------------------------------------------------------------
 
-int TPlusMemoText::SelStart() const { return m_caret->m_pos; }
-int TPlusMemoText::SelAnchor() const { return m_anchor->m_pos; }
-int TPlusMemoText::SelLength() const { return m_anchor->m_pos - m_caret->m_pos; }
+int TPlusMemoText::SelStart() const {
+    return m_caret->m_pos;
+}
+int TPlusMemoText::SelAnchor() const {
+    return m_anchor->m_pos;
+}
+int TPlusMemoText::SelLength() const {
+    return m_anchor->m_pos - m_caret->m_pos;
+}
 
 void TPlusMemoText::SetSelection(int anchor, int caret) {
     anchor = SnapUp(Clamp(anchor));
@@ -304,7 +318,9 @@ void TPlusMemoText::SetSelText(const QString &text) {
     m_groupOpen = typing;
 }
 
-void TPlusMemoText::SelectAll() { SetSelection(0, CharCount()); }
+void TPlusMemoText::SelectAll() {
+    SetSelection(0, CharCount());
+}
 
 void TPlusMemoText::DeleteForward() {
     if (SelLength() != 0) {
@@ -409,7 +425,8 @@ bool TPlusMemoText::FindTxt(const QString &s, bool forward, bool wholeWord, bool
             const QString &raw = m_paras[static_cast<size_t>(p)];
             const QString t = matchCase ? raw : UpperSameLength(raw);
             const int pstart = ParagraphStart(p);
-            qsizetype from = p == startPar ? std::min(caret - pstart, static_cast<int>(t.size())) : 0;
+            qsizetype from =
+                p == startPar ? std::min(caret - pstart, static_cast<int>(t.size())) : 0;
             while (true) {
                 const qsizetype i = t.indexOf(needle, from);
                 if (i < 0)
@@ -426,9 +443,8 @@ bool TPlusMemoText::FindTxt(const QString &s, bool forward, bool wholeWord, bool
             const QString &raw = m_paras[static_cast<size_t>(p)];
             const QString t = matchCase ? raw : UpperSameLength(raw);
             const int pstart = ParagraphStart(p);
-            const int limit =
-                p == startPar ? std::min(caret - pstart, static_cast<int>(t.size()))
-                              : static_cast<int>(t.size());
+            const int limit = p == startPar ? std::min(caret - pstart, static_cast<int>(t.size()))
+                                            : static_cast<int>(t.size());
             qsizetype from = limit - n;
             while (from >= 0) {
                 const qsizetype i = t.lastIndexOf(needle, from);

@@ -87,7 +87,9 @@ QString DecodeText(const QByteArray &bytes) {
     return out;
 }
 
-QByteArray EncodeText(const QString &text) { return text.toUtf8(); }
+QByteArray EncodeText(const QString &text) {
+    return text.toUtf8();
+}
 
 bool ReadTextFile(const QString &path, QString &text, QString *error) {
     QFile file(path);

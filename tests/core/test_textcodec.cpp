@@ -20,10 +20,11 @@ private Q_SLOTS:
         QTest::newRow("latin1 e-acute") << QByteArray("caf\xE9") << QStringLiteral("café");
         QTest::newRow("cp1252 quotes and euro")
             << QByteArray("\x93Hi\x94 \x80") << QString::fromUtf16(u"\u201CHi\u201D \u20AC");
-        QTest::newRow("truncated sequence") << QByteArray("a\xC3") << QString::fromUtf16(u"a\u00C3");
+        QTest::newRow("truncated sequence")
+            << QByteArray("a\xC3") << QString::fromUtf16(u"a\u00C3");
         QTest::newRow("overlong") << QByteArray("\xC0\xAF") << QString::fromUtf16(u"\u00C0\u00AF");
-        QTest::newRow("surrogate encoded") << QByteArray("\xED\xA0\x80")
-                                           << QString::fromUtf16(u"\u00ED\u00A0\u20AC");
+        QTest::newRow("surrogate encoded")
+            << QByteArray("\xED\xA0\x80") << QString::fromUtf16(u"\u00ED\u00A0\u20AC");
         QTest::newRow("cr lf kept") << QByteArray("a\r\nb") << QStringLiteral("a\r\nb");
     }
     void decode() {
@@ -32,9 +33,7 @@ private Q_SLOTS:
         QCOMPARE(DecodeText(bytes), text);
     }
 
-    void encodeHasNoBom() {
-        QCOMPARE(EncodeText(QStringLiteral("é")), QByteArray("\xC3\xA9"));
-    }
+    void encodeHasNoBom() { QCOMPARE(EncodeText(QStringLiteral("é")), QByteArray("\xC3\xA9")); }
 
     void writeReplacesAtomically() {
         QTemporaryDir dir;
