@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+namespace lectavo {
+
+// Builds the rich text of hints (Qt tooltips): line breaks, bold text, coloured and
+// right-aligned notes, and small pictures from ButtonImages. Every function returns a complete
+// hint that Qt always shows as rich text; the *Part functions return pieces to combine with
+// Compose().
+//
+//   button->SetHint(THTMLHint::Stop());
+//   button->SetHint(THTMLHint::Compose({THTMLHint::TitlePart("Play", true),
+//                                       THTMLHint::NotePart("[Ctrl+Space]", Qt::blue)}));
+class THTMLHint {
+public:
+    // "Stop" with "[Esc]" right-aligned in red on a second line.
+    static QString Stop();
+    // "Fast forward" / "Fast backward" with the right / left cursor key as a note.
+    static QString FastForward();
+    static QString FastBackward();
+
+    // A one-line hint with the given text; bold when asked.
+    static QString Title(const QString &title, bool bold = false);
+    // The title on the first line and the note right-aligned in noteColor on the second.
+    static QString TitleWithNote(const QString &title, const QString &note,
+                                 const QColor &noteColor = QColor(Qt::red), bool bold = false);
+    // The picture at ButtonImages index, followed by the title on the same line.
+    static QString PictureWithTitle(int imageIndex, const QString &title, bool bold = false);
+
+    // Pieces, each one line of the hint.
+    static QString TitlePart(const QString &title, bool bold = false);
+    static QString NotePart(const QString &note, const QColor &color = QColor(Qt::red));
+    static QString PicturePart(int imageIndex, const QString &text = QString(), bool bold = false);
+    // Joins pieces into a hint, one line each.
+    static QString Compose(const QList<QString> &parts);
+
+    // An <img> tag showing the ButtonImages picture at index, size x size pixels; the picture
+    // travels inside the tag, so the tooltip needs no resource lookup. Empty out of range.
+    static QString ImageTag(int imageIndex, int size = 16);
+
+    // Escapes text for use inside a hint.
+    static QString Escape(const QString &text);
+};
+
+} // namespace lectavo
