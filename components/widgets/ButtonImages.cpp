@@ -59,10 +59,19 @@ QImage RenderSvg(const QString &path, int size, qreal opacity) {
     QSvgRenderer renderer(path);
     if (!renderer.isValid())
         return {};
-    QPainter p(&image);
+    {
+        QPainter p(&image);
+        renderer.render(&p);
+    }
+    if (opacity >= 1.0)
+        return image;
+    // The renderer sets the painter's opacity itself, so fading is a second pass.
+    QImage faded(size, size, QImage::Format_ARGB32_Premultiplied);
+    faded.fill(Qt::transparent);
+    QPainter p(&faded);
     p.setOpacity(opacity);
-    renderer.render(&p);
-    return image;
+    p.drawImage(0, 0, image);
+    return faded;
 }
 
 // An icon drawn from an SVG at the sizes menus, hints and buttons ask for.

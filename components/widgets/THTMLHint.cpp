@@ -24,11 +24,12 @@ QString THTMLHint::Escape(const QString &text) {
 }
 
 QString THTMLHint::TitlePart(const QString &title, bool bold) {
-    return QStringLiteral("<div>%1</div>").arg(Emphasis(title, bold));
+    return QStringLiteral("<div style=\"white-space:pre\">%1</div>").arg(Emphasis(title, bold));
 }
 
 QString THTMLHint::NotePart(const QString &note, const QColor &color) {
-    return QStringLiteral("<div align=\"right\">%1</div>").arg(Colored(Escape(note), color));
+    return QStringLiteral("<div align=\"right\" style=\"white-space:pre\">%1</div>")
+        .arg(Colored(Escape(note), color));
 }
 
 QString THTMLHint::PicturePart(int imageIndex, const QString &text, bool bold) {
@@ -38,7 +39,7 @@ QString THTMLHint::PicturePart(int imageIndex, const QString &text, bool bold) {
             line += QStringLiteral("&nbsp;");
         line += Emphasis(text, bold);
     }
-    return QStringLiteral("<div>%1</div>").arg(line);
+    return QStringLiteral("<div style=\"white-space:pre\">%1</div>").arg(line);
 }
 
 QString THTMLHint::Compose(const QList<QString> &parts) {

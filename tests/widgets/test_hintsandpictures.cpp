@@ -1,0 +1,181 @@
+#include "ButtonImages.h"
+#include "TExplorerButton.h"
+#include "THTMLHint.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolTip>
+
+using lectavo::ButtonImages;
+using lectavo::TExplorerButton;
+using lectavo::THTMLHint;
+
+namespace {
+// Shows text as a tooltip and returns the picture of the tooltip window.
+QImage RenderTooltip(const QString &text) {
+    QToolTip::hideText();
+    QToolTip::showText(QPoint(200, 200), text);
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            return widget->grab().toImage();
+    }
+    return {};
+}
+
+bool IsRed(const QColor &c) {
+    return c.red() > 180 && c.green() < 90 && c.blue() < 90;
+}
+bool IsDark(const QColor &c) {
+    return c.red() < 90 && c.green() < 90 && c.blue() < 90;
+}
+
+// Bounding box of the pixels inside the tooltip's frame that pass the test.
+template <typename Test> QRect Find(const QImage &image, Test test) {
+    QRect box;
+    for (int y = 2; y < image.height() - 2; ++y)
+        for (int x = 2; x < image.width() - 2; ++x)
+            if (test(image.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+int MaxAlpha(const QIcon &icon) {
+    const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+    int alpha = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            alpha = qMax(alpha, image.pixelColor(x, y).alpha());
+    return alpha;
+}
+} // namespace
+
+class TestHintsAndPictures : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void stopHint();
+    void noteIsRightAlignedOnSecondLine();
+    void hintTextIsEscaped();
+    void pictureHintCarriesItsImage();
+    void everyPictureIsDrawn();
+    void pastePlayPictures();
+    void explorerButtonFadesPictureWhenMouseIsAway();
+};
+
+void TestHintsAndPictures::stopHint() {
+    const QString hint = THTMLHint::Stop();
+    QVERIFY(Qt::mightBeRichText(hint));
+    QTextDocument doc;
+    doc.setHtml(hint);
+    QCOMPARE(doc.toPlainText(), QStringLiteral("Stop\n[Esc]"));
+    QCOMPARE(doc.blockCount(), 2);
+    QVERIFY(doc.lastBlock().blockFormat().alignment() & Qt::AlignRight);
+    QCOMPARE(doc.lastBlock().begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
+
+    // Rendered: dark title above, red note below it.
+    const QImage image = RenderTooltip(hint);
+    QVERIFY(!image.isNull());
+    const QRect red = Find(image, IsRed);
+    const QRect dark = Find(image, IsDark);
+    QVERIFY(!red.isEmpty());
+    QVERIFY(!dark.isEmpty());
+    QVERIFY(red.top() > dark.bottom());
+}
+
+void TestHintsAndPictures::noteIsRightAlignedOnSecondLine() {
+    const QImage image =
+        RenderTooltip(THTMLHint::TitleWithNote(QStringLiteral("A rather long first line of hint"),
+                                               QStringLiteral("[Esc]"), QColor(Qt::red)));
+    const QRect red = Find(image, IsRed);
+    const QRect dark = Find(image, IsDark);
+    QVERIFY(!red.isEmpty());
+    QVERIFY(red.top() > dark.bottom());
+    // The note ends where the long title ends, far from the left edge.
+    QVERIFY2(red.left() > image.width() / 2, qPrintable(QString::number(red.left())));
+    QVERIFY(qAbs(red.right() - dark.right()) <= 4);
+}
+
+void TestHintsAndPictures::hintTextIsEscaped() {
+    QTextDocument doc;
+    doc.setHtml(THTMLHint::TitleWithNote(QStringLiteral("a <b> & c"), QStringLiteral("<Esc>")));
+    QCOMPARE(doc.toPlainText(), QStringLiteral("a <b> & c\n<Esc>"));
+    doc.setHtml(THTMLHint::Title(QStringLiteral("Bold"), true));
+    QVERIFY(doc.begin().begin().fragment().charFormat().font().bold());
+}
+
+void TestHintsAndPictures::pictureHintCarriesItsImage() {
+    QVERIFY(THTMLHint::ImageTag(ButtonImages::Count).isEmpty());
+    QVERIFY(THTMLHint::ImageTag(ButtonImages::biPlay).startsWith("<img src=\"data:image/png"));
+
+    const QImage plain = RenderTooltip(THTMLHint::Title(QStringLiteral("Play")));
+    const QImage withPicture =
+        RenderTooltip(THTMLHint::PictureWithTitle(ButtonImages::biPlay, QStringLiteral("Play")));
+    QVERIFY(withPicture.width() >= plain.width() + 16);
+    // The picture is drawn: the strip in front of the text is not all background.
+    const QColor background =
+        withPicture.pixelColor(withPicture.width() - 2, withPicture.height() / 2);
+    int drawn = 0;
+    for (int y = 2; y < withPicture.height() - 2; ++y)
+        for (int x = 2; x < 20; ++x)
+            drawn += withPicture.pixelColor(x, y) != background ? 1 : 0;
+    QVERIFY2(drawn > 20, qPrintable(QString::number(drawn)));
+}
+
+void TestHintsAndPictures::everyPictureIsDrawn() {
+    for (int i = 0; i < ButtonImages::Count; ++i) {
+        QVERIFY2(MaxAlpha(ButtonImages::OwnIcon(i)) == 255, qPrintable(QString::number(i)));
+        QVERIFY(!ButtonImages::Icon(i).isNull());
+        QCOMPARE(ButtonImages::Image(i, 16).size(), QSize(16, 16));
+    }
+    for (int i : {-1, int(ButtonImages::Count)}) {
+        QVERIFY(ButtonImages::Icon(i).isNull());
+        QVERIFY(ButtonImages::ResourcePath(i).isEmpty());
+        QVERIFY(ButtonImages::Image(i, 16).isNull());
+    }
+}
+
+void TestHintsAndPictures::pastePlayPictures() {
+    for (int i = 0; i < ButtonImages::PastePlayModeCount; ++i) {
+        const int full = MaxAlpha(ButtonImages::PastePlayIcon(i));
+        const int faded =
+            MaxAlpha(ButtonImages::PastePlayIcon(i + ButtonImages::PastePlayModeCount));
+        QCOMPARE(full, 255);
+        QVERIFY(faded > 0 && faded < 160);
+    }
+    // Five distinct drawings.
+    QSet<QString> paths;
+    for (int i = 0; i < ButtonImages::PastePlayModeCount; ++i)
+        paths.insert(ButtonImages::PastePlayResourcePath(i));
+    QCOMPARE(paths.size(), int(ButtonImages::PastePlayModeCount));
+    QVERIFY(ButtonImages::PastePlayIcon(ButtonImages::PastePlayCount).isNull());
+}
+
+void TestHintsAndPictures::explorerButtonFadesPictureWhenMouseIsAway() {
+    TExplorerButton button;
+    QMenu menu;
+    button.SetCaption(QStringLiteral("Auto-Clipboard-END"));
+    button.SetDropDownMenu(&menu);
+    const QIcon full = ButtonImages::PastePlayIcon(2);
+    const QIcon faded = ButtonImages::PastePlayIcon(7);
+    button.SetPicture(full);
+    QCOMPARE(button.ShownPicture().cacheKey(), full.cacheKey());
+    button.SetNoFocusPicture(faded);
+    QCOMPARE(button.ShownPicture().cacheKey(), faded.cacheKey());
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    QCOMPARE(button.ShownPicture().cacheKey(), full.cacheKey());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    QCOMPARE(button.ShownPicture().cacheKey(), faded.cacheKey());
+
+    QCOMPARE(button.DropDownMenu(), &menu);
+    QCOMPARE(button.palette().color(QPalette::ButtonText), QColor(Qt::blue));
+}
+
+QTEST_MAIN(TestHintsAndPictures)
+#include "test_hintsandpictures.moc"
