@@ -3,7 +3,9 @@
 #include "ButtonImages.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QImage>
+#include <QToolTip>
 
 namespace lectavo {
 
@@ -53,7 +55,22 @@ QString THTMLHint::Title(const QString &title, bool bold) {
 
 QString THTMLHint::TitleWithNote(const QString &title, const QString &note, const QColor &noteColor,
                                  bool bold) {
-    return Compose({TitlePart(title, bold), NotePart(note, noteColor)});
+    // The hint is at least as wide as the title and the note side by side, so the note, at the
+    // right end of the second line, always stands clearly to the right, even under a short
+    // title such as "Stop".
+    QFont titleFont = QToolTip::font();
+    titleFont.setBold(bold);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics noteMetrics(QToolTip::font());
+    const int width = titleMetrics.horizontalAdvance(title) +
+                      2 * noteMetrics.horizontalAdvance(QLatin1Char(' ')) +
+                      noteMetrics.horizontalAdvance(note);
+    return QStringLiteral("<qt><table cellspacing=\"0\" cellpadding=\"0\" width=\"%1\">"
+                          "<tr><td style=\"white-space:pre\">%2</td></tr>"
+                          "<tr><td align=\"right\" style=\"white-space:pre\">%3</td></tr>"
+                          "</table></qt>")
+        .arg(width)
+        .arg(Emphasis(title, bold), Colored(Escape(note), noteColor));
 }
 
 QString THTMLHint::PictureWithTitle(int imageIndex, const QString &title, bool bold) {

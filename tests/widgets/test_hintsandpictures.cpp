@@ -58,6 +58,7 @@ class TestHintsAndPictures : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void stopHint();
+    void noteIsRightAlignedOnSecondLine_data();
     void noteIsRightAlignedOnSecondLine();
     void hintTextIsEscaped();
     void pictureHintCarriesItsImage();
@@ -71,38 +72,38 @@ void TestHintsAndPictures::stopHint() {
     QVERIFY(Qt::mightBeRichText(hint));
     QTextDocument doc;
     doc.setHtml(hint);
-    QCOMPARE(doc.toPlainText(), QStringLiteral("Stop\n[Esc]"));
-    QCOMPARE(doc.blockCount(), 2);
-    QVERIFY(doc.lastBlock().blockFormat().alignment() & Qt::AlignRight);
-    QCOMPARE(doc.lastBlock().begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
+    QCOMPARE(doc.toPlainText().trimmed(), QStringLiteral("Stop\n[Esc]"));
+    const QTextBlock note = doc.find(QStringLiteral("[Esc]")).block();
+    QVERIFY(note.blockFormat().alignment() & Qt::AlignRight);
+    QCOMPARE(note.begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
+}
 
-    // Rendered: dark title above, red note below it.
+void TestHintsAndPictures::noteIsRightAlignedOnSecondLine_data() {
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("Stop") << THTMLHint::Stop();
+    QTest::newRow("long title") << THTMLHint::TitleWithNote(
+        QStringLiteral("A rather long first line of hint"), QStringLiteral("[Esc]"));
+    QTest::newRow("bold title") << THTMLHint::TitleWithNote(
+        QStringLiteral("Fast forward"), QStringLiteral("[Right]"), QColor(Qt::red), true);
+}
+
+void TestHintsAndPictures::noteIsRightAlignedOnSecondLine() {
+    QFETCH(QString, hint);
     const QImage image = RenderTooltip(hint);
     QVERIFY(!image.isNull());
     const QRect red = Find(image, IsRed);
     const QRect dark = Find(image, IsDark);
     QVERIFY(!red.isEmpty());
     QVERIFY(!dark.isEmpty());
+    // The note is on a line of its own, below the title, and stands to the right of it.
     QVERIFY(red.top() > dark.bottom());
-}
-
-void TestHintsAndPictures::noteIsRightAlignedOnSecondLine() {
-    const QImage image =
-        RenderTooltip(THTMLHint::TitleWithNote(QStringLiteral("A rather long first line of hint"),
-                                               QStringLiteral("[Esc]"), QColor(Qt::red)));
-    const QRect red = Find(image, IsRed);
-    const QRect dark = Find(image, IsDark);
-    QVERIFY(!red.isEmpty());
-    QVERIFY(red.top() > dark.bottom());
-    // The note ends where the long title ends, far from the left edge.
-    QVERIFY2(red.left() > image.width() / 2, qPrintable(QString::number(red.left())));
-    QVERIFY(qAbs(red.right() - dark.right()) <= 4);
+    QVERIFY(red.left() > dark.right());
 }
 
 void TestHintsAndPictures::hintTextIsEscaped() {
     QTextDocument doc;
     doc.setHtml(THTMLHint::TitleWithNote(QStringLiteral("a <b> & c"), QStringLiteral("<Esc>")));
-    QCOMPARE(doc.toPlainText(), QStringLiteral("a <b> & c\n<Esc>"));
+    QCOMPARE(doc.toPlainText().trimmed(), QStringLiteral("a <b> & c\n<Esc>"));
     doc.setHtml(THTMLHint::Title(QStringLiteral("Bold"), true));
     QVERIFY(doc.begin().begin().fragment().charFormat().font().bold());
 }
