@@ -1,0 +1,80 @@
+#include "Application.h"
+
+#include "Errors.h"
+#include "Logging.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace lectavo {
+
+namespace {
+QString g_title;
+std::function<void(const QString &)> g_reporter;
+int g_signalFds[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char b = 1;
+    // Only async-signal-safe work here: wake the event loop through the socket.
+    [[maybe_unused]] const auto n = ::write(g_signalFds[0], &b, 1);
+}
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const EError &e) {
+        ShowException(e.message());
+    } catch (const std::exception &e) {
+        ShowException(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+QString TApplication::Title() {
+    return g_title;
+}
+void TApplication::SetTitle(const QString &title) {
+    g_title = title;
+}
+
+void TApplication::ShowException(const QString &text) {
+    qCWarning(lcApp) << "error:" << text;
+    if (g_reporter) {
+        g_reporter(text);
+        return;
+    }
+    QMessageBox::critical(QApplication::activeWindow(), g_title, text);
+}
+
+void TApplication::SetErrorReporter(std::function<void(const QString &)> reporter) {
+    g_reporter = std::move(reporter);
+}
+
+void TApplication::CloseOnTerminationSignals(QWidget *window) {
+    if (g_signalFds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, qApp);
+    QPointer<QWidget> target(window);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [target] {
+        char b;
+        [[maybe_unused]] const auto n = ::read(g_signalFds[1], &b, 1);
+        qCDebug(lcApp) << "termination signal: closing the main window";
+        if (target)
+            target->close();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+} // namespace lectavo
