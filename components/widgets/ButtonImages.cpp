@@ -9,7 +9,7 @@
 // The resources live in this static library; referencing their initialiser from here makes
 // the linker keep them in every program that uses the pictures.
 static void InitWidgetResources() {
-    Q_INIT_RESOURCE(widgets);
+    Q_INIT_RESOURCE(lectavo_widgets);
 }
 
 namespace lectavo {
