@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTextDocument>
 
 namespace lectavo {
 
@@ -40,6 +41,29 @@ TSpeedButton::TSpeedButton(const QString &caption, const QIcon &glyph, QWidget *
 void TSpeedButton::SetCaption(const QString &caption) {
     setText(caption);
     updateGeometry();
+    UpdateAccessibleName();
+}
+
+void TSpeedButton::SetHint(const QString &hint) {
+    setToolTip(hint);
+    UpdateAccessibleName();
+}
+
+void TSpeedButton::UpdateAccessibleName() {
+    // A name someone set on purpose stays.
+    if (accessibleName() != m_autoAccessibleName)
+        return;
+    QString name;
+    if (text().isEmpty() && !toolTip().isEmpty()) {
+        QTextDocument doc;
+        if (Qt::mightBeRichText(toolTip()))
+            doc.setHtml(toolTip());
+        else
+            doc.setPlainText(toolTip());
+        name = doc.toPlainText().trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    }
+    m_autoAccessibleName = name;
+    setAccessibleName(name);
 }
 
 void TSpeedButton::SetGlyph(const QIcon &glyph) {
@@ -205,7 +229,9 @@ void TSpeedButton::paintEvent(QPaintEvent *) {
     QRect glyphRect;
     QRect captionRect;
     if (caption.isEmpty()) {
-        glyphRect = QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, glyph, content);
+        // A picture larger than the button (the small arrow buttons) is drawn smaller.
+        glyphRect = QStyle::alignedRect(layoutDirection(), Qt::AlignCenter,
+                                        glyph.boundedTo(content.size()), content);
     } else if (m_layout == blGlyphTop) {
         const int spacing = glyph.isEmpty() ? 0 : kSpacing;
         const int total = glyph.height() + spacing + caption.height();

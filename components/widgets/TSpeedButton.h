@@ -60,9 +60,11 @@ public:
     bool Flat() const { return m_flat; }
     void SetFlat(bool flat);
 
-    // The hint shown when the mouse rests on the button; rich text (see THTMLHint).
+    // The hint shown when the mouse rests on the button; rich text (see THTMLHint). A button
+    // without a caption takes the hint's first line, as plain text, as its accessible name,
+    // unless an accessible name was set on purpose.
     QString Hint() const { return toolTip(); }
-    void SetHint(const QString &hint) { setToolTip(hint); }
+    void SetHint(const QString &hint);
 
     // The buttons of this button's group (same parent, same non-zero GroupIndex), this one
     // included; empty while GroupIndex() is 0.
@@ -84,12 +86,14 @@ protected:
 private:
     void ApplyDown(bool down);
     void RaiseOthers();
+    void UpdateAccessibleName();
 
     TButtonLayout m_layout = blGlyphTop;
     int m_groupIndex = 0;
     bool m_allowAllUp = false;
     bool m_flat = true;
     bool m_hover = false;
+    QString m_autoAccessibleName; // the accessible name this class set, if any
 };
 
 } // namespace lectavo

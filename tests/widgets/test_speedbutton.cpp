@@ -1,5 +1,6 @@
 #include "TSpeedButton.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void setDownRules();
     void disabledTakesNoClick();
     void groupsBelongToOneParent();
+    void pictureOnlyButtonIsNamedByItsHint();
 };
 
 void TestSpeedButton::userClicks_data() {
@@ -162,6 +164,26 @@ void TestSpeedButton::groupsBelongToOneParent() {
     QVERIFY(left.a->AllowAllUp());
     QVERIFY(!left.c->AllowAllUp());
     QVERIFY(!right.a->AllowAllUp());
+}
+
+void TestSpeedButton::pictureOnlyButtonIsNamedByItsHint() {
+    const auto name = [](TSpeedButton &button) {
+        return QAccessible::queryAccessibleInterface(&button)->text(QAccessible::Name);
+    };
+    TSpeedButton arrow;
+    arrow.SetHint(QStringLiteral("<qt><div>Change voice</div><div>[F5]</div></qt>"));
+    QCOMPARE(name(arrow), QStringLiteral("Change voice"));
+    arrow.SetHint(QStringLiteral("Next voice"));
+    QCOMPARE(name(arrow), QStringLiteral("Next voice"));
+
+    TSpeedButton named;
+    named.setAccessibleName(QStringLiteral("Previous face"));
+    named.SetHint(QStringLiteral("Change voice"));
+    QCOMPARE(name(named), QStringLiteral("Previous face"));
+
+    TSpeedButton captioned(QStringLiteral("&Play"), QIcon());
+    captioned.SetHint(QStringLiteral("Play the document"));
+    QCOMPARE(name(captioned), QStringLiteral("Play"));
 }
 
 QTEST_MAIN(TestSpeedButton)
