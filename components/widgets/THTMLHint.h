@@ -8,7 +8,9 @@ namespace lectavo {
 // Builds the rich text of hints (Qt tooltips): line breaks, bold text, coloured and
 // right-aligned notes, and small pictures from ButtonImages. Every function returns a complete
 // hint that Qt always shows as rich text; the *Part functions return pieces to combine with
-// Compose().
+// Compose(). TitleWithNote() keeps the note clearly right of the title even when the title is
+// short; a NotePart() in Compose() is only right-aligned to the widest line. Build hints once the
+// application object exists: notes are measured in the tooltip font and pictures are rendered.
 //
 //   button->SetHint(THTMLHint::Stop());
 //   button->SetHint(THTMLHint::Compose({THTMLHint::TitlePart("Play", true),
