@@ -204,7 +204,7 @@ private:
     QSize ScreenSize() const;
 
     TStartParams m_params;
-    QSize m_frameExtra;
+    QSize m_frameExtra{0, 0};
     QSize m_requestedOuter;
     bool m_destroyed = false;
     bool m_startupFailed = false;
