@@ -292,7 +292,7 @@ void TPlusMemoText::SetSelText(const QString &text) {
         a = SnapUp(a);
     else
         a = SnapDown(a);
-    const bool typing = a == b && text.size() == 1 && text[0] != u'\r';
+    const bool typing = text.size() == 1 && text[0] != u'\r';
     const bool group = m_groupOpen;
     const quint64 pushesBefore = m_undoPushes;
     const int inserted = Replace(a, b, text);
@@ -305,8 +305,7 @@ void TPlusMemoText::SetSelText(const QString &text) {
     if (typing && group && m_undoPushes != pushesBefore && m_undo.size() >= 2) {
         UndoStep &prev = m_undo[m_undo.size() - 2];
         const UndoStep &last = m_undo.back();
-        if (prev.removed.isEmpty() && last.removed.isEmpty() &&
-            prev.pos + prev.inserted.size() == last.pos) {
+        if (last.removed.isEmpty() && prev.pos + prev.inserted.size() == last.pos) {
             m_undoUsed -= prev.Bytes() + last.Bytes();
             prev.inserted += last.inserted;
             prev.anchorAfter = last.anchorAfter;
