@@ -2,10 +2,12 @@
 
 #include "TextCodec.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImageReader>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -48,6 +50,13 @@ TPBOpenPreviewDialog::TPBOpenPreviewDialog(QWidget *parent) : QFileDialog(parent
         m_pane->hide();
 
     connect(this, &QFileDialog::currentChanged, this, &TPBOpenPreviewDialog::UpdatePreview);
+    // A file selected by the program (selectFile) or by typing its name does not make it the
+    // current one, so the views' selections are followed as well.
+    for (QAbstractItemView *view : findChildren<QAbstractItemView *>()) {
+        if (QItemSelectionModel *selection = view->selectionModel())
+            connect(selection, &QItemSelectionModel::selectionChanged, this,
+                    [this] { UpdatePreview(selectedFiles().value(0)); });
+    }
 }
 
 TPBOpenPreviewDialog::~TPBOpenPreviewDialog() = default;
