@@ -41,7 +41,9 @@ public:
     int Index() const { return m_index; }
 
     // Each accessor loads the voice first.
+    // The engine's name for the voice: an espeak-ng voice with an optional "+variant".
     const QString &SAPIName();
+    const QString &ModeName() { return SAPIName(); }
     const QString &ScreenName();
     const QString &ScreenImage();
     int MinSpeed();
