@@ -11,10 +11,10 @@ using namespace lectavo;
 class TestShippedCatalogue : public QObject {
     Q_OBJECT
     static QStringList Variants() {
-        espeak_VOICE spec{};
-        spec.languages = "variant";
+        espeak_VOICE wanted{};
+        wanted.languages = "variant";
         QStringList out;
-        for (const espeak_VOICE *const *v = espeak_ListVoices(&spec); v && *v; ++v)
+        for (const espeak_VOICE *const *v = espeak_ListVoices(&wanted); v && *v; ++v)
             out << QString::fromUtf8((*v)->identifier).section(u'/', -1);
         return out;
     }
