@@ -1,6 +1,8 @@
 // Drives the sentence navigator with random texts, positions, moves and edits. It must never
 // read outside the text (the sanitizers watch that), never hang, and always keep its bounds
 // inside the text in order; a walk with Next or Previous must end within one step per position.
+// A second navigator that does not remember the cuts of a block follows every operation and must
+// always agree with the first.
 #include "PlusMemoText.h"
 #include "pmUSentences.h"
 
@@ -42,24 +44,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         text += Piece(in);
     memo.SetText(text);
     TpmuSentences nav(memo);
+    TpmuSentences slow(memo);
+    slow.FRememberCuts = false;
+    auto same = [&] { Check(nav.GetStart() == slow.GetStart() && nav.GetEnd() == slow.GetEnd()); };
 
     while (in.remaining_bytes() > 0) {
         const int count = memo.CharCount();
         switch (in.ConsumeIntegralInRange(0, 9)) {
-        case 0:
-            nav.SetPosition(in.ConsumeIntegralInRange(-3, count + 3));
+        case 0: {
+            const int pos = in.ConsumeIntegralInRange(-3, count + 3);
+            nav.SetPosition(pos);
+            slow.SetPosition(pos);
             break;
+        }
         case 1:
-            nav.Next();
+            Check(nav.Next() == slow.Next());
             CheckBounds(nav, memo);
+            same();
             break;
         case 2:
-            nav.Previous();
+            Check(nav.Previous() == slow.Previous());
             CheckBounds(nav, memo);
+            same();
             break;
         case 3: {
             QString spoken;
             nav.GetText(spoken);
+            Check(spoken == slow.GetText());
             const int start = nav.GetStart();
             const int end = nav.GetEnd();
             QString expected;
@@ -74,30 +85,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             Check(0 <= r && r <= std::max(0, end - start));
             break;
         }
-        case 4: { // an edit under the navigator
+        case 4: { // an edit under the navigators
             const int a = in.ConsumeIntegralInRange(0, count);
             const int b = in.ConsumeIntegralInRange(a, std::min(count, a + 20));
             memo.Replace(a, b, in.ConsumeBool() ? Piece(in) : QString());
             CheckBounds(nav, memo);
+            same();
             break;
         }
         case 5:
-            nav.FMinLength = in.ConsumeIntegralInRange(-1, 8);
+            nav.FMinLength = slow.FMinLength = in.ConsumeIntegralInRange(-1, 8);
             break;
         case 6:
-            nav.FTerminators = in.ConsumeBool() ? QStringLiteral("!.?") : QStringLiteral(".");
-            nav.FAbbreviations =
+            nav.FTerminators = slow.FTerminators =
+                in.ConsumeBool() ? QStringLiteral("!.?") : QStringLiteral(".");
+            nav.FAbbreviations = slow.FAbbreviations =
                 in.ConsumeBool() ? QStringList{QStringLiteral("U")}
                                  : QStringList{QStringLiteral("U"), QStringLiteral("S"), QString()};
             break;
         case 7:
-            nav.FExcluded = in.ConsumeBool() ? QString() : QStringLiteral("<>\x01");
+            nav.FExcluded = slow.FExcluded =
+                in.ConsumeBool() ? QString() : QStringLiteral("<>\x01");
             break;
-        case 8: { // a whole walk forward ends
+        case 8: { // a whole walk forward ends, and both navigators take the same steps
             nav.SetPosition(0);
+            slow.SetPosition(0);
             int steps = 0;
             int last = -1;
-            while (nav.Next()) {
+            for (;;) {
+                const bool moved = nav.Next();
+                Check(moved == slow.Next());
+                if (!moved)
+                    break;
+                same();
                 const int start = nav.GetStart();
                 Check(start > last);
                 last = start;
@@ -107,9 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         case 9: { // and backward
             nav.SetPosition(count);
+            slow.SetPosition(count);
             int steps = 0;
-            while (nav.Previous())
+            for (;;) {
+                const bool moved = nav.Previous();
+                Check(moved == slow.Previous());
+                if (!moved)
+                    break;
+                same();
                 Check(++steps <= count + 1);
+            }
             break;
         }
         }

@@ -1,5 +1,7 @@
 #include "pmUSentences.h"
 
+#include <algorithm>
+
 namespace lectavo {
 
 namespace {
@@ -119,9 +121,9 @@ void TpmuSentences::SkipParEnds(TPlusNavigatorU &C) const {
 
 bool TpmuSentences::ChainMemoUsable(int origin, int originPar) {
     ChainMemo &m = m_chain;
-    if (!m.valid || m.generation != Memo().Generation() || m.point > origin ||
-        originPar < m.blockPar || m.minLength != FMinLength || m.terminators != FTerminators ||
-        m.abbreviations != FAbbreviations)
+    if (!FRememberCuts || !m.valid || m.generation != Memo().Generation() ||
+        m.points.front() > origin || originPar < m.blockPar || m.minLength != FMinLength ||
+        m.terminators != FTerminators || m.abbreviations != FAbbreviations)
         return false;
     // The block of origin is the run of non-empty paragraphs just before originPar (originPar
     // itself may be empty); it is the remembered block when that run reaches back to blockPar.
@@ -135,8 +137,12 @@ void TpmuSentences::Resolve(bool findStart, bool findEnd) {
     if (findStart) {
         const int origin = FStartNav->Pos();
         const int originPar = FStartNav->ParNumber();
+        bool extend = true; // whether the ends found now continue the remembered ones
         if (ChainMemoUsable(origin, originPar)) {
-            FStartNav->SetPos(m_chain.point);
+            const auto &points = m_chain.points;
+            const auto at = std::upper_bound(points.begin(), points.end(), origin) - 1;
+            extend = at + 1 == points.end();
+            FStartNav->SetPos(*at);
         } else {
             // Back to the first paragraph of the block.
             while (FStartNav->ParNumber() > 0 &&
@@ -144,7 +150,7 @@ void TpmuSentences::Resolve(bool findStart, bool findEnd) {
                 FStartNav->SetPos(FStartNav->ParStart() - 2);
             FStartNav->SetPos(FStartNav->ParStart());
             m_chain = ChainMemo{true,       Memo().Generation(), FStartNav->ParNumber(),
-                                originPar,  FStartNav->Pos(),    FTerminators,
+                                originPar,  {FStartNav->Pos()},  FTerminators,
                                 FMinLength, FAbbreviations};
         }
         // Cut the block sentence by sentence up to origin. Each sentence is measured from where
@@ -157,9 +163,10 @@ void TpmuSentences::Resolve(bool findStart, bool findEnd) {
             SkipParEnds(*FStartNav);
             if (!ScanForEnd(*FStartNav, FStartNav->Pos(), origin))
                 break;
+            if (extend)
+                m_chain.points.push_back(FStartNav->Pos());
         }
         FStartNav->SetPos(s);
-        m_chain.point = s;
         const int count = Memo().CharCount();
         while (FStartNav->Pos() < count && FStartNav->AtParEnd()) {
             FStartNav->SetPos(FStartNav->Pos() + 2);
@@ -189,10 +196,67 @@ bool TpmuSentences::Next() {
     return false;
 }
 
+int TpmuSentences::StartOf(int c) const {
+    const int count = Memo().CharCount();
+    while (c < count) {
+        const int p = Memo().ParagraphAt(c);
+        const int end = Memo().ParagraphStart(p) + static_cast<int>(Memo().ParagraphText(p).size());
+        if (c < end)
+            break;
+        c = end + 2;
+    }
+    return std::min(c, count);
+}
+
+int TpmuSentences::LandingAfter(int e) const {
+    const int count = Memo().CharCount();
+    auto onParEnd = [this](int pos) {
+        const int p = Memo().ParagraphAt(pos);
+        return pos == Memo().ParagraphStart(p) + static_cast<int>(Memo().ParagraphText(p).size());
+    };
+    if (e < count)
+        e += onParEnd(e) ? 2 : 1;
+    while (e < count && onParEnd(e))
+        e += 2;
+    return e;
+}
+
+// Previous without cutting the text again, when the sentence ends of the current block are
+// remembered up to the current sentence. Walking with Next from the start of the block passes
+// every sentence but one kind: Next steps one position past a sentence's end, so a following
+// sentence that ends at or before where Next lands (a lone blank or terminator before a
+// paragraph break) is stepped over, and never two in a row. The sentence before the current one
+// is therefore the one just before it when that one is visited, else the one before that.
+bool TpmuSentences::QuickPrevious(int origin) {
+    if (!ChainMemoUsable(origin, FStartNav->ParNumber()))
+        return false;
+    const std::vector<int> &c = m_chain.points;
+    const int j = static_cast<int>(std::upper_bound(c.begin(), c.end(), origin) - c.begin()) - 1;
+    if (j < 1 || StartOf(c[static_cast<size_t>(j)]) != origin)
+        return false; // the first sentence of its block: the one before lies in another block
+    auto skipped = [&](int m) {
+        return c[static_cast<size_t>(m) + 1] <= LandingAfter(c[static_cast<size_t>(m)]);
+    };
+    // Find a sentence surely visited (one that cannot be stepped over, or the block's first),
+    // then follow the walk from there up to the sentence before the current one.
+    int m = j - 1;
+    while (m > 0 && skipped(m))
+        --m;
+    bool visited = true; // sentence m
+    for (int k = m + 1; k <= j - 1; ++k)
+        visited = !(visited && skipped(k));
+    const int before = visited ? j - 1 : j - 2;
+    FStartNav->SetPos(StartOf(c[static_cast<size_t>(before)]));
+    FEndNav->Assign(*FStartNav);
+    return true;
+}
+
 bool TpmuSentences::Previous() {
     if (Unresolved())
         Resolve(true, false);
     const int origin = FStartNav->Pos();
+    if (QuickPrevious(origin))
+        return true;
     while (FStartNav->ParNumber() > 0 && FStartNav->ParLength() > 0)
         FStartNav->SetPos(FStartNav->ParStart() - 2);
     while (FStartNav->ParNumber() > 0 && FStartNav->ParLength() == 0)

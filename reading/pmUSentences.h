@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "PlusMemoText.h"
 
@@ -72,22 +73,33 @@ public:
     // A code 1 that was kept (the editor's italic switch) is recorded as U+FFFD instead, so that
     // the mask never confuses a kept character with a removed one.
     QString FRemovedMask;
+    // Remember the sentence ends of the block being read (see ChainMemo). Switching it off gives
+    // the same sentences, only slower; it is there to check exactly that.
+    bool FRememberCuts = true;
 
 private:
     TPlusMemoText &Memo() const { return *m_text; }
     // Moves C off paragraph ends, the way a sentence start is placed.
     void SkipParEnds(TPlusNavigatorU &C) const;
 
-    // Sentence ends depend only on the text of a block and on where the block starts, so the last
-    // end found while resolving a start is remembered and a later start in the same block
-    // resumes from it instead of cutting the block again from its first paragraph. The memo is
-    // dropped whenever the text or the cutting rules change.
+    // Where a sentence starts when its chain point (an end found by the cutting, or the block
+    // start) is c: past any paragraph ends.
+    int StartOf(int c) const;
+    // Where Next lands after a sentence that ends at e.
+    int LandingAfter(int e) const;
+    bool QuickPrevious(int origin);
+
+    // Sentence ends depend only on the text of a block and on where the block starts, so the
+    // ends found while resolving starts are remembered, in order from the block start, and a
+    // later start in the same block resumes from the last one at or before it instead of cutting
+    // the block again from its first paragraph. The memo is dropped whenever the text or the
+    // cutting rules change.
     struct ChainMemo {
         bool valid = false;
         quint64 generation = 0;
-        int blockPar = 0;   // first paragraph of the block
-        int checkedPar = 0; // paragraphs blockPar .. checkedPar - 1 are known to be non-empty
-        int point = 0;      // a sentence end of the block (or the block start)
+        int blockPar = 0;        // first paragraph of the block
+        int checkedPar = 0;      // paragraphs blockPar .. checkedPar - 1 are known to be non-empty
+        std::vector<int> points; // the block start, then the sentence ends found, in order
         QString terminators;
         int minLength = 0;
         QStringList abbreviations;

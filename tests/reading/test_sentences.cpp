@@ -355,6 +355,28 @@ private Q_SLOTS:
                              qPrintable(QStringLiteral("SetPosition(%1), ").arg(inside) + where));
                 }
             }
+
+            // Remembering the cuts of a block changes nothing: from every position, in random
+            // order so that the memo is warm from elsewhere, both navigators agree.
+            TpmuSentences slow(memo);
+            slow.FRememberCuts = false;
+            for (int k = 0; k <= count; ++k) {
+                const int p = rng.bounded(count + 1);
+                const int move = rng.bounded(3);
+                bool moved[2] = {false, false};
+                TpmuSentences *pair[2] = {&fresh, &slow};
+                for (int n = 0; n < 2; ++n) {
+                    pair[n]->SetPosition(p);
+                    if (move == 1)
+                        moved[n] = pair[n]->Next();
+                    else if (move == 2)
+                        moved[n] = pair[n]->Previous();
+                }
+                const QString at = QStringLiteral("position %1, move %2, ").arg(p).arg(move);
+                QVERIFY2(moved[0] == moved[1] && fresh.GetStart() == slow.GetStart() &&
+                             fresh.GetEnd() == slow.GetEnd(),
+                         qPrintable(at + where));
+            }
         }
     }
 };
