@@ -39,6 +39,10 @@ public:
     void GetText(QString &text);
     QString GetText();
     // The following sentence becomes current; false, keeping the current one, when there is none.
+    // It steps one position past the current sentence's end (past a paragraph break and any empty
+    // paragraphs after it) and takes the sentence around that position, so a lone blank or
+    // terminator left between a sentence and a paragraph break or the end of the text is passed
+    // over: there is nothing in it to speak.
     bool Next();
     // The preceding sentence becomes current; false when there is none.
     bool Previous();
@@ -60,6 +64,8 @@ public:
     // Moves C forward past the next sentence end of a sentence that starts at F; true when an end
     // was found and C stands at or before Lim.
     bool ScanForEnd(TPlusNavigatorU &C, int F, int Lim) const;
+    // Computes the start of the sentence around FStartNav (the last sentence end at or before it,
+    // cutting from the first paragraph of its block) and/or its end, scanned from FEndNav.
     void Resolve(bool findStart, bool findEnd);
 
     // --- State ------------------------------------------------------------------------------
