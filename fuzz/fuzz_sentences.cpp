@@ -48,9 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     slow.FRememberCuts = false;
     auto same = [&] { Check(nav.GetStart() == slow.GetStart() && nav.GetEnd() == slow.GetEnd()); };
 
+    // LECTAVO_FUZZ_TRACE=1 prints what a failing input does.
+    static const bool trace = qEnvironmentVariableIsSet("LECTAVO_FUZZ_TRACE");
     while (in.remaining_bytes() > 0) {
         const int count = memo.CharCount();
-        switch (in.ConsumeIntegralInRange(0, 9)) {
+        const int op = in.ConsumeIntegralInRange(0, 9);
+        if (trace)
+            qDebug("op %d on «%s» min %d term %s abbr %s", op,
+                   qPrintable(memo.Text().replace(u'\r', u'|').replace(u'\n', u'~')),
+                   nav.FMinLength, qPrintable(nav.FTerminators),
+                   qPrintable(nav.FAbbreviations.join(u',')));
+        switch (op) {
         case 0: {
             const int pos = in.ConsumeIntegralInRange(-3, count + 3);
             nav.SetPosition(pos);
@@ -131,7 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             int steps = 0;
             for (;;) {
                 const bool moved = nav.Previous();
-                Check(moved == slow.Previous());
+                const bool slowMoved = slow.Previous();
+                if (trace)
+                    qDebug("back: %d [%d,%d) / %d [%d,%d)", moved, nav.GetStart(), nav.GetEnd(),
+                           slowMoved, slow.GetStart(), slow.GetEnd());
+                Check(moved == slowMoved);
                 if (!moved)
                     break;
                 same();

@@ -222,13 +222,16 @@ int TpmuSentences::LandingAfter(int e) const {
 }
 
 // Previous without cutting the text again, when the sentence ends of the current block are
-// remembered up to the current sentence. Walking with Next from the start of the block passes
+// remembered up to the current sentence. The long way walks with Next from the paragraph before
+// the block, so it enters the block at its first sentence. Walking with Next from there passes
 // every sentence but one kind: Next steps one position past a sentence's end, so a following
 // sentence that ends at or before where Next lands (a lone blank or terminator before a
 // paragraph break) is stepped over, and never two in a row. The sentence before the current one
 // is therefore the one just before it when that one is visited, else the one before that.
 bool TpmuSentences::QuickPrevious(int origin) {
-    if (!ChainMemoUsable(origin, FStartNav->ParNumber()))
+    // An empty sentence on an empty last paragraph: the long way starts its walk inside this
+    // block, not at its start, so the reasoning below does not hold there.
+    if (FStartNav->ParLength() == 0 || !ChainMemoUsable(origin, FStartNav->ParNumber()))
         return false;
     const std::vector<int> &c = m_chain.points;
     const int j = static_cast<int>(std::upper_bound(c.begin(), c.end(), origin) - c.begin()) - 1;
