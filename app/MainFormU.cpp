@@ -3,12 +3,16 @@
 #include "Application.h"
 #include "ButtonImages.h"
 #include "Errors.h"
+#include "LVUXLang.h"
 #include "Logging.h"
 #include "SettingsFile.h"
 #include "TAbVSlider.h"
 #include "TExplorerButton.h"
 #include "TKITTScanner.h"
 #include "TSpeedButton.h"
+#include "TTS.h"
+#include "pmUSentences.h"
+#include "siLang.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -35,6 +39,17 @@ constexpr int kMaxHeight = 480;
 TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     : QMainWindow(parent), m_params(params) {
     BuildForm();
+    TTS1 = m_params.MakeSpeech ? m_params.MakeSpeech() : std::make_unique<TTTS>();
+    siLangDispatcher1 = std::make_unique<TsiLangDispatcher>();
+    ConnectReading();
+    connect(btnPreviousFace, &TSpeedButton::OnClick, this, &TfrmMain::btnPreviousFaceClick);
+    connect(btnNextFace, &TSpeedButton::OnClick, this, &TfrmMain::btnNextFaceClick);
+    connect(AbVSlider1, &TAbVSlider::OnValueChanged, this, &TfrmMain::AbVSlider1ValueChanged);
+    connect(USEnglish1, &QAction::triggered, this, &TfrmMain::USEnglish1Click);
+    connect(French1, &QAction::triggered, this, &TfrmMain::French1Click);
+    connect(Spanish1, &QAction::triggered, this, &TfrmMain::Spanish1Click);
+    connect(German1, &QAction::triggered, this, &TfrmMain::German1Click);
+    imgFace->installEventFilter(this);
     qApp->installEventFilter(this);
 }
 
@@ -47,6 +62,11 @@ TfrmMain::~TfrmMain() {
             TApplication::ShowException(e.message());
         }
     }
+    // The catalogue is written when the program ends, if a voice was changed.
+    QString error;
+    if (!SaveAllLanguages(&error))
+        TApplication::ShowException(error);
+    FreeLanguageList();
 }
 
 QSize TfrmMain::ScreenSize() const {
@@ -107,7 +127,9 @@ void TfrmMain::FormCreate() {
     FActiveEditor = PlusMemo1;
     // 15. The protected block: whatever happens, FUpdating is cleared and the file released.
     try {
-        // 16. The sentence navigators come with the reading subsystem.
+        // 16. The sentence navigators: one that reading walks, one for the caret.
+        FSentences = std::make_unique<TpmuSentences>(PlusMemo1->Model());
+        FCaretSentences = std::make_unique<TpmuSentences>(PlusMemo1->Model());
         // 17. Listen to the editor's events.
         PlusMemo1->AddNotify(this);
         // 18.
@@ -128,8 +150,12 @@ void TfrmMain::FormCreate() {
             languageItems[FLanguageIndex]->setChecked(true);
         // 22.
         FVoiceIndex = ini->ReadInteger(kCurrent, QStringLiteral("Voice"), 0);
-        // 23. Interface language: one interface language is built in.
-        // 24. The current language and voice come with the language catalogue.
+        // 23. Interface language (the program has one; others leave the texts as they are).
+        siLangDispatcher1->SetActiveLanguage(FLanguageIndex + 1);
+        // 24. The current language and voice, from the catalogue beside the program.
+        SetLanguageFolder(FProgramDir + QStringLiteral("Language/"));
+        TTS1->SetLexiconFile(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"));
+        ChooseStartupLanguage();
         // 25. Paragraph delay.
         TimerParDelay->setInterval(ini->ReadInteger(kCurrent, QStringLiteral("ParDelay"), 300));
         // 26. Dialog folders are set when the document dialogs exist.
@@ -189,7 +215,11 @@ void TfrmMain::FormCreate() {
     // 44. The display scheme is applied by the display subsystem.
     // 45. The tray icon comes with the tray subsystem.
     // 46. A minimized start from the settings comes with the tray subsystem.
-    // 47. Reading on start-up comes with the reading subsystem.
+    // 47. Read the document from the beginning, when asked to and started without arguments.
+    if (m_params.Arguments.isEmpty() && FReadOnStartup && PlusMemo1->CharCount() > 0) {
+        sbtnVCRPlayBegin->SetDown(true);
+        btnPlayClick(sbtnVCRPlayBegin);
+    }
     qCDebug(lcApp) << "start-up done";
 }
 
@@ -279,6 +309,7 @@ void TfrmMain::closeEvent(QCloseEvent *e) {
         return;
     }
     FormClose();
+    m_terminating = true;
     e->accept();
 }
 
@@ -291,6 +322,9 @@ void TfrmMain::FormDestroy() {
         return;
     m_destroyed = true;
     qCDebug(lcApp) << "shutdown";
+    // 1. Free the navigators.
+    FSentences.reset();
+    FCaretSentences.reset();
     TMemIniFile ini(FProgramDir + QString::fromLatin1(kSettingsFileName));
     if (FSettingsLoaded) {
         TExitSettings s;
@@ -382,13 +416,19 @@ void TfrmMain::WMMemoSelMove(TMessageEvent *msg) {
         PlusMemo1SelMove();
 }
 
-// Paste-and-play, reading and the minimized start arrive with their subsystems; their messages
-// are not posted before then.
+// Paste-and-play and the minimized start arrive with their subsystems; their messages are not
+// posted before then.
 void TfrmMain::WMClipboardPlay(TMessageEvent *) {}
-void TfrmMain::WMSpeakNext(TMessageEvent *) {}
 void TfrmMain::WMStartMinimized(TMessageEvent *) {}
 
+// Refreshes the buttons that depend on the caret.
 void TfrmMain::PlusMemo1SelMove() {
+    if (FCaretSentences) {
+        FCaretSentences->SetPosition(PlusMemo1->SelStart());
+        sbtnVCRFastForward->setEnabled(FCaretSentences->Next());
+        FCaretSentences->SetPosition(PlusMemo1->SelStart());
+        sbtnVCRFastBackward->setEnabled(FCaretSentences->Previous());
+    }
     if (!FReading)
         sbtnVCRPlaySelection->setEnabled(std::abs(PlusMemo1->SelLength()) > 2);
 }
@@ -400,6 +440,10 @@ void TfrmMain::PlusMemo1SelMove() {
 // test), then the main menu (the top menu's opening handler runs first). The key is used up
 // either way.
 bool TfrmMain::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == imgFace && e->type() == QEvent::MouseButtonPress) {
+        imgFaceClick();
+        return true;
+    }
     if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
         if (w->window() == this && !QApplication::activePopupWidget() &&

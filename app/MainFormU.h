@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -21,7 +22,12 @@ namespace lectavo {
 class TAbVSlider;
 class TExplorerButton;
 class TKITTScanner;
+class TLVUXLanguage;
+class TLVUXVoice;
+class TpmuSentences;
 class TSpeedButton;
+class TTTS;
+class TsiLangDispatcher;
 
 // The main window's private messages, posted to it as Qt events of these types.
 enum TPrivateMessage : int {
@@ -45,6 +51,8 @@ struct TStartParams {
     QString ProgramDir;    // folder of the program file, with a trailing separator
     QStringList Arguments; // command-line arguments, without the program name
     QSize ScreenSize;      // whole screen, taskbar included; empty means the primary screen
+    // Makes the speech component; empty means the real one (espeak-ng, LECTAVO_AUDIO output).
+    std::function<std::unique_ptr<TTTS>()> MakeSpeech;
 };
 
 // The one main window. Its subsystems' handlers live beside their subsystem: the start-up,
@@ -86,6 +94,8 @@ public:
     TSpeedButton *btnNextFace = nullptr;
     TExplorerButton *btnClipboard = nullptr;
     QTimer *TimerParDelay = nullptr;
+    std::unique_ptr<TTTS> TTS1;
+    std::unique_ptr<TsiLangDispatcher> siLangDispatcher1;
 
     // --- Menus ----------------------------------------------------------------------------------
     QMenu *File1 = nullptr, *Edit1 = nullptr, *Controls1 = nullptr, *Tools1 = nullptr,
@@ -135,6 +145,8 @@ public:
     int FFaceCount = 0;
     int FVoiceIndex = 0;
     int FLanguageIndex = 0;
+    TLVUXLanguage *FLanguage = nullptr;
+    TLVUXVoice *FVoice = nullptr;
     QString FDocumentFile;
     bool FReading = false;
     bool FAsideSpeaking = false;
@@ -147,6 +159,8 @@ public:
     bool FOwnCopy = false;
     TPlusMemoU *FActiveEditor = nullptr;
     bool FMinimized = false;
+    std::unique_ptr<TpmuSentences> FSentences;
+    std::unique_ptr<TpmuSentences> FCaretSentences;
 
     // --- Operations -------------------------------------------------------------------------
     void FormCreate();
@@ -179,6 +193,46 @@ public:
     void Selectall1Click();
     void ClearAll1Click();
 
+    // Reading aloud (reading/controller/ReadingController.cpp).
+    void StartReading(int from, int to);
+    void btnPlayClick(TSpeedButton *sender);
+    void btnPauseResumeClick();
+    void btnResetClick();
+    void FinishReading();
+    void TTSold1TextDataDoneEvent();
+    void TTSold1WordPositionEvent(quint32 dwByteOffset);
+    void TimerParDelayTimer();
+    void PlusMemo1MouseDown();
+    void CentreSpokenWord();
+    void SmoothScrollTo(int target);
+    void mnuTKPlayClick();
+    void mnuTKPauseClick();
+    void PasteandPlay1Click();
+    void Playfrombeginning1Click();
+    void mainPlaySelectionClick();
+    void Controls1Click();
+    // Hands a text to the engine and counts it until its end report.
+    void SpeakText(const QString &text);
+    int TextsInEngine() const { return m_textsInEngine; }
+
+    // Skipping and speed change (reading/controller/Skipping.cpp).
+    void btnFastForwardClick();
+    void btnFastBackwardClick();
+    void AbVSlider1ValueChanged();
+
+    // Voices and faces (reading/controller/VoiceSelection.cpp).
+    void ChooseStartupLanguage();
+    void ChangeVoice();
+    void btnPreviousFaceClick();
+    void btnNextFaceClick();
+    void imgFaceClick();
+    QAction *LanguageMenuItem(int index) const;
+    void USEnglish1Click();
+    void French1Click();
+    void Spanish1Click();
+    void German1Click();
+    static QString FaceMessage(int faceCount, const QString &voiceName);
+
     // Handlers of the private messages.
     void WMMemoSelMove(TMessageEvent *msg);
     void WMClipboardPlay(TMessageEvent *msg);
@@ -202,12 +256,23 @@ private:
     bool TriggerShortcutIn(QMenu *menu, const QKeySequence &key);
     void RunTopMenuHandler(QMenu *top);
     QSize ScreenSize() const;
+    void ConnectReading();
+    void Skip(bool forward);
+    // Handles window events until done() holds, at most timeoutMs; false when the bound was hit.
+    bool PumpUntil(const std::function<bool()> &done, int timeoutMs, const char *what);
+    // After the engine was reset: when it holds no text of ours and none is on its way, no end
+    // report will come, so one is delivered from here.
+    void ReportDoneIfEngineIdle();
 
     TStartParams m_params;
     QSize m_frameExtra{0, 0};
     QSize m_requestedOuter;
     bool m_destroyed = false;
     bool m_startupFailed = false;
+    int m_textsInEngine = 0;
+    bool m_speakNextPending = false;
+    bool m_terminating = false;
+    bool m_settingSpeedRange = false;
 };
 
 } // namespace lectavo

@@ -3,18 +3,48 @@
 // Helpers for tests that run the real main window in a temporary program folder.
 
 #include "Application.h"
+#include "AudioOutput.h"
 #include "MainFormU.h"
+#include "ScriptedSpeechEngine.h"
+#include "TTS.h"
 #include "TextCodec.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
 namespace lectavo::testing {
 
+// A program folder with the shipped catalogue, a scripted speech engine that knows the
+// catalogue's voices and speaks by itself, and an error handler that records instead of
+// showing message boxes.
 class ProgramFolder {
 public:
-    ProgramFolder() { QDir(m_dir.path()).mkpath(QStringLiteral("MyReadings")); }
+    ProgramFolder() {
+        QDir(m_dir.path()).mkpath(QStringLiteral("MyReadings"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("Language"));
+        const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
+        for (const QString &f : QDir(shipped).entryList(QDir::Files))
+            QFile::copy(shipped + f, File(QStringLiteral("Language/") + f));
+        QString catalogue;
+        ReadTextFile(shipped + QStringLiteral("lvplusLanguage.ini"), catalogue);
+        const QRegularExpression re(QStringLiteral("^SAPIName\\d+=(.*)$"),
+                                    QRegularExpression::MultilineOption);
+        for (auto it = re.globalMatch(catalogue); it.hasNext();)
+            Voices << it.next().captured(1).trimmed();
+        TApplication::SetErrorReporter([this](const QString &t) {
+            qWarning("error shown to the user: %s", qPrintable(t));
+            Errors << t;
+        });
+    }
+    ~ProgramFolder() { TApplication::SetErrorReporter(nullptr); }
+
+    QStringList Voices;    // engine voices the scripted engine offers
+    QStringList Errors;    // what the error handler would have shown
+    bool AutoSpeak = true; // the scripted engine speaks each text by itself
+    TScriptedSpeechEngine *Engine = nullptr;
     QString Path() const { return m_dir.path() + u'/'; }
     QString File(const QString &name) const { return Path() + name; }
     void Write(const QString &name, const QString &text) const { WriteTextFile(File(name), text); }
@@ -31,6 +61,14 @@ public:
         p.ProgramDir = Path();
         p.Arguments = args;
         p.ScreenSize = QSize(1024, 768);
+        auto *self = const_cast<ProgramFolder *>(this);
+        p.MakeSpeech = [self] {
+            auto engine = std::make_unique<TScriptedSpeechEngine>();
+            engine->SetVoices(self->Voices);
+            engine->SetAutoSpeak(self->AutoSpeak, 2);
+            self->Engine = engine.get();
+            return std::make_unique<TTTS>(std::move(engine), MakeNullAudioOutput(100.0));
+        };
         auto form = std::make_unique<TfrmMain>(p);
         form->FormCreate();
         return form;

@@ -43,6 +43,11 @@ private Q_SLOTS:
         const QString program = dir.filePath(QStringLiteral("lectavo"));
         QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program));
         QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        // A complete installation: the program with its voice catalogue beside it.
+        QDir().mkpath(dir.filePath(QStringLiteral("Language")));
+        const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
+        for (const QString &f : QDir(shipped).entryList(QDir::Files))
+            QVERIFY(QFile::copy(shipped + f, dir.filePath(QStringLiteral("Language/") + f)));
 
         QProcess proc;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

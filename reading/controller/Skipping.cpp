@@ -1,0 +1,69 @@
+// Skipping to the next or previous sentence, and the speed slider.
+
+#include "LVUXLang.h"
+#include "Logging.h"
+#include "MainFormU.h"
+#include "TAbVSlider.h"
+#include "TSpeedButton.h"
+#include "TTS.h"
+#include "pmUSentences.h"
+
+#include <QTimer>
+
+namespace lectavo {
+
+void TfrmMain::Skip(bool forward) {
+    if (!FReading)
+        FSentences->SetPosition(PlusMemo1->SelStart());
+    const bool moved = forward ? FSentences->Next() : FSentences->Previous();
+    if (!moved)
+        return;
+    if (FReading && !sbtnVCRPause->Down()) {
+        // Discard the text; its end report speaks the sentence now current.
+        TTS1->AudioReset();
+        // A sentence already on its way to the engine is the one now current: let its end
+        // report move on as usual instead of speaking it twice.
+        if (!m_speakNextPending)
+            FAdvanceOnDone = false;
+        TimerParDelay->stop();
+        ReportDoneIfEngineIdle();
+        return;
+    }
+    if (sbtnVCRPause->Down()) {
+        btnResetClick();
+        FKeepSelection = true;
+    }
+    const int start = FSentences->GetStart();
+    PlusMemo1->SetSelStart(start);
+    PlusMemo1->SetSelLength(FSentences->GetEnd() - start);
+    CentreSpokenWord();
+    PlusMemo1SelMove();
+}
+
+void TfrmMain::btnFastForwardClick() {
+    Skip(true);
+}
+void TfrmMain::btnFastBackwardClick() {
+    Skip(false);
+}
+
+void TfrmMain::AbVSlider1ValueChanged() {
+    if (m_settingSpeedRange || !FVoice)
+        return;
+    const int value = AbVSlider1->Value();
+    FVoice->SetCurrentSpeed(value);
+    if (!FReading)
+        return;
+    qCDebug(lcReading) << "speed change to" << value;
+    TTS1->SetSpeed(value);
+    // Back and forward at once: the current sentence starts again at the new speed.
+    if (FSentences->GetStart() > 0) {
+        Skip(false);
+        Skip(true);
+    } else {
+        Skip(true);
+        Skip(false);
+    }
+}
+
+} // namespace lectavo

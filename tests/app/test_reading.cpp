@@ -1,0 +1,484 @@
+// Reading aloud through the real main window, with a scripted speech engine that the tests
+// drive step by step: word positions, end reports, pauses, stops, skips, speed and voice
+// changes, and the face messages.
+
+#include "AppFixture.h"
+
+#include "LVUXLang.h"
+#include "TAbVSlider.h"
+#include "TKITTScanner.h"
+#include "TSpeedButton.h"
+#include "pmUSentences.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace lectavo;
+using namespace lectavo::testing;
+
+namespace {
+constexpr int kWait = 3000;
+}
+
+class TestReading : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ProgramFolder> m_dir;
+    std::unique_ptr<TfrmMain> m_form;
+    TfrmMain &F() { return *m_form; }
+    TPlusMemoU &Memo() { return *m_form->PlusMemo1; }
+    TScriptedSpeechEngine &Engine() { return *m_dir->Engine; }
+
+    void Open(const QString &text, const QString &settings = QString()) {
+        m_dir = std::make_unique<ProgramFolder>();
+        m_dir->AutoSpeak = false;
+        if (!settings.isEmpty())
+            m_dir->Write(QStringLiteral("lvPlus.ini"), settings);
+        m_form = m_dir->Start();
+        Memo().Lines().SetText(text);
+        Memo().SetModified(false);
+    }
+    // Lets posted events and the engine's reports arrive.
+    static void Settle(int ms = 30) { QTest::qWait(ms); }
+    // Waits until the engine holds a text and returns it.
+    QString Current() {
+        if (!QTest::qWaitFor([this] { return Engine().Busy(); }, kWait))
+            return QStringLiteral("<nothing in the engine>");
+        return Engine().CurrentText();
+    }
+    void Finish() {
+        QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
+        Engine().FinishText();
+        Settle();
+    }
+    void Word(int index) {
+        QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
+        Engine().EmitWord(index);
+        Engine().EmitSilence(20);
+        Settle();
+    }
+    void Click(TSpeedButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+    bool Idle() {
+        return !F().FReading && !F().sbtnVCRPlay->Down() && F().sbtnVCRPlay->isEnabled() &&
+               !F().sbtnVCRPause->isEnabled() && !F().sbtnVCRStop->isEnabled() &&
+               !F().KITTScanner1->Scanning() && !Memo().DisplayOnly();
+    }
+    void WaitIdle() {
+        QVERIFY(QTest::qWaitFor([this] { return Idle(); }, kWait));
+    }
+
+private Q_SLOTS:
+    void cleanup() {
+        m_form.reset();
+        m_dir.reset();
+    }
+
+    void playOnEmptyEditorFinishes() {
+        Open(QString());
+        Click(F().sbtnVCRPlay);
+        QVERIFY(F().FReading);
+        QCOMPARE(Current(), QString());
+        Finish();
+        WaitIdle();
+    }
+
+    void playReadsFromTheStartAndHighlightsHeardWords() {
+        Open(QStringLiteral("Hello world. This is a test."));
+        Memo().SetSelStart(20);
+        Click(F().sbtnVCRPlay);
+        QCOMPARE(Current(), QStringLiteral("Hello world."));
+        QVERIFY(Memo().DisplayOnly());
+        QVERIFY(F().KITTScanner1->Scanning());
+        QCOMPARE(F().KITTScanner1->ScanColor(), TKITTScanner::scRed);
+        Word(6); // byte offset 12
+        QCOMPARE(Memo().SelStart(), 6);
+        QCOMPARE(Memo().SelLength(), 5);
+        Finish();
+        QCOMPARE(Current(), QStringLiteral(" This is a test."));
+        Word(1); // byte offset 2
+        QCOMPARE(Memo().SelStart(), 13);
+        QCOMPARE(Memo().SelLength(), 4);
+        Finish();
+        WaitIdle();
+        QCOMPARE(Memo().SelLength(), 0);
+        QCOMPARE(Memo().SelStart(), 13);
+        QCOMPARE(Engine().Texts().size(), 2);
+    }
+
+    void excludedCharactersAreNotSpokenButHighlightMapsBack() {
+        Open(QStringLiteral("Say <b>hello</b> now."));
+        Click(F().sbtnVCRPlay);
+        QCOMPARE(Current(), QStringLiteral("Say bhello/b now."));
+        Word(4); // the 4th spoken character maps to just after the 4th kept one: the "<"
+        QCOMPARE(Memo().SelStart(), 4);
+        Word(13); // "now."
+        QCOMPARE(Memo().SelStart(), 17);
+        QCOMPARE(Memo().SelText(), QStringLiteral("now"));
+    }
+
+    void buttonsWhileReadingAndIdle() {
+        Open(QStringLiteral("One sentence here. Another one there."));
+        Click(F().sbtnVCRPlay);
+        QVERIFY(F().sbtnVCRPlay->Down() && F().sbtnVCRPlay->isEnabled());
+        QVERIFY(!F().sbtnVCRPlaySelection->isEnabled());
+        QVERIFY(!F().sbtnVCRPlayBegin->isEnabled() && !F().sbtnVCRPastePlay->isEnabled());
+        QVERIFY(F().sbtnVCRPause->isEnabled() && F().sbtnVCRStop->isEnabled());
+        F().Controls1Click();
+        QVERIFY(!F().mainPlay->isEnabled());
+        QVERIFY(F().mainPause->isEnabled() && F().mainStop->isEnabled());
+        QVERIFY(!F().mainPlaySelection->isEnabled());
+        // Clicking the down Play button only presses it again.
+        Click(F().sbtnVCRPlay);
+        QVERIFY(F().sbtnVCRPlay->Down());
+        QCOMPARE(Engine().Texts().size(), 1);
+        Click(F().sbtnVCRStop);
+        QVERIFY(Idle());
+        F().Controls1Click();
+        QVERIFY(F().mainPlay->isEnabled() && !F().mainPause->isEnabled());
+        QVERIFY(!F().mainStop->isEnabled());
+        QVERIFY(F().sbtnVCRPlayBegin->isEnabled() && F().sbtnVCRPastePlay->isEnabled());
+    }
+
+    void selectionReadsOnePieceWithoutHighlight_data() {
+        QTest::addColumn<bool>("backwards");
+        QTest::newRow("forwards") << false;
+        QTest::newRow("backwards") << true;
+    }
+    void selectionReadsOnePieceWithoutHighlight() {
+        QFETCH(bool, backwards);
+        Open(QStringLiteral("First one. Second\r\nthird part. Last."));
+        if (backwards) {
+            Memo().SetSelStart(30);
+            Memo().SetSelLength(-19);
+        } else {
+            Memo().SetSelStart(11);
+            Memo().SetSelLength(19);
+        }
+        QVERIFY(F().sbtnVCRPlaySelection->isEnabled());
+        Click(F().sbtnVCRPlaySelection);
+        QCOMPARE(Current(), QStringLiteral("Second\r\nthird part."));
+        const int caret = Memo().SelStart();
+        Word(8);
+        QCOMPARE(Memo().SelStart(), caret); // no word highlight
+        Finish();
+        WaitIdle();
+        QCOMPARE(Memo().SelStart(), caret);
+        QCOMPARE(Memo().SelLength(), 0);
+        QCOMPARE(Engine().Texts().size(), 1);
+    }
+
+    void shortSelectionLeavesSelectionDisabled() {
+        Open(QStringLiteral("abcdef"));
+        Memo().SetSelStart(1);
+        Memo().SetSelLength(2);
+        QVERIFY(!F().sbtnVCRPlaySelection->isEnabled());
+        Memo().SetSelLength(3);
+        QVERIFY(F().sbtnVCRPlaySelection->isEnabled());
+    }
+
+    void stopWhileSpeakingReturnsIdle() {
+        Open(QStringLiteral("One. Two is here. Three is here."));
+        Click(F().sbtnVCRPlay);
+        QVERIFY(!Current().isEmpty());
+        F().btnResetClick(); // returns only once the reading has finished
+        QVERIFY(Idle());
+        QCOMPARE(Engine().AbortCount(), 1);
+    }
+
+    void stopWhileNextSentenceIsPendingSpeaksItFirst() {
+        Open(QStringLiteral("One is here. Two is here. Three is here."));
+        Click(F().sbtnVCRPlay);
+        QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
+        // The second sentence, once it reaches the engine, is spoken to its end.
+        connect(&Engine(), &TScriptedSpeechEngine::TextStarted, this, [this](const QString &t) {
+            if (t == QStringLiteral(" Two is here."))
+                QTimer::singleShot(5, this, [this] { Engine().FinishText(); });
+        });
+        // Stop right after the end report of the first, while WM_SPEAK_NEXT is still posted.
+        connect(
+            F().TTS1.get(), &TTTS::OnTextDataDone, this, [this] { F().btnResetClick(); },
+            Qt::SingleShotConnection);
+        Engine().FinishText();
+        QVERIFY(QTest::qWaitFor([this] { return Idle(); }, kWait));
+        QCOMPARE(Engine().Texts(),
+                 (QStringList{QStringLiteral("One is here."), QStringLiteral(" Two is here.")}));
+    }
+
+    void paragraphPauseOnlyAfterParagraphEnds_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("pause");
+        QTest::newRow("terminator ends paragraph")
+            << QStringLiteral("First para.\r\nSecond para.") << true;
+        QTest::newRow("blank line") << QStringLiteral("Heading\r\n\r\nBody text here.") << true;
+        QTest::newRow("same paragraph") << QStringLiteral("One is here. Two is here.") << false;
+        QTest::newRow("plain line break")
+            << QStringLiteral("line two starts lower\r\nLine Three Starts Upper") << false;
+    }
+    void paragraphPauseOnlyAfterParagraphEnds() {
+        QFETCH(QString, text);
+        QFETCH(bool, pause);
+        Open(text, QStringLiteral("[Current]\nParDelay=400\n"));
+        Click(F().sbtnVCRPlay);
+        Finish();
+        QCOMPARE(F().TimerParDelay->isActive(), pause);
+        if (pause) {
+            QVERIFY(!Engine().Busy());
+            QTRY_VERIFY_WITH_TIMEOUT(Engine().Busy(), kWait); // after ParDelay
+        } else {
+            QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, 200));
+        }
+        QCOMPARE(Engine().Texts().size(), 2);
+    }
+
+    // Stop, a mouse press or a skip during the paragraph pause find no text in the engine.
+    void stopDuringParagraphPause() {
+        Open(QStringLiteral("First para.\r\nSecond para."));
+        Click(F().sbtnVCRPlay);
+        Finish();
+        QVERIFY(F().TimerParDelay->isActive());
+        F().btnResetClick();
+        QVERIFY(Idle());
+        Settle(400);
+        QCOMPARE(Engine().Texts().size(), 1);
+    }
+    void mousePressDuringParagraphPause() {
+        Open(QStringLiteral("First para.\r\nSecond para."));
+        Click(F().sbtnVCRPlay);
+        Finish();
+        QTest::mousePress(Memo().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(Memo().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        WaitIdle();
+        Settle(400);
+        QCOMPARE(Engine().Texts().size(), 1);
+    }
+    void skipDuringParagraphPauseSpeaksCurrentSentence() {
+        Open(QStringLiteral("First para.\r\nSecond para. Third one. Fourth one."));
+        Click(F().sbtnVCRPlay);
+        Finish();
+        QVERIFY(F().TimerParDelay->isActive());
+        F().btnFastForwardClick(); // from "Second para." to " Third one."
+        QCOMPARE(Current(), QStringLiteral(" Third one."));
+        QVERIFY(!F().TimerParDelay->isActive());
+        Finish();
+        QCOMPARE(Current(), QStringLiteral(" Fourth one."));
+        Finish();
+        WaitIdle();
+    }
+
+    void mousePressStopsReading() {
+        Open(QStringLiteral("One is here. Two is here."));
+        Click(F().sbtnVCRPlay);
+        QVERIFY(!Current().isEmpty());
+        QTest::mousePress(Memo().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(Memo().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        WaitIdle();
+        QCOMPARE(Engine().Texts().size(), 1);
+    }
+
+    void pauseAndResume() {
+        Open(QStringLiteral("One is here. Two is here."));
+        Click(F().sbtnVCRPlay);
+        QVERIFY(!Current().isEmpty());
+        Click(F().sbtnVCRPause);
+        QVERIFY(F().TTS1->AudioPaused());
+        QVERIFY(!F().KITTScanner1->Scanning());
+        F().mnuTKPauseClick();
+        QVERIFY(!F().sbtnVCRPause->Down());
+        QVERIFY(!F().TTS1->AudioPaused());
+        QVERIFY(F().KITTScanner1->Scanning());
+    }
+
+    void closeAfterReading() {
+        Open(QStringLiteral("Only one."));
+        Memo().Lines().SetText(QStringLiteral("Only one sentence here."));
+        QVERIFY(Memo().Modified());
+        F().show();
+        F().FAfterReading = aaClose;
+        Click(F().sbtnVCRPlay);
+        Finish();
+        QTRY_VERIFY_WITH_TIMEOUT(!F().isVisible(), kWait);
+        QVERIFY(!Memo().Modified());
+        QCOMPARE(F().FAfterReading, aaNone);
+    }
+
+    void speedChange_data() {
+        QTest::addColumn<int>("sentence"); // which sentence is speaking when the slider moves
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("first sentence")
+            << 0
+            << QStringList{QStringLiteral("One is here."), QStringLiteral("One is here."),
+                           QStringLiteral(" Two is here.")};
+        QTest::newRow("last sentence, no final break")
+            << 1 << QStringList{QStringLiteral("One is here."), QStringLiteral(" Two is here.")};
+    }
+    void speedChange() {
+        QFETCH(int, sentence);
+        QFETCH(QStringList, texts);
+        Open(QStringLiteral("One is here. Two is here."));
+        Click(F().sbtnVCRPlay);
+        for (int i = 0; i < sentence; ++i)
+            Finish();
+        QVERIFY(!Current().isEmpty());
+        F().AbVSlider1->SetValue(F().AbVSlider1->Value() + 20);
+        QCOMPARE(F().TTS1->Speed(), static_cast<int>(F().AbVSlider1->Value()));
+        QCOMPARE(F().FVoice->CurrentSpeed(), static_cast<int>(F().AbVSlider1->Value()));
+        // Each remaining text is finished until the reading ends.
+        for (int i = 0; i < 5 && F().FReading; ++i) {
+            if (QTest::qWaitFor([this] { return Engine().Busy(); }, 300))
+                Engine().FinishText();
+            Settle();
+        }
+        WaitIdle();
+        QCOMPARE(Engine().Texts(), texts);
+    }
+
+    void skipForwardOntoLastSentence_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("spoken");
+        QTest::newRow("no final break") << QStringLiteral("One is here. Two is here.") << false;
+        QTest::newRow("final break") << QStringLiteral("One is here. Two is here.\r\n") << true;
+    }
+    void skipForwardOntoLastSentence() {
+        QFETCH(QString, text);
+        QFETCH(bool, spoken);
+        Open(text);
+        Click(F().sbtnVCRPlay);
+        QVERIFY(!Current().isEmpty());
+        F().btnFastForwardClick();
+        Settle();
+        if (spoken) {
+            QCOMPARE(Current(), QStringLiteral(" Two is here."));
+            Finish();
+        }
+        WaitIdle();
+        QCOMPARE(Engine().Texts().size(), spoken ? 2 : 1);
+    }
+
+    void skipWithoutReadingSelectsSentence() {
+        Open(QStringLiteral("One is here. Two is here. Three."));
+        Memo().SetSelStart(2);
+        F().btnFastForwardClick();
+        QCOMPARE(Memo().SelText(), QStringLiteral(" Two is here."));
+        F().btnFastBackwardClick();
+        QCOMPARE(Memo().SelText(), QStringLiteral("One is here."));
+        F().btnFastBackwardClick(); // no sentence before: nothing changes
+        QCOMPARE(Memo().SelText(), QStringLiteral("One is here."));
+    }
+
+    void speedChangeWhilePausedStopsWithSentenceSelected() {
+        Open(QStringLiteral("One is here. Two is here. Three is here."));
+        Click(F().sbtnVCRPlay);
+        Finish();
+        QCOMPARE(Current(), QStringLiteral(" Two is here."));
+        Click(F().sbtnVCRPause);
+        F().AbVSlider1->SetValue(F().AbVSlider1->Value() - 10);
+        WaitIdle();
+        QCOMPARE(Memo().SelText(), QStringLiteral(" Two is here."));
+        QVERIFY(F().FKeepSelection);
+        // The next reading leaves its selection as it is when it ends.
+        Click(F().sbtnVCRPlaySelection);
+        QCOMPARE(Current(), QStringLiteral(" Two is here."));
+        Finish();
+        WaitIdle();
+        QCOMPARE(Memo().SelText(), QStringLiteral(" Two is here."));
+    }
+
+    void voiceChangeDuringSelectionReading() {
+        Open(QStringLiteral("Alpha one. Beta two. Gamma three."));
+        Memo().SetSelStart(0);
+        Memo().SetSelLength(20);
+        Click(F().sbtnVCRPlaySelection);
+        QCOMPARE(Current(), QStringLiteral("Alpha one. Beta two."));
+        const QString before = F().FVoice->SAPIName();
+        Memo().SetSelStart(11); // as if the reading had got to "Beta"
+        F().btnNextFaceClick();
+        QCOMPARE(F().FVoiceIndex, 1);
+        QVERIFY(F().FVoice->SAPIName() != before);
+        QCOMPARE(F().TTS1->ModeName(), F().FVoice->SAPIName());
+        QVERIFY(F().sbtnVCRPlaySelection->Down());
+        QCOMPARE(Current(), QStringLiteral("Beta two."));
+        QCOMPARE(F().AbVSlider1->Value(), F().FVoice->CurrentSpeed());
+        QCOMPARE(F().AbVSlider1->Min(), F().FVoice->MinSpeed());
+        QVERIFY(!F().FVoice->Modified());
+    }
+
+    void faceButtonsWrapAround() {
+        Open(QString());
+        const int count = F().FLanguage->Count();
+        F().btnPreviousFaceClick();
+        QCOMPARE(F().FVoiceIndex, count - 1);
+        F().btnNextFaceClick();
+        QCOMPARE(F().FVoiceIndex, 0);
+    }
+
+    void faceMessagesAlternate() {
+        Open(QString());
+        m_dir->Engine->SetAutoSpeak(true, 1);
+        const QString name = F().FVoice->ScreenName();
+        F().imgFaceClick();
+        F().imgFaceClick();
+        F().imgFaceClick();
+        QCOMPARE(F().FFaceCount, 3);
+        const QStringList texts = Engine().Texts();
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts[0], TfrmMain::FaceMessage(0, name));
+        QVERIFY(texts[0].contains(QStringLiteral("This is ") + name + QStringLiteral(" speaking")));
+        QVERIFY(texts[0].contains(QStringLiteral("my face 1 times")));
+        QVERIFY(texts[1].startsWith(QStringLiteral("Ouch!  I told you before")));
+        QVERIFY(texts[1].contains(QStringLiteral("asked you 2 times")));
+        QVERIFY(texts[2].contains(QStringLiteral("my face 3 times")));
+        QVERIFY(!F().FAsideSpeaking);
+        QVERIFY(F().pnlVCRControls->isEnabled());
+        m_form.reset();
+        TMemIniFile ini(m_dir->File(QStringLiteral("lvPlus.ini")));
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Startup"), QStringLiteral("FaceCount"), 0), 3);
+    }
+
+    void faceCountCarriesAcrossRuns() {
+        Open(QString(), QStringLiteral("[Startup]\nFaceCount=7\n"));
+        QCOMPARE(
+            TfrmMain::FaceMessage(F().FFaceCount, QStringLiteral("X")),
+            TfrmMain::FaceMessage(1, QStringLiteral("X"))
+                .replace(QStringLiteral("asked you 2 times"), QStringLiteral("asked you 8 times")));
+    }
+
+    void readOnStartupPressesTop() {
+        m_dir = std::make_unique<ProgramFolder>();
+        m_dir->AutoSpeak = false;
+        m_dir->Write(QStringLiteral("MyReadings/HomeStart.txt"), QStringLiteral("Read me now."));
+        m_dir->Write(QStringLiteral("lvPlus.ini"),
+                     QStringLiteral("[Startup]\nHomeKind=1\nReadOnStartup=1\n"));
+        m_form = m_dir->Start();
+        QVERIFY(F().sbtnVCRPlayBegin->Down());
+        QVERIFY(F().FReading);
+        QCOMPARE(Current(), QStringLiteral("Read me now."));
+    }
+
+    void storedLanguageIndexKeepsSettings() {
+        Open(QString(), QStringLiteral("[Current]\nLanguage=1\nVoice=1\nParDelay=250\n"));
+        QVERIFY(F().FSettingsLoaded);
+        QCOMPARE(F().FLanguage->Name(), QStringLiteral("French"));
+        QCOMPARE(F().FVoiceIndex, 1);
+        QVERIFY(m_dir->Errors.isEmpty());
+    }
+
+    void startupErrorKeepsSettingsFile() {
+        m_dir = std::make_unique<ProgramFolder>();
+        m_dir->Write(QStringLiteral("Language/lvplusLanguage.ini"),
+                     QStringLiteral("[Empty]\nNoVoices=0\n"));
+        const QString settings = QStringLiteral("[Current]\nLanguage=0\nVoice=2\n\n"
+                                                "[Startup]\nFaceCount=5\n\n");
+        m_dir->Write(QStringLiteral("lvPlus.ini"), settings);
+        m_form = m_dir->Start();
+        QVERIFY(F().StartupFailed());
+        QVERIFY(!F().FSettingsLoaded);
+        QTRY_COMPARE(m_dir->Errors.size(), 1);
+        m_form.reset();
+        QCOMPARE(m_dir->Read(QStringLiteral("lvPlus.ini")), settings);
+    }
+};
+
+QTEST_MAIN(TestReading)
+#include "test_reading.moc"
