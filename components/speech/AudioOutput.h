@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <chrono>
+#include <memory>
+
+namespace lectavo {
+
+// The steady clock all speech timings use, in nanoseconds.
+inline qint64 SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What an audio output plays: the component's stream of samples (mono, 16-bit). Both calls are
+// made on the output's own thread and never wait for the user-interface thread.
+class SampleSource {
+public:
+    virtual ~SampleSource() = default;
+    // Takes up to max samples from the stream; returns how many (0 when none are waiting).
+    virtual qsizetype Read(qint16 *samples, qsizetype max) = 0;
+    // The heard position moved: `heard` samples of the stream (counted since Open, across
+    // resets) have been heard, as of time `clockNs` (SteadyNowNs()).
+    virtual void Heard(qint64 heard, qint64 clockNs) = 0;
+};
+
+// The heard position at one moment, for timing measurements.
+struct HeardClock {
+    qint64 clockNs = 0;   // SteadyNowNs() of the moment
+    qint64 heard = 0;     // samples heard by then
+    bool running = false; // the position is advancing at SamplesPerSecond() (sound is playing)
+};
+
+// Where the speech is heard. Chosen in one place, MakeAudioOutput(), from LECTAVO_AUDIO.
+//
+// The stream position counts samples taken from the source since Open; the heard position is
+// the part of it that has been played (for the sound device: QAudioSink::processedUSecs(), never
+// the bytes read, which run a few hundred milliseconds ahead). Samples discarded by Reset count
+// as heard, so the position never goes back.
+//
+// All methods except HeardSamples/Clock/SamplesPerSecond are called from the user-interface
+// thread. None of them blocks for long: pause, resume and reset take effect on the output's own
+// thread within a few milliseconds.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+
+    // A short name for logs: "default", "null:50", "wav:/tmp/a.wav".
+    virtual QString Name() const = 0;
+
+    // Starts playing from `source` at `sampleRate`. False (with a reason in *error) when the
+    // output cannot be opened, for example when there is no sound server.
+    virtual bool Open(SampleSource *source, int sampleRate, QString *error) = 0;
+    // Stops at once and lets go of the source. Open may be called again later.
+    virtual void Close() = 0;
+
+    // The source has new samples.
+    virtual void Wake() = 0;
+    // Pauses (silence within about 10 ms, the position held) or resumes from the same sample.
+    virtual void SetPaused(bool paused) = 0;
+    // Silences at once and discards whatever the output holds, and ends a pause. After Reset
+    // returns, the output reads nothing more from the source until its own buffer is empty, so
+    // samples added to the source after Reset are all heard.
+    virtual void Reset() = 0;
+
+    // Thread-safe.
+    virtual qint64 HeardSamples() const = 0;
+    virtual HeardClock Clock() const = 0;
+    // How fast the heard position advances while playing (sample rate times the speed-up).
+    virtual double SamplesPerSecond() const = 0;
+};
+
+// The output named by `spec`, the value of LECTAVO_AUDIO:
+//   "" or "default"  the desktop's sound device through Qt Multimedia (QAudioSink)
+//   "null"           a silent clock that takes the sound at real-time pace
+//   "null:N"         the same at N times real time (N > 0, may be fractional)
+//   "wav:PATH"       writes everything spoken into one WAV file at PATH, as fast as it comes
+// An unknown value is logged and gives the sound device.
+std::unique_ptr<AudioOutput> MakeAudioOutput(const QString &spec);
+// MakeAudioOutput(value of the environment variable LECTAVO_AUDIO).
+std::unique_ptr<AudioOutput> MakeAudioOutputFromEnvironment();
+
+// The implementations, for tests and benchmarks that want one regardless of the environment.
+std::unique_ptr<AudioOutput> MakeDeviceAudioOutput();
+std::unique_ptr<AudioOutput> MakeNullAudioOutput(double speedUp = 1.0);
+std::unique_ptr<AudioOutput> MakeWavAudioOutput(const QString &path);
+
+} // namespace lectavo

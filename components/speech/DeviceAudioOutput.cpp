@@ -1,0 +1,384 @@
+// The sound device output: Qt Multimedia's QAudioSink (PulseAudio, or PipeWire through its
+// PulseAudio service), driven in push mode from a thread of its own.
+//
+// The heard position is QAudioSink::processedUSecs(), converted to samples and added to the
+// samples taken before the last reset (reset() sets processedUSecs() back to 0). The bytes the
+// sink has taken run a few hundred milliseconds ahead of what is heard and are never used for
+// timing. suspend()/resume() pause and resume (corks the stream: the position holds and the
+// sound continues from the same sample); reset() followed by start() discards what the sink
+// holds.
+
+#include "AudioOutput.h"
+
+#include "Logging.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QMediaDevices>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <future>
+#include <mutex>
+#include <vector>
+
+namespace lectavo {
+
+namespace {
+
+constexpr int kTickMs = 4;           // how often the heard position is read while playing
+constexpr int kBufferMs = 150;       // the sink's buffer (PulseAudio's target length)
+constexpr int kOpenTimeoutMs = 5000; // opening or closing the sink never takes longer
+
+// State shared between the user-interface thread and the audio thread.
+struct DeviceShared {
+    std::mutex pumpMutex;      // held while samples move from the source to the sink
+    bool resetPending = false; // guarded by pumpMutex: read nothing until the reset is done
+    std::atomic<bool> wakePosted{false};
+    std::atomic<qint64> heard{0};
+    std::mutex clockMutex;
+    HeardClock clock;
+};
+
+// Lives in the audio thread; everything it does happens there.
+class DeviceWorker : public QObject {
+public:
+    DeviceWorker(DeviceShared &shared, SampleSource *source, int rate)
+        : m_shared(shared), m_source(source), m_rate(rate) {}
+
+    bool OpenSink(const QAudioDevice &device, QString *error) {
+        QAudioFormat format;
+        format.setSampleRate(m_rate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        m_sink = new QAudioSink(device, format, this);
+        m_sink->setBufferSize(qsizetype(m_rate) * 2 * kBufferMs / 1000);
+        m_io = m_sink->start();
+        if (!m_io || m_sink->error() != QAudio::NoError ||
+            m_sink->state() == QAudio::StoppedState) {
+            if (error)
+                *error = QStringLiteral("the sound device %1 could not be opened (error %2)")
+                             .arg(device.description())
+                             .arg(int(m_sink->error()));
+            delete m_sink;
+            m_sink = nullptr;
+            m_io = nullptr;
+            return false;
+        }
+        m_timer = new QTimer(this);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        m_timer->setInterval(kTickMs);
+        m_timer->callOnTimeout(this, [this] { Pump(); });
+        m_scratch.resize(4096);
+        qCDebug(lcSpeech) << "sound device" << device.description() << "opened, buffer"
+                          << m_sink->bufferSize() << "bytes";
+        return true;
+    }
+
+    void CloseSink() {
+        if (m_timer)
+            m_timer->stop();
+        if (m_sink) {
+            m_sink->stop();
+            delete m_sink;
+            m_sink = nullptr;
+            m_io = nullptr;
+        }
+    }
+
+    void Pump() {
+        m_shared.wakePosted = false;
+        if (!m_sink)
+            return;
+        bool dry = false;
+        if (!m_paused) {
+            std::lock_guard lock(m_shared.pumpMutex);
+            if (!m_shared.resetPending)
+                dry = Feed();
+        }
+        const qint64 now = SteadyNowNs();
+        const qint64 heard = MeasureHeard(now);
+        Publish(heard, now);
+        if (dry && !m_kicked && m_burst > 0 && m_burst < m_sink->bufferSize() / 2) {
+            // A short sound stays below PulseAudio's pre-buffer and would never start:
+            // cork and uncork, which triggers playback.
+            m_kicked = true;
+            m_sink->suspend();
+            m_sink->resume();
+        }
+        const bool busy = !m_paused && (!dry || heard < Written());
+        if (busy && !m_timer->isActive())
+            m_timer->start();
+        else if (!busy)
+            m_timer->stop();
+    }
+
+    void SetPaused(bool paused) {
+        if (!m_sink || paused == m_paused)
+            return;
+        m_paused = paused;
+        if (paused) {
+            m_sink->suspend();
+            m_timer->stop();
+            const qint64 now = SteadyNowNs();
+            Publish(MeasureHeard(now), now);
+        } else {
+            m_sink->resume();
+            m_burstStartNs = SteadyNowNs();
+            m_burstStartHeard = m_lastHeard;
+            Pump();
+        }
+    }
+
+    void DoReset() {
+        if (m_sink) {
+            m_sink->reset();
+            m_io = m_sink->start();
+            if (!m_io)
+                qCWarning(lcSpeech) << "the sound device could not be restarted after a reset";
+        }
+        m_paused = false;
+        m_leftover.clear();
+        m_base = m_readTotal; // what the sink held is discarded: it counts as heard
+        m_lastHeard = m_base;
+        m_burst = 0;
+        m_kicked = false;
+        {
+            std::lock_guard lock(m_shared.pumpMutex);
+            m_shared.resetPending = false;
+        }
+        const qint64 now = SteadyNowNs();
+        Publish(m_base, now);
+        Pump();
+    }
+
+private:
+    qint64 Written() const { return m_readTotal - qint64(m_leftover.size()); }
+
+    // Moves samples from the source into the sink, as many as it takes. True when the source
+    // ran dry.
+    bool Feed() {
+        if (!m_io)
+            return true;
+        qint64 freeBytes = m_sink->bytesFree();
+        if (!m_leftover.empty()) {
+            const qint64 bytes = std::min<qint64>(freeBytes, qint64(m_leftover.size()) * 2) & ~1;
+            const qint64 w = std::max<qint64>(
+                0, m_io->write(reinterpret_cast<const char *>(m_leftover.data()), bytes));
+            m_leftover.erase(m_leftover.begin(), m_leftover.begin() + w / 2);
+            freeBytes -= w;
+            if (!m_leftover.empty())
+                return false;
+        }
+        while (freeBytes >= 2) {
+            const qsizetype want = qsizetype(std::min<qint64>(freeBytes / 2, m_scratch.size()));
+            const qsizetype got = m_source->Read(m_scratch.data(), want);
+            if (got == 0)
+                return true;
+            if (m_lastHeard >= Written()) {
+                // Everything before was heard: a new burst of sound starts now.
+                m_burst = 0;
+                m_kicked = false;
+                m_burstStartNs = SteadyNowNs();
+                m_burstStartHeard = Written();
+            }
+            m_readTotal += got;
+            m_burst += got;
+            const qint64 w = std::max<qint64>(
+                0, m_io->write(reinterpret_cast<const char *>(m_scratch.data()), got * 2));
+            if (w < got * 2)
+                m_leftover.assign(m_scratch.begin() + w / 2, m_scratch.begin() + got);
+            freeBytes -= w;
+            if (!m_leftover.empty())
+                return false;
+        }
+        return false;
+    }
+
+    qint64 MeasureHeard(qint64 now) {
+        const qint64 usecs = m_sink->processedUSecs();
+        qint64 heard = m_base + (usecs * m_rate + 500'000) / 1'000'000;
+        // processedUSecs() extrapolates from PulseAudio's last timing report, which may be old
+        // when a burst starts after a silence: never let the position run faster than the clock.
+        if (!m_paused) {
+            const qint64 cap =
+                m_burstStartHeard + qint64(double(now - m_burstStartNs) * 1e-9 * m_rate) + 1;
+            heard = std::min(heard, std::max(cap, m_lastHeard));
+        }
+        heard = std::clamp(heard, m_lastHeard, std::max(m_lastHeard, Written()));
+        m_lastHeard = heard;
+        return heard;
+    }
+
+    void Publish(qint64 heard, qint64 now) {
+        m_shared.heard = heard;
+        {
+            std::lock_guard lock(m_shared.clockMutex);
+            m_shared.clock = HeardClock{now, heard, !m_paused && heard < Written()};
+        }
+        m_source->Heard(heard, now);
+    }
+
+    DeviceShared &m_shared;
+    SampleSource *m_source;
+    int m_rate;
+    QAudioSink *m_sink = nullptr;
+    QIODevice *m_io = nullptr;
+    QTimer *m_timer = nullptr;
+    std::vector<qint16> m_scratch;
+    std::vector<qint16> m_leftover; // taken from the source, not yet accepted by the sink
+    qint64 m_readTotal = 0;         // samples taken from the source
+    qint64 m_base = 0;              // heard position when the sink was last (re)started
+    qint64 m_lastHeard = 0;
+    qint64 m_burstStartNs = 0;
+    qint64 m_burstStartHeard = 0;
+    qint64 m_burst = 0;
+    bool m_kicked = false;
+    bool m_paused = false;
+};
+
+class TDeviceAudioOutput final : public AudioOutput {
+public:
+    ~TDeviceAudioOutput() override { Close(); }
+
+    QString Name() const override { return QStringLiteral("default"); }
+
+    bool Open(SampleSource *source, int sampleRate, QString *error) override {
+        Close();
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull()) {
+            if (error)
+                *error = QStringLiteral("no sound device (no sound server is running?)");
+            return false;
+        }
+        m_rate = sampleRate;
+        m_shared = std::make_unique<DeviceShared>();
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("lectavo-audio"));
+        m_worker = new DeviceWorker(*m_shared, source, sampleRate);
+        m_worker->moveToThread(m_thread);
+        m_thread->start(QThread::HighPriority);
+
+        auto result = std::make_shared<std::promise<std::pair<bool, QString>>>();
+        std::future<std::pair<bool, QString>> opened = result->get_future();
+        DeviceWorker *worker = m_worker;
+        QMetaObject::invokeMethod(
+            worker,
+            [worker, device, result] {
+                QString why;
+                const bool ok = worker->OpenSink(device, &why);
+                result->set_value({ok, why});
+            },
+            Qt::QueuedConnection);
+        if (opened.wait_for(std::chrono::milliseconds(kOpenTimeoutMs)) !=
+            std::future_status::ready) {
+            if (error)
+                *error = QStringLiteral("the sound device did not open in time");
+            Abandon();
+            return false;
+        }
+        const auto [ok, why] = opened.get();
+        if (!ok) {
+            if (error)
+                *error = why;
+            StopThread();
+            return false;
+        }
+        return true;
+    }
+
+    void Close() override {
+        if (!m_thread)
+            return;
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> closed = done->get_future();
+        DeviceWorker *worker = m_worker;
+        QMetaObject::invokeMethod(
+            worker,
+            [worker, done] {
+                worker->CloseSink();
+                done->set_value();
+            },
+            Qt::QueuedConnection);
+        if (closed.wait_for(std::chrono::milliseconds(kOpenTimeoutMs)) !=
+            std::future_status::ready) {
+            qCWarning(lcSpeech) << "the sound device did not close in time";
+            Abandon();
+            return;
+        }
+        StopThread();
+    }
+
+    void Wake() override {
+        if (!m_worker || m_shared->wakePosted.exchange(true))
+            return;
+        DeviceWorker *worker = m_worker;
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->Pump(); }, Qt::QueuedConnection);
+    }
+
+    void SetPaused(bool paused) override {
+        if (!m_worker)
+            return;
+        DeviceWorker *worker = m_worker;
+        QMetaObject::invokeMethod(
+            worker, [worker, paused] { worker->SetPaused(paused); }, Qt::QueuedConnection);
+    }
+
+    void Reset() override {
+        if (!m_worker)
+            return;
+        {
+            std::lock_guard lock(m_shared->pumpMutex);
+            m_shared->resetPending = true;
+        }
+        DeviceWorker *worker = m_worker;
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->DoReset(); }, Qt::QueuedConnection);
+    }
+
+    qint64 HeardSamples() const override { return m_shared ? m_shared->heard.load() : 0; }
+
+    HeardClock Clock() const override {
+        if (!m_shared)
+            return {};
+        std::lock_guard lock(m_shared->clockMutex);
+        return m_shared->clock;
+    }
+
+    double SamplesPerSecond() const override { return m_rate.load(); }
+
+private:
+    void StopThread() {
+        m_thread->quit();
+        m_thread->wait();
+        delete m_worker;
+        delete m_thread;
+        m_worker = nullptr;
+        m_thread = nullptr;
+    }
+
+    // The audio thread hangs in the sound system: leave it (and what it uses) behind.
+    void Abandon() {
+        m_thread = nullptr;
+        m_worker = nullptr;
+        (void)m_shared.release();
+    }
+
+    std::atomic<int> m_rate{22050};
+    std::unique_ptr<DeviceShared> m_shared;
+    QThread *m_thread = nullptr;
+    DeviceWorker *m_worker = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<AudioOutput> MakeDeviceAudioOutput() {
+    return std::make_unique<TDeviceAudioOutput>();
+}
+
+} // namespace lectavo

@@ -1,0 +1,372 @@
+// The speech component with the real espeak-ng engine and the silent clock output (no sound
+// server needed): where word positions point, ordering and counting of the reports, pause and
+// resume, the errors; plus the scripted engine the reading tests use and the WAV output.
+
+#include "Errors.h"
+#include "EspeakEngine.h"
+#include "ScriptedSpeechEngine.h"
+#include "SpeechTestUtil.h"
+#include "TTS.h"
+#include "TextCodec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using namespace lectavo;
+using namespace lectavo::test;
+
+namespace {
+
+// An output that cannot be opened (no sound server).
+class FailingOutput final : public AudioOutput {
+public:
+    QString Name() const override { return QStringLiteral("failing"); }
+    bool Open(SampleSource *, int, QString *error) override {
+        *error = QStringLiteral("no sound server");
+        return false;
+    }
+    void Close() override {}
+    void Wake() override {}
+    void SetPaused(bool) override {}
+    void Reset() override {}
+    qint64 HeardSamples() const override { return 0; }
+    HeardClock Clock() const override { return {}; }
+    double SamplesPerSecond() const override { return 22050; }
+};
+
+std::unique_ptr<TTTS> MakeEspeak(double speedUp) {
+    auto tts =
+        std::make_unique<TTTS>(std::make_unique<TEspeakEngine>(), MakeNullAudioOutput(speedUp));
+    return tts;
+}
+
+// Speaks one text and waits for its end report; returns the word offsets reported.
+QList<qint64> SpeakAndWait(TTTS &tts, const QString &text, int timeoutMs = 10000) {
+    EventLog log(tts);
+    tts.Speak(text);
+    QElapsedTimer t;
+    t.start();
+    while (log.Done() == 0 && t.elapsed() < timeoutMs)
+        QTest::qWait(2);
+    if (log.Done() != 1)
+        qWarning() << "no end report for" << text;
+    return log.WordsOfText(0);
+}
+
+const QString kLongText = QStringLiteral(
+    "It was a bright cold day in April, and the clocks were striking thirteen, while the wind "
+    "carried dust along the quiet streets of the old town.");
+
+} // namespace
+
+class TestSpeech : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        TEspeakEngine engine;
+        QString error;
+        QVERIFY2(engine.Open(&error), qPrintable(error));
+        QCOMPARE(engine.SampleRate(), 22050);
+    }
+
+    // One table of texts through the real engine: every reported offset is the start of a word
+    // of the text handed to Speak, offsets go forward, and most words are reported.
+    void wordPositions_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lexicon");    // word=say as
+        QTest::addColumn<QList<qint64>>("mustHave"); // byte offsets that must be reported
+
+        QTest::newRow("ascii") << QStringLiteral("en-us")
+                               << QStringLiteral("Hello world. This is a test.") << QStringList()
+                               << QList<qint64>{0, 12, 26, 36, 42};
+        QTest::newRow("accented") << QStringLiteral("fr")
+                                  << QStringLiteral("Le garçon a mangé une crème brûlée à Noël.")
+                                  << QStringList() << QList<qint64>{0, 6, 24, 36, 56, 74};
+        // U+1F355 and U+1D4B3 are two UTF-16 units each: "pizza" starts at index 10.
+        QTest::newRow("outside BMP") << QStringLiteral("en-us")
+                                     << QString::fromUtf16(u"I like \U0001F355 pizza and "
+                                                           u"\U0001D4B3 math, really.")
+                                     << QStringList() << QList<qint64>{0, 4, 20, 32, 46};
+        QTest::newRow("digits and url")
+            << QStringLiteral("en-us")
+            << QStringLiteral("Call 555-1234 or visit https://example.com/page?id=42 today, "
+                              "3.14 times.")
+            << QStringList() << QList<qint64>{0, 10, 28, 108, 122};
+        QTest::newRow("lexicon") << QStringLiteral("Default")
+                                 << QStringLiteral("Lectavo has a GUI, and Lectavo's e-mail works.")
+                                 << QStringList{QStringLiteral("Lectavo=lek tah voh"),
+                                                QStringLiteral("GUI=gooey"),
+                                                QStringLiteral("e-mail=ee mail")}
+                                 << QList<qint64>{0, 16, 28, 38, 46, 66, 80};
+    }
+    void wordPositions() {
+        QFETCH(QString, mode);
+        QFETCH(QString, text);
+        QFETCH(QStringList, lexicon);
+        QFETCH(QList<qint64>, mustHave);
+
+        QTemporaryDir dir;
+        auto tts = MakeEspeak(50);
+        if (!lexicon.isEmpty()) {
+            // Through the file, as the main window does.
+            const QString path = dir.filePath(QStringLiteral("lexicon.txt"));
+            QVERIFY(WriteTextFile(path, lexicon.join(u'\n')));
+            tts->SetLexiconFile(path);
+            QCOMPARE(tts->Lexicon().Entries().size(), lexicon.size());
+        }
+        tts->SetModeName(mode);
+        tts->SetActive(true);
+        QVERIFY(tts->Active());
+
+        const QList<qint64> words = SpeakAndWait(*tts, text);
+        qInfo() << "reported" << words;
+        qint64 last = -1;
+        for (qint64 offset : words) {
+            QVERIFY2(offset % 2 == 0, qPrintable(QString::number(offset)));
+            QVERIFY2(IsWordStart(text, offset / 2),
+                     qPrintable(QStringLiteral("offset %1 is not a word start in \"%2\"")
+                                    .arg(offset)
+                                    .arg(text)));
+            QVERIFY(offset > last);
+            last = offset;
+        }
+        QVERIFY2(words.size() * 4 >= CountWords(text) * 3, "fewer than 3/4 of the words");
+        for (qint64 offset : mustHave)
+            QVERIFY2(words.contains(offset), qPrintable(QString::number(offset)));
+    }
+
+    // Word positions of a text come before its end report; exactly one end report per text.
+    void orderingAndCounting() {
+        auto tts = MakeEspeak(20);
+        tts->SetActive(true);
+        EventLog log(*tts);
+        const QStringList texts = {QStringLiteral("One small text."),
+                                   QStringLiteral("And then a second one, a little longer."),
+                                   QStringLiteral("Third.")};
+        for (const QString &t : texts)
+            tts->Speak(t);
+        QTRY_COMPARE_WITH_TIMEOUT(log.Done(), 3, 10000);
+        QTest::qWait(100);
+        QCOMPARE(log.Done(), 3);
+        QCOMPARE(log.events.last(), -1);
+        for (int i = 0; i < 3; ++i) {
+            const QList<qint64> words = log.WordsOfText(i);
+            QVERIFY2(!words.isEmpty(), qPrintable(texts[i]));
+            for (qint64 w : words)
+                QVERIFY(IsWordStart(texts[i], w / 2));
+        }
+    }
+
+    // AudioReset: one end report for each discarded text (the one being spoken and the queued
+    // ones), no word of theirs after it, none for a reset with nothing queued.
+    void resetReportsEachTextOnce() {
+        auto tts = MakeEspeak(5);
+        tts->SetActive(true);
+        EventLog log(*tts);
+        tts->Speak(kLongText);
+        tts->Speak(kLongText);
+        tts->Speak(QStringLiteral("A third text."));
+        QTRY_VERIFY_WITH_TIMEOUT(log.Words() >= 2, 5000);
+        QCOMPARE(log.Done(), 0);
+        tts->AudioReset();
+        const int wordsAtReset = log.Words();
+        QTRY_COMPARE_WITH_TIMEOUT(log.Done(), 3, 2000);
+        QTest::qWait(300);
+        QCOMPARE(log.Done(), 3);
+        QCOMPARE(log.Words(), wordsAtReset);
+
+        tts->AudioReset(); // nothing queued
+        QTest::qWait(300);
+        QCOMPARE(log.Done(), 3);
+
+        // The component speaks again after a reset.
+        tts->Speak(QStringLiteral("Back again."));
+        QTRY_COMPARE_WITH_TIMEOUT(log.Done(), 4, 5000);
+        QVERIFY(log.WordsOfText(3).contains(0));
+    }
+
+    // Pause holds the heard position and the reports; resume continues from the same sample:
+    // the words reported are exactly those of a run without a pause.
+    void pauseHoldsAndResumeContinues() {
+        auto reference = MakeEspeak(50);
+        reference->SetActive(true);
+        const QList<qint64> expected = SpeakAndWait(*reference, kLongText);
+        reference.reset();
+
+        auto tts = MakeEspeak(10);
+        tts->SetActive(true);
+        EventLog log(*tts);
+        tts->Speak(kLongText);
+        QTRY_VERIFY_WITH_TIMEOUT(log.Words() >= 3, 5000);
+        tts->SetAudioPaused(true);
+        QVERIFY(tts->AudioPaused());
+        QTest::qWait(20); // the output's thread takes it within a couple of milliseconds
+        const qint64 heldAt = tts->Output().HeardSamples();
+        const int wordsAtPause = log.Words();
+        QTest::qWait(400);
+        QCOMPARE(tts->Output().HeardSamples(), heldAt);
+        QCOMPARE(log.Words(), wordsAtPause);
+        QCOMPARE(log.Done(), 0);
+        tts->SetAudioPaused(false);
+        QTRY_COMPARE_WITH_TIMEOUT(log.Done(), 1, 10000);
+        QVERIFY(tts->Output().HeardSamples() > heldAt);
+        QCOMPARE(log.WordsOfText(0), expected);
+
+        // AudioReset ends a pause.
+        tts->Speak(kLongText);
+        QTRY_VERIFY_WITH_TIMEOUT(log.WordsOfText(1).size() >= 1, 5000);
+        tts->SetAudioPaused(true);
+        tts->AudioReset();
+        QVERIFY(!tts->AudioPaused());
+        QTRY_COMPARE_WITH_TIMEOUT(log.Done(), 2, 2000);
+        tts->Speak(QStringLiteral("Not paused."));
+        QTRY_COMPARE_WITH_TIMEOUT(log.Done(), 3, 5000);
+    }
+
+    // Part 2.3's error texts on an inactive engine, and an unknown mode name.
+    void errors() {
+        TTTS tts(std::make_unique<TScriptedSpeechEngine>(), MakeNullAudioOutput(50));
+        QVERIFY(!tts.Active());
+        const auto expectError = [](const std::function<void()> &f, const QString &text) {
+            try {
+                f();
+            } catch (const EError &e) {
+                QCOMPARE(e.message(), text);
+                return;
+            }
+            QFAIL(qPrintable(QStringLiteral("no error: ") + text));
+        };
+        const QString inactive =
+            QStringLiteral("The Active property must be TRUE before the %1 method can be called");
+        expectError([&] { tts.Speak(QStringLiteral("Hi")); }, inactive.arg(u"Speak"));
+        expectError([&] { tts.SetPitch(60); }, inactive.arg(u"Pitch"));
+        expectError([&] { tts.SetSpeed(200); }, inactive.arg(u"Speed"));
+        expectError([&] { tts.SetAudioPaused(true); }, inactive.arg(u"AudioPaused"));
+        expectError([&] { tts.AudioReset(); }, inactive.arg(u"AudioReset"));
+        QCOMPARE(tts.Pitch(), 50); // getters do not throw
+        QCOMPARE(tts.Speed(), 175);
+
+        // Mode names: espeak-ng voices with an optional variant.
+        TTTS espeak(std::make_unique<TEspeakEngine>(), MakeNullAudioOutput(50));
+        for (const QString &name : {QStringLiteral("Default"), QStringLiteral("en-us"),
+                                    QStringLiteral("en-us+f3"), QStringLiteral("fr")}) {
+            espeak.SetModeName(name);
+            QCOMPARE(espeak.ModeName(), name);
+        }
+        const QString invalid = QStringLiteral("The value assigned to the ModeName property is "
+                                               "invalid");
+        expectError([&] { espeak.SetModeName(QStringLiteral("xx-nowhere")); }, invalid);
+        expectError([&] { espeak.SetModeName(QStringLiteral("en-us+nosuchvariant")); }, invalid);
+        QCOMPARE(espeak.ModeName(), QStringLiteral("fr"));
+        QVERIFY(espeak.VoiceNames().contains(QStringLiteral("en-us")));
+
+        // An engine or an output that cannot be opened: Active stays false, without an error.
+        auto failing = std::make_unique<TScriptedSpeechEngine>();
+        failing->SetOpenFails(true);
+        TTTS noEngine(std::move(failing), MakeNullAudioOutput(50));
+        noEngine.SetActive(true);
+        QVERIFY(!noEngine.Active());
+        TTTS noSound(std::make_unique<TEspeakEngine>(), std::make_unique<FailingOutput>());
+        noSound.SetActive(true);
+        QVERIFY(!noSound.Active());
+        expectError([&] { noSound.SetPitch(50); }, inactive.arg(u"Pitch"));
+
+        // The default component with no sound server: constructing never blocks, activating
+        // fails quickly and quietly.
+        const QByteArray oldAudio = qgetenv("LECTAVO_AUDIO");
+        const QByteArray oldServer = qgetenv("PULSE_SERVER");
+        qputenv("LECTAVO_AUDIO", "default");
+        qputenv("PULSE_SERVER", "unix:/nonexistent/lectavo-test/native");
+        QElapsedTimer t;
+        t.start();
+        {
+            TTTS defaults;
+            QCOMPARE(defaults.Output().Name(), QStringLiteral("default"));
+            defaults.SetActive(true);
+            QVERIFY(!defaults.Active());
+        }
+        qInfo() << "activation without a sound server gave up after" << t.elapsed() << "ms";
+        QVERIFY(t.elapsed() < 3000);
+        qputenv("LECTAVO_AUDIO", oldAudio);
+        if (oldServer.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", oldServer);
+    }
+
+    // The scripted engine, driven step by step, reports through the event loop like the real one.
+    void scriptedEngine() {
+        auto engine = std::make_unique<TScriptedSpeechEngine>();
+        TScriptedSpeechEngine *script = engine.get();
+        TTTS tts(std::move(engine), MakeNullAudioOutput(50));
+        tts.SetActive(true);
+        tts.SetSpeed(220);
+        EventLog log(tts);
+        tts.Speak(QStringLiteral("Hello world. This is a test."));
+        tts.Speak(QStringLiteral("Second."));
+        QVERIFY(script->Busy());
+        QCOMPARE(script->CurrentText(), QStringLiteral("Hello world. This is a test."));
+        QCOMPARE(script->CurrentSettings().rate, 220);
+        script->EmitWord(0);
+        script->EmitSilence(50);
+        script->EmitWord(8);           // inside "world": reported at its start
+        script->EmitWord(8);           // the same word again: dropped
+        QVERIFY(log.events.isEmpty()); // nothing is delivered synchronously
+        script->FinishText();
+        QTRY_COMPARE(log.events, (QList<qint64>{0, 12, -1}));
+        QCOMPARE(script->CurrentText(), QStringLiteral("Second."));
+        script->FinishText();
+        QTRY_COMPARE(log.Done(), 2);
+
+        script->SetAutoSpeak(true, 20);
+        tts.Speak(QStringLiteral("Auto spoken words."));
+        QTRY_COMPARE(log.Done(), 3);
+        QCOMPARE(log.WordsOfText(2), (QList<qint64>{0, 10, 24}));
+        QCOMPARE(script->Texts().size(), 3);
+    }
+
+    // LECTAVO_AUDIO chooses the output of a default-constructed component; wav:PATH writes
+    // everything spoken into one WAV file.
+    void wavOutputFromEnvironment() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("speech.wav"));
+        const QByteArray old = qgetenv("LECTAVO_AUDIO");
+        qputenv("LECTAVO_AUDIO", ("wav:" + path).toUtf8());
+        auto tts = std::make_unique<TTTS>();
+        qputenv("LECTAVO_AUDIO", old);
+        QCOMPARE(tts->Output().Name(), QStringLiteral("wav:") + path);
+        tts->SetActive(true);
+        QVERIFY(tts->Active());
+        EventLog log(*tts);
+        tts->Speak(QStringLiteral("Written to a file."));
+        tts->Speak(QStringLiteral("And a second text."));
+        QTRY_COMPARE_WITH_TIMEOUT(log.Done(), 2, 5000);
+        const qint64 heard = tts->Output().HeardSamples();
+        tts.reset();
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray wav = f.readAll();
+        QVERIFY(wav.size() > 44);
+        QCOMPARE(wav.left(4), QByteArray("RIFF"));
+        QCOMPARE(wav.mid(8, 8), QByteArray("WAVEfmt "));
+        QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + 24), 22050u);
+        const quint32 dataBytes = qFromLittleEndian<quint32>(wav.constData() + 40);
+        QCOMPARE(qint64(dataBytes), qint64(wav.size() - 44));
+        QCOMPARE(qint64(dataBytes), heard * 2);
+        QVERIFY(heard > 22050); // two short sentences: well over a second
+        // Not silent.
+        const auto *samples = reinterpret_cast<const qint16 *>(wav.constData() + 44);
+        int loud = 0;
+        for (qint64 i = 0; i < heard; ++i)
+            loud += std::abs(samples[i]) > 1000 ? 1 : 0;
+        QVERIFY(loud > 1000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpeech)
+#include "test_speech.moc"
