@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+class QLocalSocket;
+class QTimer;
+
+namespace lectavo {
+
+// Keeps one running copy per installed program file. The first start becomes the running copy
+// and listens on a user-only local socket; a later start hands its arguments over to it and
+// ends. The socket and its lock file live in the user's runtime folder and their names derive
+// from the program file's canonical path, so two installations never talk to each other.
+//
+// Wire format of a hand-off (all integers big-endian):
+//   new copy -> running copy: "LHO1", quint16 count (<= kMaxArgs),
+//                             then per argument quint16 length in UTF-16 units (<= kMaxArgLength)
+//                             followed by that many UTF-16 units (big-endian)
+//   running copy -> new copy: "DONE" once every slot connected to OnInstanceStarted returned.
+// Anything else, anything larger, or a message that does not arrive in time drops the
+// connection without a reply.
+class TOneInstance : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxArgs = 10, kMaxArgLength = 300;
+    // Bytes of the largest valid request; the running copy never buffers more per connection.
+    static constexpr int kMaxMessageBytes = 4 + 2 + kMaxArgs * (2 + 2 * kMaxArgLength);
+    // How long a connection may take to deliver its request before it is dropped.
+    static constexpr int kDefaultReadTimeoutMs = 3000;
+    // Connections still delivering their request at one time; more are refused at once.
+    static constexpr int kMaxOpenConnections = 32;
+
+    // programPath: the program file's full path; the socket and lock names derive from it, so two
+    // installations never talk to each other.
+    explicit TOneInstance(const QString &programPath, QObject *parent = nullptr);
+    ~TOneInstance() override;
+
+    enum class TStartResult { Primary, HandedOff };
+
+    // Run once in main(), after the application object and before the main window exists. If no
+    // copy runs, this copy becomes the running copy (starts listening) and returns Primary. If
+    // one runs: waits up to accessTimeoutMs for exclusive access to the hand-off, sends the first
+    // 10 args (each cut to 300 UTF-16 units) in order, waits up to doneTimeoutMs for the running
+    // copy to report it has processed them, and returns HandedOff. If either wait runs out, it
+    // becomes a running copy of its own if it can (listening) or at least returns Primary, so
+    // the caller goes on normally.
+    TStartResult Start(const QStringList &args, int accessTimeoutMs = 10000,
+                       int doneTimeoutMs = 10000);
+
+    // The hand-off limits: the first kMaxArgs arguments, each cut to kMaxArgLength UTF-16 units
+    // (a surrogate pair is never split: a high surrogate left alone at the cut is dropped).
+    static QStringList LimitArguments(const QStringList &args);
+
+    // True while this copy is the running copy and accepts hand-offs.
+    bool IsListening() const;
+    // Where the socket of this program file lives (empty if no private folder could be had).
+    QString SocketPath() const { return FSocketPath; }
+    // The private folder the socket and the lock live in: XDG_RUNTIME_DIR when it is a folder
+    // of this user's that nobody else may enter, else <temp>/lectavo-<uid>, created with mode
+    // 0700 and checked the same way. Empty (and logged) when neither can be had.
+    static QString RuntimeFolder();
+    // For tests: how long a connection may take to deliver its request.
+    void SetReadTimeout(int ms) { FReadTimeoutMs = ms; }
+
+Q_SIGNALS:
+    // In the running copy, on the thread TOneInstance lives on (the UI thread), once per hand-off,
+    // with the list in order. The sender is told "done" only when all slots connected to this
+    // signal have returned (direct connection), so the new copy waits for the processing.
+    // Hand-offs are processed one at a time, in the order their requests completed; one that
+    // arrives while a slot runs (in a nested event loop) waits until the slot has returned.
+    void OnInstanceStarted(const QStringList &args);
+
+private:
+    struct TConnection {
+        QByteArray Buffer;
+        QTimer *Timer = nullptr;
+        QElapsedTimer Since;
+    };
+    struct TRequest {
+        QPointer<QLocalSocket> Socket;
+        QStringList Args;
+        QElapsedTimer Since;
+    };
+
+    bool TryBecomeRunningCopy();
+    bool Listen();
+    TStartResult HandOff(const QStringList &args, int accessTimeoutMs, int doneTimeoutMs);
+    void OnNewConnection();
+    void OnReadyRead(QLocalSocket *socket);
+    void Drop(QLocalSocket *socket, const char *why);
+    void ProcessRequests();
+
+    QString FSocketPath;
+    QString FLockPath;
+    int FLockFd = -1;
+    QLocalServer *FServer = nullptr;
+    QHash<QLocalSocket *, TConnection> FConnections;
+    QList<TRequest> FRequests;
+    bool FProcessing = false;
+    int FReadTimeoutMs = kDefaultReadTimeoutMs;
+};
+
+} // namespace lectavo
