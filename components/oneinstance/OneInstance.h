@@ -62,6 +62,8 @@ public:
     bool IsListening() const;
     // Where the socket of this program file lives (empty if no private folder could be had).
     QString SocketPath() const { return FSocketPath; }
+    // The lock file beside it; the running copy holds an exclusive lock on it while it runs.
+    QString LockPath() const { return FLockPath; }
     // The private folder the socket and the lock live in: XDG_RUNTIME_DIR when it is a folder
     // of this user's that nobody else may enter, else <temp>/lectavo-<uid>, created with mode
     // 0700 and checked the same way. Empty (and logged) when neither can be had.
@@ -89,7 +91,8 @@ private:
         QElapsedTimer Since;
     };
 
-    bool TryBecomeRunningCopy();
+    enum class TClaim { Became, Taken, Failed };
+    TClaim TryBecomeRunningCopy();
     bool Listen();
     TStartResult HandOff(const QStringList &args, int accessTimeoutMs, int doneTimeoutMs);
     void OnNewConnection();

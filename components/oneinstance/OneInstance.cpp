@@ -1,0 +1,462 @@
+#include "OneInstance.h"
+
+#include "Logging.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace lectavo {
+
+namespace {
+
+const QByteArray kRequestMagic = QByteArrayLiteral("LHO1");
+const QByteArray kDoneReply = QByteArrayLiteral("DONE");
+
+// A folder of this user's that nobody else can enter or write to, and not a symbolic link
+// (lstat), so no one else can place or replace the socket in it.
+bool IsPrivateFolder(const QString &path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The user id of the process at the other end of a connected local socket.
+bool PeerUid(qintptr fd, uid_t *uid, pid_t *pid) {
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (fd < 0 || ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+        len != sizeof cred)
+        return false;
+    *uid = cred.uid;
+    *pid = cred.pid;
+    return true;
+}
+
+// False when the new copy at the other end has closed its side: it stopped waiting and runs on
+// as a copy of its own, so its request must not be carried out a second time here.
+bool PeerStillWaiting(qintptr fd) {
+    struct pollfd p {};
+    p.fd = static_cast<int>(fd);
+    p.events = POLLIN | POLLRDHUP;
+    if (::poll(&p, 1, 0) < 0)
+        return true;
+    return (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) == 0;
+}
+
+void AppendU16(QByteArray &out, quint16 v) {
+    out.append(static_cast<char>(v >> 8));
+    out.append(static_cast<char>(v & 0xff));
+}
+
+quint16 ReadU16(const QByteArray &in, qsizetype at) {
+    return static_cast<quint16>((static_cast<quint8>(in[at]) << 8) |
+                                static_cast<quint8>(in[at + 1]));
+}
+
+QByteArray EncodeRequest(const QStringList &args) {
+    QByteArray out;
+    out.reserve(TOneInstance::kMaxMessageBytes);
+    out += kRequestMagic;
+    AppendU16(out, static_cast<quint16>(args.size()));
+    for (const QString &arg : args) {
+        AppendU16(out, static_cast<quint16>(arg.size()));
+        for (QChar c : arg)
+            AppendU16(out, c.unicode());
+    }
+    return out;
+}
+
+enum class TParse { Incomplete, Complete, Invalid };
+
+// Reads a request from the bytes received so far. Checks each limit as soon as the bytes that
+// carry it are in, so a peer sending garbage is dropped without waiting for more.
+TParse ParseRequest(const QByteArray &in, QStringList *args, const char **why) {
+    const qsizetype magicLen = kRequestMagic.size();
+    if (in.left(magicLen) != kRequestMagic.left(in.size())) {
+        *why = "not a hand-off request";
+        return TParse::Invalid;
+    }
+    qsizetype at = magicLen;
+    if (in.size() < at + 2)
+        return TParse::Incomplete;
+    const int count = ReadU16(in, at);
+    at += 2;
+    if (count > TOneInstance::kMaxArgs) {
+        *why = "too many arguments";
+        return TParse::Invalid;
+    }
+    QStringList result;
+    result.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (in.size() < at + 2)
+            return TParse::Incomplete;
+        const int len = ReadU16(in, at);
+        at += 2;
+        if (len > TOneInstance::kMaxArgLength) {
+            *why = "argument too long";
+            return TParse::Invalid;
+        }
+        if (in.size() < at + 2 * len)
+            return TParse::Incomplete;
+        QString arg(len, Qt::Uninitialized);
+        for (int k = 0; k < len; ++k, at += 2)
+            arg[k] = QChar(ReadU16(in, at));
+        result.append(arg);
+    }
+    if (at != in.size()) {
+        *why = "bytes after the request";
+        return TParse::Invalid;
+    }
+    *args = result;
+    return TParse::Complete;
+}
+
+} // namespace
+
+QString TOneInstance::RuntimeFolder() {
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty()) {
+        if (QDir::isAbsolutePath(xdg) && IsPrivateFolder(xdg))
+            return QDir::cleanPath(xdg);
+        qCWarning(lcApp) << "XDG_RUNTIME_DIR" << xdg
+                         << "is not a private folder of this user; not using it";
+    }
+    const QString own =
+        QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/lectavo-%1").arg(::geteuid());
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
+        qCWarning(lcApp) << "cannot create" << own << ":" << std::strerror(errno);
+        return {};
+    }
+    if (!IsPrivateFolder(own)) {
+        qCWarning(lcApp) << own
+                         << "is not a private folder of this user (a link, another owner or open "
+                            "to others); single-instance hand-off disabled";
+        return {};
+    }
+    return own;
+}
+
+TOneInstance::TOneInstance(const QString &programPath, QObject *parent) : QObject(parent) {
+    const QFileInfo info(programPath);
+    QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QDir::cleanPath(info.absoluteFilePath());
+    const QString folder = RuntimeFolder();
+    if (folder.isEmpty())
+        return;
+    const QString base =
+        folder + QStringLiteral("/lectavo-") +
+        QString::fromLatin1(QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256)
+                                .toHex()
+                                .left(16));
+    const QString socketPath = base + QStringLiteral(".socket");
+    // Qt binds the socket under a temporary name a little longer than the final one.
+    if (QFile::encodeName(socketPath).size() + 8 >=
+        static_cast<qsizetype>(sizeof(sockaddr_un::sun_path))) {
+        qCWarning(lcApp) << "socket path too long, single-instance hand-off disabled:"
+                         << socketPath;
+        return;
+    }
+    FSocketPath = socketPath;
+    FLockPath = base + QStringLiteral(".lock");
+}
+
+TOneInstance::~TOneInstance() {
+    if (FServer) {
+        const auto sockets = FServer->findChildren<QLocalSocket *>();
+        for (QLocalSocket *s : sockets) {
+            s->disconnect(this);
+            s->abort();
+        }
+        FServer->disconnect(this);
+        // Removes the socket file while we still hold the lock, so nobody sees it half gone.
+        FServer->close();
+        delete FServer;
+        FServer = nullptr;
+    }
+    if (FLockFd >= 0)
+        ::close(FLockFd); // releases the lock
+}
+
+bool TOneInstance::IsListening() const {
+    return FServer && FServer->isListening();
+}
+
+QStringList TOneInstance::LimitArguments(const QStringList &args) {
+    QStringList out = args.mid(0, kMaxArgs);
+    for (QString &arg : out) {
+        if (arg.size() > kMaxArgLength) {
+            arg.truncate(kMaxArgLength);
+            if (arg.back().isHighSurrogate())
+                arg.chop(1);
+        }
+    }
+    return out;
+}
+
+TOneInstance::TClaim TOneInstance::TryBecomeRunningCopy() {
+    if (IsListening())
+        return TClaim::Became;
+    if (FLockPath.isEmpty())
+        return TClaim::Failed;
+    if (FLockFd < 0) {
+        FLockFd = ::open(QFile::encodeName(FLockPath).constData(),
+                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (FLockFd < 0) {
+            qCWarning(lcApp) << "cannot open" << FLockPath << ":" << std::strerror(errno);
+            return TClaim::Failed;
+        }
+    }
+    if (::flock(FLockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK || errno == EINTR)
+            return TClaim::Taken;
+        qCWarning(lcApp) << "cannot lock" << FLockPath << ":" << std::strerror(errno);
+        return TClaim::Failed;
+    }
+    if (Listen())
+        return TClaim::Became;
+    ::flock(FLockFd, LOCK_UN);
+    return TClaim::Failed;
+}
+
+bool TOneInstance::Listen() {
+    // Only the holder of the lock listens, and the lock dies with its process: a socket file
+    // found now was left by a copy that ended without removing it (a crash, a kill).
+    if (QFileInfo::exists(FSocketPath) || QFileInfo(FSocketPath).isSymLink()) {
+        qCDebug(lcApp) << "removing a stale hand-off socket" << FSocketPath;
+        QFile::remove(FSocketPath);
+    }
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    server->setMaxPendingConnections(2 * kMaxOpenConnections);
+    if (!server->listen(FSocketPath)) {
+        qCWarning(lcApp) << "cannot listen on" << FSocketPath << ":" << server->errorString();
+        delete server;
+        return false;
+    }
+    FServer = server;
+    connect(FServer, &QLocalServer::newConnection, this, &TOneInstance::OnNewConnection);
+    qCDebug(lcApp) << "running copy, listening on" << FSocketPath;
+    return true;
+}
+
+TOneInstance::TStartResult TOneInstance::Start(const QStringList &args, int accessTimeoutMs,
+                                               int doneTimeoutMs) {
+    switch (TryBecomeRunningCopy()) {
+    case TClaim::Became:
+    case TClaim::Failed:
+        return TStartResult::Primary;
+    case TClaim::Taken:
+        break;
+    }
+    return HandOff(args, accessTimeoutMs, doneTimeoutMs);
+}
+
+TOneInstance::TStartResult TOneInstance::HandOff(const QStringList &args, int accessTimeoutMs,
+                                                 int doneTimeoutMs) {
+    QElapsedTimer took;
+    took.start();
+    const QStringList limited = LimitArguments(args);
+    const QByteArray request = EncodeRequest(limited);
+    const QDeadlineTimer access(std::max(0, accessTimeoutMs));
+    const auto remaining = [](const QDeadlineTimer &t) {
+        return static_cast<int>(std::max<qint64>(0, t.remainingTime()));
+    };
+    // Falls back to running on our own: as the running copy if the one we waited for is gone.
+    const auto goOn = [this](const char *why) {
+        const bool became = TryBecomeRunningCopy() == TClaim::Became;
+        qCDebug(lcApp) << "hand-off not done (" << why << "), going on as"
+                       << (became ? "the running copy" : "a copy of its own");
+        return TStartResult::Primary;
+    };
+
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(FSocketPath);
+        if (socket.waitForConnected(remaining(access))) {
+            uid_t uid = 0;
+            pid_t pid = 0;
+            if (!PeerUid(socket.socketDescriptor(), &uid, &pid) || uid != ::geteuid()) {
+                qCWarning(lcApp) << "hand-off socket" << FSocketPath << "belongs to user id" << uid
+                                 << "; not handing off";
+                return TStartResult::Primary;
+            }
+            socket.write(request);
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(remaining(access))) {
+            }
+            if (socket.bytesToWrite() == 0) {
+                const QDeadlineTimer done(std::max(0, doneTimeoutMs));
+                QByteArray reply;
+                while (reply.size() < kDoneReply.size()) {
+                    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(remaining(done)))
+                        break;
+                    reply += socket.read(kDoneReply.size() - reply.size());
+                }
+                if (reply == kDoneReply) {
+                    qCDebug(lcApp).nospace()
+                        << "hand-off sent: " << limited.size() << " arguments, done after "
+                        << took.elapsed() << " ms";
+                    return TStartResult::HandedOff;
+                }
+                if (done.hasExpired()) {
+                    socket.abort();
+                    return goOn("the running copy did not finish in time");
+                }
+            }
+            // The running copy went away (or dropped us) before it was done; try again.
+        }
+        if (access.hasExpired())
+            return goOn("no access to the running copy in time");
+        switch (TryBecomeRunningCopy()) {
+        case TClaim::Became:
+            qCDebug(lcApp) << "the running copy is gone; this copy runs instead";
+            return TStartResult::Primary;
+        case TClaim::Failed:
+            return TStartResult::Primary;
+        case TClaim::Taken:
+            break;
+        }
+        // The running copy holds the lock but is not listening yet (or no longer): wait a
+        // little for it.
+        QThread::msleep(2);
+    }
+}
+
+void TOneInstance::OnNewConnection() {
+    while (FServer && FServer->hasPendingConnections()) {
+        QLocalSocket *socket = FServer->nextPendingConnection();
+        uid_t uid = 0;
+        pid_t pid = 0;
+        if (!PeerUid(socket->socketDescriptor(), &uid, &pid)) {
+            qCWarning(lcApp) << "refused a hand-off connection: cannot tell its user:"
+                             << std::strerror(errno);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (uid != ::geteuid()) {
+            qCWarning(lcApp) << "refused a hand-off connection from user id" << uid << "(process"
+                             << pid << ")";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (FConnections.size() >= kMaxOpenConnections) {
+            qCWarning(lcApp) << "refused a hand-off connection from process" << pid
+                             << ": too many open connections";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        TConnection c;
+        c.Since.start();
+        c.Timer = new QTimer(socket);
+        c.Timer->setSingleShot(true);
+        connect(c.Timer, &QTimer::timeout, this,
+                [this, socket] { Drop(socket, "did not deliver its request in time"); });
+        c.Timer->start(FReadTimeoutMs);
+        FConnections.insert(socket, c);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            if (FConnections.contains(socket))
+                Drop(socket, "closed before its request was complete");
+            else
+                socket->deleteLater();
+        });
+        OnReadyRead(socket);
+    }
+}
+
+void TOneInstance::OnReadyRead(QLocalSocket *socket) {
+    auto it = FConnections.find(socket);
+    if (it == FConnections.end())
+        return;
+    // Never buffer more than the largest valid request: one byte over it proves it invalid.
+    const qint64 room = kMaxMessageBytes + 1 - it->Buffer.size();
+    it->Buffer += socket->read(room);
+    if (it->Buffer.size() > kMaxMessageBytes) {
+        Drop(socket, "request too large");
+        return;
+    }
+    QStringList args;
+    const char *why = "";
+    switch (ParseRequest(it->Buffer, &args, &why)) {
+    case TParse::Incomplete:
+        return;
+    case TParse::Invalid:
+        Drop(socket, why);
+        return;
+    case TParse::Complete:
+        break;
+    }
+    TRequest request;
+    request.Socket = socket;
+    request.Args = args;
+    request.Since = it->Since;
+    delete it->Timer;
+    FConnections.erase(it);
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    FRequests.append(request);
+    ProcessRequests();
+}
+
+void TOneInstance::Drop(QLocalSocket *socket, const char *why) {
+    FConnections.remove(socket);
+    qCDebug(lcApp) << "hand-off connection dropped:" << why;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void TOneInstance::ProcessRequests() {
+    // A slot may run a nested event loop; a request completed meanwhile waits its turn here
+    // instead of running inside the slot.
+    if (FProcessing)
+        return;
+    FProcessing = true;
+    const QPointer<TOneInstance> self(this);
+    while (!FRequests.isEmpty()) {
+        const TRequest request = FRequests.takeFirst();
+        if (!request.Socket || !PeerStillWaiting(request.Socket->socketDescriptor())) {
+            qCDebug(lcApp).nospace() << "hand-off skipped: the new copy stopped waiting ("
+                                     << request.Args.size() << " arguments)";
+            continue;
+        }
+        const qint64 waited = request.Since.elapsed();
+        QElapsedTimer took;
+        took.start();
+        Q_EMIT OnInstanceStarted(request.Args);
+        if (!self)
+            return;
+        qCDebug(lcApp).nospace() << "hand-off received: " << request.Args.size()
+                                 << " arguments, processed in " << took.elapsed() << " ms ("
+                                 << waited << " ms after it arrived)";
+        if (request.Socket && request.Socket->state() == QLocalSocket::ConnectedState) {
+            request.Socket->write(kDoneReply);
+            request.Socket->flush();
+            request.Socket->disconnectFromServer();
+        }
+    }
+    FProcessing = false;
+}
+
+} // namespace lectavo
