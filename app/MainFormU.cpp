@@ -188,7 +188,9 @@ void TfrmMain::FormCreate() {
         if (mode < 0 || mode >= modes.size())
             mode = 0;
         MnuClipboardClick(modes[mode]);
-        // 37. Command-line arguments are processed by the command-line subsystem.
+        // 37. The program's own arguments, as a hand-off from the command line.
+        if (!m_params.Arguments.isEmpty())
+            OneInstance1InstanceStarted(m_params.Arguments);
         // 38.
         StatusPanel0->setText(TApplication::Title());
         // 39. Size, then place (40).
@@ -196,7 +198,11 @@ void TfrmMain::FormCreate() {
         const int width = ini->ReadInteger(kFullScreen, QStringLiteral("Width"), 600);
         SetOuterSize(width, height);
         PlaceWindow(*ini);
-        // 41. A minimized start asked for by /STATE= comes with the command line.
+        // 41. A minimized start asked for by /STATE=: the window is shown minimized later.
+        if (FCmdStateGiven && FCmdState == cwMinimized) {
+            m_hiddenStart = true;
+            PostMessage(WM_START_MINIMIZED);
+        }
         // 42.
         FSettingsLoaded = true;
         qCDebug(lcSettings) << "settings loaded";
@@ -214,7 +220,9 @@ void TfrmMain::FormCreate() {
     ini.reset();
     // 44. The display scheme is applied by the display subsystem.
     // 45. The tray icon comes with the tray subsystem.
-    // 46. A minimized start from the settings comes with the tray subsystem.
+    // 46. The settings' minimized start, unless a /STATE= switch was given.
+    if (!FCmdStateGiven && FStartupState == stMinimized)
+        m_minimizeAtStart = true;
     // 47. Read the document from the beginning, when asked to and started without arguments.
     if (m_params.Arguments.isEmpty() && FReadOnStartup && PlusMemo1->CharCount() > 0) {
         sbtnVCRPlayBegin->SetDown(true);
@@ -416,10 +424,18 @@ void TfrmMain::WMMemoSelMove(TMessageEvent *msg) {
         PlusMemo1SelMove();
 }
 
-// Paste-and-play and the minimized start arrive with their subsystems; their messages are not
-// posted before then.
-void TfrmMain::WMClipboardPlay(TMessageEvent *) {}
-void TfrmMain::WMStartMinimized(TMessageEvent *) {}
+void TfrmMain::WMStartMinimized(TMessageEvent *) {
+    showMinimized();
+}
+
+void TfrmMain::ShowAtStart() {
+    if (m_hiddenStart)
+        return;
+    if (m_minimizeAtStart)
+        showMinimized();
+    else
+        show();
+}
 
 // Refreshes the buttons that depend on the caret.
 void TfrmMain::PlusMemo1SelMove() {
@@ -510,7 +526,9 @@ bool TfrmMain::TriggerShortcutIn(QMenu *menu, const QKeySequence &key) {
 void TfrmMain::RunTopMenuHandler(QMenu *top) {
     if (top == Edit1)
         Edit1Click();
-    // File1Click and Controls1Click arrive with their subsystems.
+    else if (top == Controls1)
+        Controls1Click();
+    // File1Click arrives with the document files.
 }
 
 } // namespace lectavo

@@ -233,6 +233,12 @@ public:
     void German1Click();
     static QString FaceMessage(int faceCount, const QString &voiceName);
 
+    // Command line and hand-off (app/CommandLineHandler.cpp).
+    void OneInstance1InstanceStarted(const QStringList &args);
+    // Shows the window as start-up decided: normally, minimized, or not yet (a minimized start
+    // asked for on the command line shows it when WM_START_MINIMIZED arrives).
+    void ShowAtStart();
+
     // Handlers of the private messages.
     void WMMemoSelMove(TMessageEvent *msg);
     void WMClipboardPlay(TMessageEvent *msg);
@@ -272,6 +278,8 @@ private:
     int m_textsInEngine = 0;
     bool m_speakNextPending = false;
     bool m_terminating = false;
+    bool m_hiddenStart = false;
+    bool m_minimizeAtStart = false;
     bool m_settingSpeedRange = false;
 };
 
