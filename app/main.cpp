@@ -3,9 +3,13 @@
 #include "CommandLine.h"
 #include "Logging.h"
 #include "MainFormU.h"
+#include "OneInstance.h"
+
+#include "Errors.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -32,8 +36,29 @@ int main(int argc, char **argv) {
     params.ProgramDir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + u'/';
     params.Arguments = AbsoluteDocumentArguments(app.arguments().mid(1), QDir::currentPath());
 
+    // A copy already running takes this start's arguments; this copy then ends unseen.
+    TOneInstance OneInstance1(QCoreApplication::applicationFilePath());
+    if (OneInstance1.Start(params.Arguments) == TOneInstance::TStartResult::HandedOff)
+        return 0;
+
     auto form = std::make_unique<TfrmMain>(params);
     TApplication::CloseOnTerminationSignals(form.get());
+    QObject::connect(&OneInstance1, &TOneInstance::OnInstanceStarted, form.get(),
+                     [&form](const QStringList &args) {
+                         // Restore the window and bring it to the front, then obey the list.
+                         if (form->isMinimized() || !form->isVisible())
+                             form->showNormal();
+                         form->raise();
+                         form->activateWindow();
+                         // The later start waits for this to return: an error is shown after.
+                         try {
+                             form->OneInstance1InstanceStarted(args);
+                         } catch (const EError &e) {
+                             const QString text = e.message();
+                             QTimer::singleShot(0, qApp,
+                                                [text] { TApplication::ShowException(text); });
+                         }
+                     });
     form->FormCreate();
     form->ShowAtStart();
     const int rc = app.exec();
