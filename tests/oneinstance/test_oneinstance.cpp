@@ -1,0 +1,591 @@
+// The single-instance hand-off. Most cases start real processes (oneinstance_probe, which uses
+// TOneInstance as main() does); the wire-level cases talk to a running copy inside this test
+// with hand-made bytes. Every test gets its own runtime folder, so nothing here meets a copy
+// the user may be running.
+#include "OneInstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+using lectavo::TOneInstance;
+using TEnv = QList<QPair<QString, QString>>;
+
+namespace {
+
+// The request as the wire format in OneInstance.h describes it, written out independently.
+QByteArray Request(const QStringList &args) {
+    QByteArray out("LHO1");
+    const auto u16 = [&out](int v) {
+        out.append(char((v >> 8) & 0xff));
+        out.append(char(v & 0xff));
+    };
+    u16(int(args.size()));
+    for (const QString &a : args) {
+        u16(int(a.size()));
+        for (QChar c : a)
+            u16(c.unicode());
+    }
+    return out;
+}
+
+QByteArray U16(int v) { return QByteArray(1, char((v >> 8) & 0xff)) + char(v & 0xff); }
+
+QStringList Numbered(int n, const QString &prefix) {
+    QStringList out;
+    for (int i = 1; i <= n; ++i)
+        out << prefix + QString::number(i);
+    return out;
+}
+
+} // namespace
+
+class TestOneInstance : public QObject {
+    Q_OBJECT
+
+    const QString FProbe = QStringLiteral(LECTAVO_BINARY_DIR "/oneinstance_probe");
+    std::unique_ptr<QTemporaryDir> FRuntime;
+    QString FOut;
+    QList<QProcess *> FProcesses;
+
+    QProcess *Launch(const QStringList &args, const TEnv &env = {}, const QString &program = {}) {
+        auto *p = new QProcess(this);
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("PROBE_OUT"), FOut);
+        for (const auto &kv : env)
+            e.insert(kv.first, kv.second);
+        p->setProcessEnvironment(e);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(program.isEmpty() ? FProbe : program, args);
+        FProcesses << p;
+        return p;
+    }
+
+    static QString FirstLine(QProcess *p) {
+        while (!p->canReadLine() && p->state() != QProcess::NotRunning)
+            p->waitForReadyRead(100);
+        return QString::fromUtf8(p->readLine()).trimmed();
+    }
+
+    // Starts a copy that must become the running copy.
+    QProcess *StartRunningCopy(const TEnv &env = {}, const QString &program = {},
+                               const QStringList &args = {}) {
+        QProcess *p = Launch(args, env, program);
+        const QString line = FirstLine(p);
+        if (line != QLatin1String("PRIMARY listening"))
+            qWarning() << "expected a running copy, got" << line;
+        return p;
+    }
+
+    // Runs a later start to its end; returns its first line and exit code.
+    QPair<QString, int> RunLater(const QStringList &args, const TEnv &env = {},
+                                 const QString &program = {}) {
+        QProcess *p = Launch(args, env, program);
+        const QString line = FirstLine(p);
+        if (!p->waitForFinished(30000))
+            return {line, -1};
+        return {line, p->exitCode()};
+    }
+
+    QList<QJsonObject> Records() const {
+        QFile f(FOut);
+        QList<QJsonObject> out;
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                out << QJsonDocument::fromJson(line).object();
+        return out;
+    }
+
+    static QStringList ArgsOf(const QJsonObject &record) {
+        QStringList out;
+        for (const QJsonValue &v : record.value(QStringLiteral("args")).toArray())
+            out << v.toString();
+        return out;
+    }
+
+    // The lists the running copies received by hand-off, in the order they processed them.
+    QList<QStringList> Received() const {
+        QList<QStringList> out;
+        for (const QJsonObject &r : Records())
+            if (!r.value(QStringLiteral("own")).toBool())
+                out << ArgsOf(r);
+        return out;
+    }
+
+    void Quit(QProcess *runningCopy, const QString &program = {}) {
+        QCOMPARE(RunLater({QStringLiteral("--probe-quit")}, {}, program).second, 3);
+        QVERIFY(runningCopy->waitForFinished(10000));
+        QCOMPARE(runningCopy->exitCode(), 2);
+    }
+
+    // What a running copy inside this test answers: everything it sends until it closes.
+    static QByteArray Reply(QLocalSocket &client) {
+        QByteArray got;
+        QDeadlineTimer limit(15000);
+        while (client.state() != QLocalSocket::UnconnectedState && !limit.hasExpired()) {
+            got += client.readAll();
+            QTest::qWait(5);
+        }
+        return got + client.readAll();
+    }
+
+    // A running copy inside this test, for the wire-level cases.
+    std::unique_ptr<TOneInstance> InProcessRunningCopy(int readTimeoutMs) {
+        auto one = std::make_unique<TOneInstance>(FRuntime->filePath(QStringLiteral("program")));
+        one->SetReadTimeout(readTimeoutMs);
+        if (one->Start({}) != TOneInstance::TStartResult::Primary || !one->IsListening())
+            qWarning() << "the in-process running copy does not listen";
+        return one;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(QFile::exists(FProbe), qPrintable(FProbe)); }
+
+    void init() {
+        FRuntime = std::make_unique<QTemporaryDir>();
+        QVERIFY(FRuntime->isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(FRuntime->path()));
+        FOut = FRuntime->filePath(QStringLiteral("received.jsonl"));
+    }
+
+    void cleanup() {
+        for (QProcess *p : std::as_const(FProcesses)) {
+            if (p->state() != QProcess::NotRunning) {
+                ::kill(pid_t(p->processId()), SIGCONT);
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            delete p;
+        }
+        FProcesses.clear();
+        FRuntime.reset();
+    }
+
+    void limitArguments_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("expected");
+        const QString text500 = QStringLiteral("/TEXT=") + QString(494, QLatin1Char('x'));
+        const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // one character, two units
+        QTest::newRow("none") << QStringList() << QStringList();
+        QTest::newRow("ten kept") << Numbered(10, "a") << Numbered(10, "a");
+        QTest::newRow("twelve cut to the first ten") << Numbered(12, "a") << Numbered(10, "a");
+        QTest::newRow("empty arguments count and stay")
+            << QStringList{"", "x", ""} << QStringList{"", "x", ""};
+        QTest::newRow("300 kept") << QStringList{QString(300, 'y')} << QStringList{QString(300, 'y')};
+        QTest::newRow("301 cut") << QStringList{QString(301, 'y')} << QStringList{QString(300, 'y')};
+        QTest::newRow("500-character /TEXT= keeps 294 of text")
+            << QStringList{text500} << QStringList{text500.left(300)};
+        QTest::newRow("pair ending at 300 kept")
+            << QStringList{QString(298, 'z') + clef + "tail"} << QStringList{QString(298, 'z') + clef};
+        QTest::newRow("pair across the cut dropped whole")
+            << QStringList{QString(299, 'z') + clef} << QStringList{QString(299, 'z')};
+        QTest::newRow("both limits at once")
+            << (Numbered(11, QString(400, 'q'))) << [] {
+                   QStringList l;
+                   for (const QString &s : Numbered(10, QString(400, 'q')))
+                       l << s.left(300);
+                   return l;
+               }();
+    }
+
+    void limitArguments() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, expected);
+        QCOMPARE(TOneInstance::LimitArguments(args), expected);
+    }
+
+    // A later start hands its limited list over, in order and unchanged, and ends; the running
+    // copy goes on.
+    void handOff_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("expected");
+        const QString text500 = QStringLiteral("/TEXT=") + QString(494, QLatin1Char('t'));
+        QTest::newRow("no arguments") << QStringList() << QStringList();
+        QTest::newRow("12 arguments arrive as 10") << Numbered(12, "arg") << Numbered(10, "arg");
+        QTest::newRow("500-character /TEXT= arrives cut to 300")
+            << QStringList{text500} << QStringList{text500.left(300)};
+        const QStringList odd{"/file=\"My Doc.TXT\"", "", "  spaced  ", "Ünïcødé ✓ 𝄞 中文",
+                              "/CLIP", "line\nbreak", "--probe-not-quit", "\"", "-"};
+        QTest::newRow("order, case, quotes, blanks and any characters kept") << odd << odd;
+    }
+
+    void handOff() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, expected);
+        QProcess *running = StartRunningCopy({}, {}, {"own", "list"});
+        const auto later = RunLater(args);
+        QCOMPARE(later.first, QStringLiteral("HANDEDOFF"));
+        QCOMPARE(later.second, 3);
+        QCOMPARE(Received(), QList<QStringList>{expected});
+        QCOMPARE(running->state(), QProcess::Running);
+        Quit(running);
+    }
+
+    // One running copy serves start after start, and on its way out removes its socket, so the
+    // next start becomes the running copy without any stale-socket handling.
+    void runningCopyServesStartAfterStart() {
+        QProcess *running = StartRunningCopy();
+        const QString socket = TOneInstance(FProbe).SocketPath();
+        QVERIFY(QFileInfo::exists(socket));
+        for (const char *a : {"first", "second", "third"})
+            QCOMPARE(RunLater({QString::fromLatin1(a)}), qMakePair(QStringLiteral("HANDEDOFF"), 3));
+        QCOMPARE(Received(), (QList<QStringList>{{"first"}, {"second"}, {"third"}}));
+        Quit(running);
+        QVERIFY(!QFileInfo::exists(socket));
+        Quit(StartRunningCopy());
+    }
+
+    // Twenty starts at once: exactly one becomes the running copy, the other nineteen hand off
+    // to it, and every list arrives exactly once.
+    void twentyStartsAtOnce() {
+        QList<QProcess *> starts;
+        QSet<QStringList> sent;
+        for (int i = 0; i < 20; ++i) {
+            const QStringList args{QStringLiteral("/TEXT=%1").arg(i), QString::number(i * i)};
+            sent << args;
+            starts << Launch(args);
+        }
+        QProcess *running = nullptr;
+        int handedOff = 0;
+        for (QProcess *p : starts) {
+            const QString line = FirstLine(p);
+            if (line == QLatin1String("PRIMARY listening")) {
+                QVERIFY2(!running, "two running copies");
+                running = p;
+            } else {
+                QCOMPARE(line, QStringLiteral("HANDEDOFF"));
+                QVERIFY(p->waitForFinished(30000));
+                QCOMPARE(p->exitCode(), 3);
+                ++handedOff;
+            }
+        }
+        QVERIFY(running);
+        QCOMPARE(handedOff, 19);
+        QCOMPARE(running->state(), QProcess::Running);
+
+        const QList<QJsonObject> records = Records();
+        QCOMPARE(records.size(), 20);
+        QSet<QStringList> arrived;
+        int own = 0;
+        for (const QJsonObject &r : records) {
+            own += r.value(QStringLiteral("own")).toBool() ? 1 : 0;
+            arrived << ArgsOf(r);
+        }
+        QCOMPARE(own, 1);
+        QCOMPARE(arrived, sent);
+        Quit(running);
+    }
+
+    // A running copy killed outright leaves its socket behind; the next start must not take it
+    // for a running copy, and must become one itself.
+    void staleSocketAfterKill() {
+        QProcess *killed = StartRunningCopy();
+        const QString socket = TOneInstance(FProbe).SocketPath();
+        ::kill(pid_t(killed->processId()), SIGKILL);
+        QVERIFY(killed->waitForFinished(5000));
+        QVERIFY2(QFileInfo::exists(socket), "the killed copy should have left its socket");
+
+        QProcess *running = StartRunningCopy();
+        QCOMPARE(running->state(), QProcess::Running);
+        QCOMPARE(RunLater({"after the crash"}), qMakePair(QStringLiteral("HANDEDOFF"), 3));
+        QCOMPARE(Received(), QList<QStringList>{{"after the crash"}});
+        Quit(running);
+    }
+
+    // When a wait runs out, the later start goes on as a copy of its own; the running copy
+    // stays healthy, and a request it could only take up after the new copy stopped waiting is
+    // not carried out there as well.
+    void waitsRunOut_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("handler slower than the done wait") << "slow";
+        QTest::newRow("running copy stopped (SIGSTOP)") << "stopped";
+        QTest::newRow("lock held but nobody listening") << "lock";
+    }
+
+    void waitsRunOut() {
+        QFETCH(QString, situation);
+        const TEnv shortWaits{{"PROBE_ACCESS_MS", "300"}, {"PROBE_DONE_MS", "300"},
+                              {"PROBE_STAY", "0"}};
+        QProcess *running = nullptr;
+        int lockFd = -1;
+        if (situation == QLatin1String("slow")) {
+            running = StartRunningCopy({{"PROBE_SLEEP_MS", "1500"}});
+        } else if (situation == QLatin1String("stopped")) {
+            running = StartRunningCopy();
+            ::kill(pid_t(running->processId()), SIGSTOP);
+        } else {
+            lockFd = ::open(QFile::encodeName(TOneInstance(FProbe).LockPath()).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            QVERIFY(lockFd >= 0);
+            QCOMPARE(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+        }
+
+        QCOMPARE(RunLater({"impatient"}, shortWaits), qMakePair(QStringLiteral("PRIMARY alone"), 2));
+
+        if (situation == QLatin1String("stopped")) {
+            ::kill(pid_t(running->processId()), SIGCONT);
+            QCOMPARE(RunLater({"patient"}), qMakePair(QStringLiteral("HANDEDOFF"), 3));
+            QCOMPARE(Received(), QList<QStringList>{{"patient"}});
+        } else if (running) {
+            QCOMPARE(RunLater({"patient"}), qMakePair(QStringLiteral("HANDEDOFF"), 3));
+            // The slow handler had begun before the impatient copy gave up.
+            QCOMPARE(Received(), (QList<QStringList>{{"impatient"}, {"patient"}}));
+        } else {
+            ::close(lockFd);
+            running = StartRunningCopy();
+        }
+        QCOMPARE(running->state(), QProcess::Running);
+        Quit(running);
+    }
+
+    // Two installations of the program never talk to each other; a link to the program file is
+    // the same installation.
+    void programPathDecidesTheInstallation() {
+        const QString a = FRuntime->filePath(QStringLiteral("a/lectavo"));
+        const QString b = FRuntime->filePath(QStringLiteral("b/lectavo"));
+        const QString link = FRuntime->filePath(QStringLiteral("link-to-a"));
+        QVERIFY(QDir().mkpath(QFileInfo(a).path()) && QDir().mkpath(QFileInfo(b).path()));
+        QVERIFY(QFile::copy(FProbe, a) && QFile::copy(FProbe, b));
+        QVERIFY(QFile::link(a, link));
+
+        QProcess *runningA = StartRunningCopy({}, a);
+        QProcess *runningB = StartRunningCopy({}, b);
+        QCOMPARE(runningA->state(), QProcess::Running);
+        QCOMPARE(runningB->state(), QProcess::Running);
+        QVERIFY(TOneInstance(a).SocketPath() != TOneInstance(b).SocketPath());
+        QCOMPARE(TOneInstance(link).SocketPath(), TOneInstance(a).SocketPath());
+
+        QCOMPARE(RunLater({"via link"}, {}, link), qMakePair(QStringLiteral("HANDEDOFF"), 3));
+        Quit(runningA, a);
+        QCOMPARE(RunLater({"to b"}, {}, b), qMakePair(QStringLiteral("HANDEDOFF"), 3));
+        Quit(runningB, b);
+        QCOMPARE(Received(), (QList<QStringList>{{"via link"}, {"--probe-quit"}, {"to b"},
+                                                 {"--probe-quit"}}));
+    }
+
+    // The wire format, read by the running copy: exact lists in, "DONE" out.
+    void wellFormedRequest() {
+        auto one = InProcessRunningCopy(5000);
+        QSignalSpy started(one.get(), &TOneInstance::OnInstanceStarted);
+        const QStringList args{"a", "", QString::fromUtf8("\xF0\x9D\x84\x9E Ä"), QString(300, 'm')};
+        QLocalSocket client;
+        client.connectToServer(one->SocketPath());
+        QVERIFY(client.waitForConnected(5000));
+        const QByteArray request = Request(args);
+        // In pieces, as a slow peer would send it.
+        client.write(request.left(3));
+        client.flush();
+        QTest::qWait(20);
+        client.write(request.mid(3));
+        QTRY_COMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).toStringList(), args);
+        QCOMPARE(Reply(client), QByteArray("DONE"));
+    }
+
+    // Garbage, oversized or unfinished requests are dropped without a reply and without reaching
+    // the handler, and the running copy serves the next well-formed request.
+    void badRequests_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("closeAfter");
+        QTest::newRow("not a request") << QByteArray("GET / HTTP/1.0\r\n\r\n") << false;
+        QTest::newRow("one wrong byte of the magic") << QByteArray("LHO2") + U16(0) << false;
+        QTest::newRow("eleven arguments") << QByteArray("LHO1") + U16(11) << false;
+        QTest::newRow("argument of 301 units")
+            << QByteArray("LHO1") + U16(1) + U16(301) + QByteArray(602, 'x') << false;
+        QTest::newRow("argument of 65535 units") << QByteArray("LHO1") + U16(1) + U16(65535) << false;
+        QTest::newRow("a byte after a request") << Request({"a"}) + 'Z' << false;
+        QTest::newRow("a megabyte after the largest request")
+            << Request(Numbered(10, QString(299, 'w'))) + QByteArray(1 << 20, 'w') << false;
+        QTest::newRow("cut short, connection kept open")
+            << QByteArray("LHO1") + U16(2) + U16(1) + U16('a') << false;
+        QTest::newRow("nothing sent, connection kept open") << QByteArray() << false;
+        QTest::newRow("cut short, then closed") << QByteArray("LHO1") + U16(3) << true;
+    }
+
+    void badRequests() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, closeAfter);
+        auto one = InProcessRunningCopy(300);
+        QSignalSpy started(one.get(), &TOneInstance::OnInstanceStarted);
+        {
+            QLocalSocket client;
+            client.connectToServer(one->SocketPath());
+            QVERIFY(client.waitForConnected(5000));
+            client.write(bytes);
+            client.flush();
+            if (closeAfter)
+                client.disconnectFromServer();
+            QCOMPARE(Reply(client), QByteArray());
+            QCOMPARE(client.state(), QLocalSocket::UnconnectedState);
+        }
+        QTest::qWait(50);
+        QCOMPARE(started.size(), 0);
+
+        QLocalSocket good;
+        good.connectToServer(one->SocketPath());
+        QVERIFY(good.waitForConnected(5000));
+        good.write(Request({"still", "serving"}));
+        QTRY_COMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).toStringList(), (QStringList{"still", "serving"}));
+        QCOMPARE(Reply(good), QByteArray("DONE"));
+    }
+
+    // A peer that connects and never finishes its request does not hold up anybody else: the
+    // running copy reads on its event loop and serves the next start meanwhile.
+    void stalledConnectionDoesNotBlock() {
+        auto one = InProcessRunningCopy(60000);
+        QSignalSpy started(one.get(), &TOneInstance::OnInstanceStarted);
+        QLocalSocket stalled;
+        stalled.connectToServer(one->SocketPath());
+        QVERIFY(stalled.waitForConnected(5000));
+        stalled.write(QByteArray("LHO1") + U16(1));
+        stalled.flush();
+
+        QLocalSocket good;
+        good.connectToServer(one->SocketPath());
+        QVERIFY(good.waitForConnected(5000));
+        good.write(Request({"meanwhile"}));
+        QTRY_COMPARE(started.size(), 1);
+        QCOMPARE(Reply(good), QByteArray("DONE"));
+        QCOMPARE(stalled.state(), QLocalSocket::ConnectedState);
+    }
+
+    // A request from another user id is refused and logged, even when the socket can be reached.
+    void otherUserRefused() {
+        if (::geteuid() != 0)
+            QSKIP("needs root to connect as another user");
+        auto one = InProcessRunningCopy(5000);
+        QSignalSpy started(one.get(), &TOneInstance::OnInstanceStarted);
+        // Open the way to the socket that the folder and the socket's mode normally bar, so
+        // only the check of the peer's user id stands in the way.
+        QVERIFY(::chmod(QFile::encodeName(FRuntime->path()).constData(), 0711) == 0);
+        QVERIFY(::chmod(QFile::encodeName(one->SocketPath()).constData(), 0777) == 0);
+        const QByteArray path = QFile::encodeName(one->SocketPath());
+        const QByteArray request = Request({"/FILE=/etc/shadow"});
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("refused a hand-off connection from user id 65534"));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Only async-signal-safe calls from here on.
+            const gid_t nogroup = 65534;
+            if (::setgroups(1, &nogroup) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0)
+                ::_exit(10);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+                ::_exit(11);
+            if (::write(fd, request.constData(), size_t(request.size())) != request.size())
+                ::_exit(12);
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0)
+                ::_exit(13);
+            char reply[4];
+            ::_exit(::read(fd, reply, sizeof reply) <= 0 ? 0 : 14); // 0: closed (or reset), no reply
+        }
+        int status = 0;
+        bool ended = false;
+        QTRY_VERIFY_WITH_TIMEOUT(ended || (ended = ::waitpid(child, &status, WNOHANG) == child),
+                                 15000);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(started.size(), 0);
+    }
+
+    // Where the socket lives: a private runtime folder, else a private folder of our own, and
+    // nowhere at all rather than a folder someone else could tamper with.
+    void runtimeFolder_data() {
+        QTest::addColumn<int>("xdgMode");       // -1: XDG_RUNTIME_DIR unset
+        QTest::addColumn<QString>("fallback");  // what is found at <temp>/lectavo-<uid>
+        QTest::addColumn<QString>("expected");  // "xdg", "fallback" or "none"
+        QTest::newRow("private runtime folder") << 0700 << "nothing" << "xdg";
+        QTest::newRow("runtime folder open to the group") << 0770 << "nothing" << "fallback";
+        QTest::newRow("no runtime folder") << -1 << "nothing" << "fallback";
+        QTest::newRow("own folder already there") << -1 << "private folder" << "fallback";
+        QTest::newRow("own folder is a link") << -1 << "link" << "none";
+        QTest::newRow("own folder open to others") << -1 << "open folder" << "none";
+        QTest::newRow("own folder is a file") << -1 << "file" << "none";
+    }
+
+    void runtimeFolder() {
+        QFETCH(int, xdgMode);
+        QFETCH(QString, fallback);
+        QFETCH(QString, expected);
+        const QString xdg = FRuntime->filePath(QStringLiteral("xdg"));
+        const QString temp = FRuntime->filePath(QStringLiteral("tmp"));
+        const QString own = temp + QStringLiteral("/lectavo-%1").arg(::geteuid());
+        QVERIFY(QDir().mkpath(xdg) && QDir().mkpath(temp));
+        QVERIFY(::chmod(QFile::encodeName(xdg).constData(), mode_t(xdgMode < 0 ? 0700 : xdgMode)) ==
+                0);
+        if (fallback == QLatin1String("private folder"))
+            QVERIFY(::mkdir(QFile::encodeName(own).constData(), 0700) == 0);
+        else if (fallback == QLatin1String("link"))
+            QVERIFY(QFile::link(xdg, own));
+        else if (fallback == QLatin1String("open folder"))
+            QVERIFY(::mkdir(QFile::encodeName(own).constData(), 0700) == 0 &&
+                    ::chmod(QFile::encodeName(own).constData(), 0777) == 0);
+        else if (fallback == QLatin1String("file"))
+            QVERIFY(QFile(own).open(QIODevice::WriteOnly));
+
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        if (xdgMode < 0)
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(xdg));
+        const QString folder = TOneInstance::RuntimeFolder();
+        TOneInstance one(FProbe);
+        const auto result = one.Start({"x"}, 100, 100);
+        const bool listening = one.IsListening();
+        if (savedTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTemp);
+
+        if (expected == QLatin1String("xdg")) {
+            QCOMPARE(folder, xdg);
+        } else if (expected == QLatin1String("fallback")) {
+            QCOMPARE(folder, own);
+            struct stat st {};
+            QCOMPARE(::lstat(QFile::encodeName(own).constData(), &st), 0);
+            QVERIFY(S_ISDIR(st.st_mode));
+            QCOMPARE(int(st.st_mode & 0777), 0700);
+        } else {
+            QCOMPARE(folder, QString());
+            QCOMPARE(one.SocketPath(), QString());
+        }
+        QVERIFY(expected == QLatin1String("none") || one.SocketPath().startsWith(folder + '/'));
+        // Without a folder there is no hand-off, but the program still starts.
+        QCOMPARE(result, TOneInstance::TStartResult::Primary);
+        QCOMPARE(listening, expected != QLatin1String("none"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOneInstance)
+#include "test_oneinstance.moc"
