@@ -59,10 +59,18 @@ void TfrmMain::SpeakText(const QString &text) {
 // --- Starting ---------------------------------------------------------------------------------
 
 void TfrmMain::StartReading(int from, int to) {
-    // 1. The engine, with the current voice's pitch and speed (raises when it cannot open).
-    TTS1->SetActive(true);
-    TTS1->SetPitch(FVoice->CurrentPitch());
-    TTS1->SetSpeed(FVoice->CurrentSpeed());
+    // 1. The engine, with the current voice's pitch and speed. When it cannot open, the error
+    // is raised to the user; the play button goes up again so the next press can try anew.
+    try {
+        TTS1->SetActive(true);
+        TTS1->SetPitch(FVoice->CurrentPitch());
+        TTS1->SetSpeed(FVoice->CurrentSpeed());
+    } catch (const EError &) {
+        for (TSpeedButton *btn :
+             {sbtnVCRPlay, sbtnVCRPlaySelection, sbtnVCRPastePlay, sbtnVCRPlayBegin})
+            btn->SetDown(false);
+        throw;
+    }
     // 2.
     FSentences->FExcluded = FLanguage->Exclude();
     // 3. The spoken word is the selection, drawn in the spoken-word colours.

@@ -89,3 +89,13 @@ public:
 };
 
 } // namespace lectavo::testing
+
+// Like QTEST_MAIN, but with the program's own application object, so exceptions escaping a
+// handler reach its error handler as they do in the program.
+#define LECTAVO_APP_TEST_MAIN(TestObject)                                                          \
+    int main(int argc, char **argv) {                                                              \
+        lectavo::TApplication app(argc, argv);                                                     \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }

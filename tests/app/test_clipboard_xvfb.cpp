@@ -40,5 +40,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestClipboardXvfb)
+LECTAVO_APP_TEST_MAIN(TestClipboardXvfb)
 #include "test_clipboard_xvfb.moc"

@@ -159,5 +159,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEditorKeys)
+LECTAVO_APP_TEST_MAIN(TestEditorKeys)
 #include "test_editor_keys.moc"

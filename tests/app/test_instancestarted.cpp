@@ -227,5 +227,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestInstanceStarted)
+LECTAVO_APP_TEST_MAIN(TestInstanceStarted)
 #include "test_instancestarted.moc"

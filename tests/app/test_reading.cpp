@@ -75,6 +75,22 @@ private Q_SLOTS:
         m_dir.reset();
     }
 
+    // Without a sound device the engine stays inactive: the user is told, and Play can be
+    // pressed again (the button does not stay down for good).
+    void engineThatCannotOpen() {
+        Open(QStringLiteral("Some text."));
+        Engine().SetOpenFails(true);
+        QTest::mouseClick(F().sbtnVCRPlay, Qt::LeftButton);
+        QCOMPARE(m_dir->Errors.size(), 1);
+        QVERIFY(m_dir->Errors[0].contains(QStringLiteral("The Active property must be TRUE")));
+        QVERIFY(!F().FReading);
+        QVERIFY(!F().sbtnVCRPlay->Down());
+        Engine().SetOpenFails(false);
+        QTest::mouseClick(F().sbtnVCRPlay, Qt::LeftButton);
+        QVERIFY(F().FReading);
+        QCOMPARE(Current(), QStringLiteral("Some text."));
+    }
+
     void playOnEmptyEditorFinishes() {
         Open(QString());
         Click(F().sbtnVCRPlay);
@@ -480,5 +496,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestReading)
+LECTAVO_APP_TEST_MAIN(TestReading)
 #include "test_reading.moc"

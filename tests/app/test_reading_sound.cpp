@@ -229,5 +229,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestReadingSound)
+LECTAVO_APP_TEST_MAIN(TestReadingSound)
 #include "test_reading_sound.moc"

@@ -227,5 +227,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStartup)
+LECTAVO_APP_TEST_MAIN(TestStartup)
 #include "test_startup.moc"
