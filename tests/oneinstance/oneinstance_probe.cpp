@@ -36,9 +36,8 @@ void Record(const QString &path, bool own, const QStringList &args) {
     if (path.isEmpty())
         return;
     const qint64 t = MonotonicNs();
-    QJsonObject line{{"own", own},
-                     {"t", QString::number(t)},
-                     {"args", QJsonArray::fromStringList(args)}};
+    QJsonObject line{
+        {"own", own}, {"t", QString::number(t)}, {"args", QJsonArray::fromStringList(args)}};
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Append))
         f.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
