@@ -360,7 +360,9 @@ void TOneInstance::OnNewConnection() {
             socket->deleteLater();
             continue;
         }
-        if (FConnections.size() >= kMaxOpenConnections) {
+        // Requests waiting for their turn count too, so a flood cannot pile up behind a slow
+        // handler.
+        if (FConnections.size() + FRequests.size() >= kMaxOpenConnections) {
             qCWarning(lcApp) << "refused a hand-off connection from process" << pid
                              << ": too many open connections";
             socket->abort();

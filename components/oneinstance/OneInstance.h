@@ -34,7 +34,8 @@ public:
     static constexpr int kMaxMessageBytes = 4 + 2 + kMaxArgs * (2 + 2 * kMaxArgLength);
     // How long a connection may take to deliver its request before it is dropped.
     static constexpr int kDefaultReadTimeoutMs = 3000;
-    // Connections still delivering their request at one time; more are refused at once.
+    // Connections still delivering their request or waiting for their turn, at one time; more
+    // are refused at once (the new copy then tries again until its access wait runs out).
     static constexpr int kMaxOpenConnections = 32;
 
     // programPath: the program file's full path; the socket and lock names derive from it, so two

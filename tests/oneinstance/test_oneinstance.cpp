@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -148,10 +150,11 @@ class TestOneInstance : public QObject {
         QByteArray got;
         QDeadlineTimer limit(15000);
         while (client.state() != QLocalSocket::UnconnectedState && !limit.hasExpired()) {
-            got += client.readAll();
+            if (client.bytesAvailable() > 0)
+                got += client.readAll();
             QTest::qWait(5);
         }
-        return got + client.readAll();
+        return client.bytesAvailable() > 0 ? got + client.readAll() : got;
     }
 
     // A running copy inside this test, for the wire-level cases.
@@ -481,6 +484,71 @@ private Q_SLOTS:
         QTRY_COMPARE(started.size(), 1);
         QCOMPARE(Reply(good), QByteArray("DONE"));
         QCOMPARE(stalled.state(), QLocalSocket::ConnectedState);
+    }
+
+    // Open connections are bounded: past the bound a connection is closed at once, and once the
+    // stalled ones are gone the running copy serves again.
+    void openConnectionsBounded() {
+        auto one = InProcessRunningCopy(60000);
+        QSignalSpy started(one.get(), &TOneInstance::OnInstanceStarted);
+        std::vector<std::unique_ptr<QLocalSocket>> stalled;
+        for (int i = 0; i < TOneInstance::kMaxOpenConnections; ++i) {
+            stalled.push_back(std::make_unique<QLocalSocket>());
+            stalled.back()->connectToServer(one->SocketPath());
+            QVERIFY(stalled.back()->waitForConnected(5000));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("too many open connections"));
+        QLocalSocket refused;
+        refused.connectToServer(one->SocketPath());
+        QVERIFY(refused.waitForConnected(5000));
+        refused.write(Request({"one too many"}));
+        QCOMPARE(Reply(refused), QByteArray());
+        QCOMPARE(started.size(), 0);
+        for (auto &s : stalled)
+            QCOMPARE(s->state(), QLocalSocket::ConnectedState);
+
+        stalled.clear();
+        // As a later start does: try again until served.
+        QByteArray reply;
+        for (int attempt = 0; attempt < 100 && reply.isEmpty(); ++attempt) {
+            QLocalSocket again;
+            again.connectToServer(one->SocketPath());
+            QVERIFY(again.waitForConnected(5000));
+            again.write(Request({"served"}));
+            reply = Reply(again);
+        }
+        QCOMPARE(reply, QByteArray("DONE"));
+        QCOMPARE(started.size(), 1);
+    }
+
+    // Hand-offs are processed one at a time: one that arrives while the handler runs a nested
+    // event loop waits until the handler has returned, and each new copy hears "done" only
+    // after its own list was processed.
+    void oneHandOffAtATime() {
+        auto one = InProcessRunningCopy(5000);
+        QStringList log;
+        QLocalSocket second;
+        connect(one.get(), &TOneInstance::OnInstanceStarted, this, [&](const QStringList &args) {
+            log << "begin " + args.value(0);
+            if (args.value(0) == QLatin1String("first")) {
+                second.connectToServer(one->SocketPath());
+                second.write(Request({"second"}));
+                QEventLoop nested;
+                QTimer::singleShot(300, &nested, &QEventLoop::quit);
+                nested.exec();
+                log << QStringLiteral("second has its answer: ") +
+                           (second.bytesAvailable() > 0 ? "yes" : "no");
+            }
+            log << "end " + args.value(0);
+        });
+        QLocalSocket first;
+        first.connectToServer(one->SocketPath());
+        QVERIFY(first.waitForConnected(5000));
+        first.write(Request({"first"}));
+        QCOMPARE(Reply(first), QByteArray("DONE"));
+        QCOMPARE(Reply(second), QByteArray("DONE"));
+        QCOMPARE(log, (QStringList{"begin first", "second has its answer: no", "end first",
+                                   "begin second", "end second"}));
     }
 
     // A request from another user id is refused and logged, even when the socket can be reached.
