@@ -256,7 +256,10 @@ private Q_SLOTS:
     void runningCopyServesStartAfterStart() {
         QProcess *running = StartRunningCopy();
         const QString socket = TOneInstance(FProbe).SocketPath();
-        QVERIFY(QFileInfo::exists(socket));
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(socket).constData(), &st), 0);
+        QVERIFY(S_ISSOCK(st.st_mode));
+        QCOMPARE(int(st.st_mode & 077), 0); // nobody but the user may connect
         for (const char *a : {"first", "second", "third"})
             QCOMPARE(RunLater({QString::fromLatin1(a)}), qMakePair(QStringLiteral("HANDEDOFF"), 3));
         QCOMPARE(Received(), (QList<QStringList>{{"first"}, {"second"}, {"third"}}));
