@@ -8,6 +8,7 @@
 #include "Errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
@@ -29,22 +30,51 @@ int main(int argc, char **argv) {
         }
     }
 
+    // The launcher (the program file "lectavo") has usually checked for a running copy already
+    // and says so; started directly, the window program checks itself. A copy already running
+    // takes this start's arguments and this copy ends unseen. The check runs before the GUI
+    // application exists, so a handed-over start costs little more than a connection.
+    const QByteArray launcher = qgetenv("LECTAVO_PROGRAM");
+    const QByteArray preCheck = qgetenv("LECTAVO_PRECHECK");
+    qunsetenv("LECTAVO_PROGRAM");
+    qunsetenv("LECTAVO_PRECHECK");
+    QStringList args;
+    QString identity;
+    TOneInstance::TPreCheck handOff = TOneInstance::TPreCheck::NoRunningCopy;
+    {
+        QCoreApplication probe(argc, argv);
+        args = AbsoluteDocumentArguments(probe.arguments().mid(1), QDir::currentPath());
+        identity = launcher.isEmpty() ? QCoreApplication::applicationFilePath()
+                                      : QFile::decodeName(launcher);
+        if (preCheck == "failed") {
+            handOff = TOneInstance::TPreCheck::Failed;
+        } else if (preCheck != "none") {
+            TOneInstance early(identity);
+            handOff = early.HandOffIfRunning(args);
+            if (handOff == TOneInstance::TPreCheck::HandedOff)
+                return 0;
+        }
+    }
+
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Lectavo"));
 
     TStartParams params;
     params.ProgramDir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + u'/';
-    params.Arguments = AbsoluteDocumentArguments(app.arguments().mid(1), QDir::currentPath());
+    params.Arguments = args;
 
-    // A copy already running takes this start's arguments; this copy then ends unseen.
-    TOneInstance OneInstance1(QCoreApplication::applicationFilePath());
-    if (OneInstance1.Start(params.Arguments) == TOneInstance::TStartResult::HandedOff)
+    // Become the running copy; a copy that started at the same moment may have won meanwhile,
+    // and then this one hands over after all.
+    TOneInstance OneInstance1(identity);
+    if (handOff == TOneInstance::TPreCheck::Failed)
+        OneInstance1.ClaimIfFree();
+    else if (OneInstance1.Start(params.Arguments) == TOneInstance::TStartResult::HandedOff)
         return 0;
 
     auto form = std::make_unique<TfrmMain>(params);
     TApplication::CloseOnTerminationSignals(form.get());
     QObject::connect(&OneInstance1, &TOneInstance::OnInstanceStarted, form.get(),
-                     [&form](const QStringList &args) {
+                     [&form](const QStringList &list) {
                          // Restore the window and bring it to the front, then obey the list.
                          if (form->isMinimized() || !form->isVisible())
                              form->showNormal();
@@ -52,7 +82,7 @@ int main(int argc, char **argv) {
                          form->activateWindow();
                          // The later start waits for this to return: an error is shown after.
                          try {
-                             form->OneInstance1InstanceStarted(args);
+                             form->OneInstance1InstanceStarted(list);
                          } catch (const EError &e) {
                              const QString text = e.message();
                              QTimer::singleShot(0, qApp,

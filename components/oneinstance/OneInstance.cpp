@@ -271,6 +271,31 @@ TOneInstance::TStartResult TOneInstance::Start(const QStringList &args, int acce
     return HandOff(args, accessTimeoutMs, doneTimeoutMs);
 }
 
+TOneInstance::TPreCheck TOneInstance::HandOffIfRunning(const QStringList &args, int accessTimeoutMs,
+                                                       int doneTimeoutMs) {
+    if (FLockPath.isEmpty())
+        return TPreCheck::NoRunningCopy;
+    const int fd = ::open(QFile::encodeName(FLockPath).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return TPreCheck::NoRunningCopy;
+    // A free lock means no copy runs; it is let go at once, the real claim comes later.
+    const bool running = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (!running)
+        ::flock(fd, LOCK_UN);
+    ::close(fd);
+    if (!running)
+        return TPreCheck::NoRunningCopy;
+    m_claimOnFailure = false;
+    const TStartResult r = HandOff(args, accessTimeoutMs, doneTimeoutMs);
+    m_claimOnFailure = true;
+    return r == TStartResult::HandedOff ? TPreCheck::HandedOff : TPreCheck::Failed;
+}
+
+void TOneInstance::ClaimIfFree() {
+    TryBecomeRunningCopy();
+}
+
 TOneInstance::TStartResult TOneInstance::HandOff(const QStringList &args, int accessTimeoutMs,
                                                  int doneTimeoutMs) {
     QElapsedTimer took;
@@ -283,7 +308,7 @@ TOneInstance::TStartResult TOneInstance::HandOff(const QStringList &args, int ac
     };
     // Falls back to running on our own: as the running copy if the one we waited for is gone.
     const auto goOn = [this](const char *why) {
-        const bool became = TryBecomeRunningCopy() == TClaim::Became;
+        const bool became = m_claimOnFailure && TryBecomeRunningCopy() == TClaim::Became;
         qCDebug(lcApp) << "hand-off not done (" << why << "), going on as"
                        << (became ? "the running copy" : "a copy of its own");
         return TStartResult::Primary;

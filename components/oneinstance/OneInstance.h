@@ -55,6 +55,17 @@ public:
     TStartResult Start(const QStringList &args, int accessTimeoutMs = 10000,
                        int doneTimeoutMs = 10000);
 
+    enum class TPreCheck { NoRunningCopy, HandedOff, Failed };
+    // The same hand-off as Start(), for main() to try before it builds the GUI application (a
+    // later start then costs little more than connecting): when a copy is running, hands the
+    // arguments over; otherwise does nothing. It never makes this copy the running one, so it
+    // needs only a core application that may be destroyed afterwards. After Failed (a wait ran
+    // out), call ClaimIfFree() instead of Start(), so the waits are not spent twice.
+    TPreCheck HandOffIfRunning(const QStringList &args, int accessTimeoutMs = 10000,
+                               int doneTimeoutMs = 10000);
+    // Becomes the running copy when none runs; otherwise this copy goes on as one of its own.
+    void ClaimIfFree();
+
     // The hand-off limits: the first kMaxArgs arguments, each cut to kMaxArgLength UTF-16 units
     // (a surrogate pair is never split: a high surrogate left alone at the cut is dropped).
     static QStringList LimitArguments(const QStringList &args);
@@ -95,6 +106,7 @@ private:
     enum class TClaim { Became, Taken, Failed };
     TClaim TryBecomeRunningCopy();
     bool Listen();
+    bool m_claimOnFailure = true;
     TStartResult HandOff(const QStringList &args, int accessTimeoutMs, int doneTimeoutMs);
     void OnNewConnection();
     void OnReadyRead(QLocalSocket *socket);

@@ -41,8 +41,10 @@ private Q_SLOTS:
             QSKIP("no X display: run through scripts/test.sh, which starts Xvfb");
         QTemporaryDir dir;
         const QString program = dir.filePath(QStringLiteral("lectavo"));
+        // The launcher and the window program it starts.
         QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program));
-        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
+                            dir.filePath(QStringLiteral("lectavo-window"))));
         // A complete installation: the program with its voice catalogue beside it.
         QDir().mkpath(dir.filePath(QStringLiteral("Language")));
         const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
