@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
+#include <cstring>
 
 namespace lectavo {
 
@@ -89,6 +91,21 @@ QString CommandLineHelp(const QString &programName) {
                "Switch names may be written in any letter case. The first document given wins;\n"
                "of /CLIP and a document, the one given last decides what is read.\n")
         .arg(programName);
+}
+
+bool AnswerInfoSwitches(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+            std::fputs(CommandLineHelp(name).toLocal8Bit().constData(), stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Lectavo %s\n", kProgramVersion);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace lectavo

@@ -38,4 +38,8 @@ QStringList AbsoluteDocumentArguments(const QStringList &args, const QString &fo
 // The text printed by --help.
 QString CommandLineHelp(const QString &programName);
 
+// Answers --help and --version on standard output; true when one of them was given, and the
+// program then ends without a window and without a hand-off.
+bool AnswerInfoSwitches(int argc, char **argv);
+
 } // namespace lectavo

@@ -20,17 +20,8 @@
 using namespace lectavo;
 
 int main(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
-            std::fputs(CommandLineHelp(name).toLocal8Bit().constData(), stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("Lectavo %s\n", kProgramVersion);
-            return 0;
-        }
-    }
+    if (AnswerInfoSwitches(argc, argv))
+        return 0;
 
     QByteArray self;
     QByteArray window;

@@ -18,17 +18,8 @@ using namespace lectavo;
 
 int main(int argc, char **argv) {
     // The Linux conventions first: they need neither a display nor the running copy.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
-            std::fputs(CommandLineHelp(name).toLocal8Bit().constData(), stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("Lectavo %s\n", kProgramVersion);
-            return 0;
-        }
-    }
+    if (AnswerInfoSwitches(argc, argv))
+        return 0;
 
     // The launcher (the program file "lectavo") has usually checked for a running copy already
     // and says so; started directly, the window program checks itself. A copy already running
