@@ -54,6 +54,8 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // The editor outlives this part of the window by a moment and still receives events.
+    PlusMemo1->RemoveNotify(this);
     qApp->removeEventFilter(this);
     if (!m_destroyed) {
         try {

@@ -4,6 +4,8 @@
 
 #include "TSpeedButton.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QProcess>
 #include <QTest>
 
@@ -30,6 +32,8 @@ private Q_SLOTS:
         xclip.write("Copied elsewhere.\nSecond line.");
         xclip.closeWriteChannel();
         QVERIFY(xclip.waitForFinished(5000));
+        // xclip hands the selection to a child of its own; wait until it is there.
+        QVERIFY(QTest::qWaitFor([] { return !QApplication::clipboard()->text().isEmpty(); }, 5000));
 
         form->PasteandPlay1Click();
         QVERIFY(QTest::qWaitFor([&] { return !form->sbtnVCRPastePlay->Down(); }, 5000));
