@@ -24,9 +24,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <mutex>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace lectavo;
@@ -299,5 +304,8 @@ int main(int argc, char **argv) {
         }
         std::fflush(stdout);
     }
-    return rc;
+    // Qt 6.4's PulseAudio engine may abort in its exit-time destructor (it disconnects without
+    // its main loop's lock): leave without the exit-time destructors.
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }

@@ -40,9 +40,10 @@ struct HeardClock {
 // the bytes read, which run a few hundred milliseconds ahead). Samples discarded by Reset count
 // as heard, so the position never goes back.
 //
-// All methods except HeardSamples/Clock/SamplesPerSecond are called from the user-interface
-// thread. None of them blocks for long: pause, resume and reset take effect on the output's own
-// thread within a few milliseconds.
+// Open, Close, SetPaused and Reset are called from the user-interface thread; Wake from any
+// thread (the engine's, with the component's lock held); HeardSamples, Clock and
+// SamplesPerSecond from any thread. None of them blocks for long: pause, resume and reset take
+// effect on the output's own thread within a few milliseconds.
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace lectavo;
 using namespace lectavo::test;
@@ -136,9 +138,8 @@ public:
         m_process.waitForFinished(3000);
         Collect();
         // parec leaving changes the monitor source's state, which the sound server announces
-        // to Qt's PulseAudio connection. Let that be handled now: Qt 6.4 tears the connection
-        // down at exit without its lock and crashes if such an event is being handled then.
-        QTest::qWait(300);
+        // to Qt's PulseAudio connection: let that be handled before anything else happens.
+        QTest::qWait(200);
         Samples out(size_t(m_data.size() / 2));
         std::memcpy(out.data(), m_data.constData(), out.size() * 2);
         return out;
@@ -314,5 +315,15 @@ private:
     Samples m_long;
 };
 
-QTEST_GUILESS_MAIN(TestSpeechSound)
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    TestSpeechSound test;
+    const int rc = QTest::qExec(&test, argc, argv);
+    std::fflush(nullptr);
+    // Qt 6.4's PulseAudio engine is a global static whose destructor disconnects from the sound
+    // server without holding its main loop's lock; now and then that aborts the process at exit,
+    // after every test has passed. Leave without running the exit-time destructors.
+    std::_Exit(rc);
+}
+
 #include "test_speech_sound.moc"
