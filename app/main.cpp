@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace lectavo;
@@ -83,7 +84,11 @@ int main(int argc, char **argv) {
     form->FormCreate();
     form->ShowAtStart();
     const int rc = app.exec();
-    // Destroying the window writes the settings file.
+    // Destroying the window writes the settings file and the catalogue.
     form.reset();
-    return rc;
+    // Everything is written. Qt 6.4's PulseAudio support can crash in its exit-time teardown
+    // (see docs/SPEECH.md), so the process ends here without running static destructors.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(rc);
 }

@@ -1,4 +1,4 @@
-// Speech timing benchmarks (Part 2.3, issue 3). Run with real sound under a PulseAudio null sink:
+// Speech timing benchmarks. Run with real sound under a PulseAudio null sink:
 //
 //     scripts/with-pulse.sh build/bench_speech [first|words|rtf ...]
 //

@@ -15,7 +15,7 @@ namespace lectavo {
 class TSpeechPipeline;
 struct SpeechEvent;
 
-// The speech component (Part 2.3): queues texts, speaks them through an engine into an audio
+// The speech component: queues texts, speaks them through an engine into an audio
 // output, and reports each word as it is heard and each text when its last sample has been
 // heard. The main window holds one as TTS1.
 //
@@ -25,7 +25,7 @@ struct SpeechEvent;
 // are posted to this object's thread and arrive between other events (a word that falls due
 // while the thread is busy is delivered when it is free again).
 //
-// Properties and errors follow Part 2.3; see docs/SPEECH.md for the layers and units.
+// Properties, errors, units and the layers below: see docs/SPEECH.md.
 class TTTS : public QObject {
     Q_OBJECT
 

@@ -227,7 +227,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(log.Done(), 3, 5000);
     }
 
-    // Part 2.3's error texts on an inactive engine, and an unknown mode name.
+    // The error texts on an inactive engine, and an unknown mode name.
     void errors() {
         TTTS tts(std::make_unique<TScriptedSpeechEngine>(), MakeNullAudioOutput(50));
         QVERIFY(!tts.Active());

@@ -13,7 +13,7 @@ namespace lectavo {
 
 class TTTS;
 
-// The engine's lexicon dialog (Part 2.3's last row; the options page's "Add your own words"
+// The engine's lexicon dialog (the options page's "Add your own words"
 // button opens it): a small modal dialog in which the user adds, changes and removes words with
 // the way to say them. OK writes the component's lexicon file and the words apply to every text
 // spoken from then on; Cancel leaves everything as it was.
