@@ -49,7 +49,6 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     connect(French1, &QAction::triggered, this, &TfrmMain::French1Click);
     connect(Spanish1, &QAction::triggered, this, &TfrmMain::Spanish1Click);
     connect(German1, &QAction::triggered, this, &TfrmMain::German1Click);
-    imgFace->installEventFilter(this);
     qApp->installEventFilter(this);
 }
 

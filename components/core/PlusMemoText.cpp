@@ -230,7 +230,7 @@ int TPlusMemoText::Replace(int a, int b, const QString &text, bool wholeTextBrea
     step.inserted = GetTextPart(a, a + inserted);
     step.anchorAfter = m_anchor->m_pos;
     step.caretAfter = m_caret->m_pos;
-    PushUndo(std::move(step), false);
+    PushUndo(std::move(step));
     return inserted;
 }
 
@@ -368,18 +368,6 @@ void TPlusMemoText::WrapSelection(QChar code) {
 
 // --- Words and search -------------------------------------------------------------------------
 
-int TPlusMemoText::WordAtCaretStart() const {
-    const int p = ParagraphAt(SelStart());
-    const QString &t = m_paras[static_cast<size_t>(p)];
-    int e = std::min(SelStart() - ParagraphStart(p), static_cast<int>(t.size()));
-    while (e < t.size() && !IsSeparator(t[e]))
-        ++e;
-    int s = e;
-    while (s > 0 && !IsSeparator(t[s - 1]))
-        --s;
-    return ParagraphStart(p) + s;
-}
-
 QString TPlusMemoText::WordAtCaret() const {
     const int p = ParagraphAt(SelStart());
     const QString &t = m_paras[static_cast<size_t>(p)];
@@ -462,8 +450,7 @@ bool TPlusMemoText::FindTxt(const QString &s, bool forward, bool wholeWord, bool
 
 // --- Undo -------------------------------------------------------------------------------------
 
-void TPlusMemoText::PushUndo(UndoStep step, bool typing) {
-    Q_UNUSED(typing);
+void TPlusMemoText::PushUndo(UndoStep step) {
     m_redo.clear();
     ++m_undoPushes;
     m_undoUsed += step.Bytes();

@@ -107,9 +107,8 @@ public:
     void SetSeparators(const QString &s) { m_separators = s; }
     bool IsSeparator(QChar c) const { return m_separators.contains(c); }
     // The run of non-separators that ends at the first separator at or after the caret, within
-    // its paragraph; WordAtCaretStart() is where it starts.
+    // its paragraph.
     QString WordAtCaret() const;
-    int WordAtCaretStart() const;
     // Searches from the caret, paragraph by paragraph, never across a break, never wrapping.
     // Forward matches are selected with the caret at their end, backward ones at their start.
     bool FindTxt(const QString &s, bool forward, bool wholeWord, bool matchCase);
@@ -157,7 +156,7 @@ private:
     int SnapUp(int pos) const;
     int SnapDown(int pos) const;
     int Clamp(int pos) const;
-    void PushUndo(UndoStep step, bool typing);
+    void PushUndo(UndoStep step);
     void TrimUndo();
 
     std::vector<QString> m_paras;

@@ -90,6 +90,21 @@ public:
     QStringList Messages;
 };
 
+// Base of the tests that drive one window at a time in a fresh program folder.
+inline constexpr int kWait = 3000; // ms to wait for something the window or engine does
+
+class WindowTest : public QObject {
+protected:
+    std::unique_ptr<ProgramFolder> m_dir;
+    std::unique_ptr<TfrmMain> m_form;
+    TfrmMain &F() { return *m_form; }
+    TPlusMemoU &Memo() { return *m_form->PlusMemo1; }
+    void CloseWindow() {
+        m_form.reset();
+        m_dir.reset();
+    }
+};
+
 } // namespace lectavo::testing
 
 // Like QTEST_MAIN, but with the program's own application object, so exceptions escaping a

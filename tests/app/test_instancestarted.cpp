@@ -12,18 +12,9 @@
 using namespace lectavo;
 using namespace lectavo::testing;
 
-namespace {
-constexpr int kWait = 3000;
-}
-
-class TestInstanceStarted : public QObject {
+class TestInstanceStarted : public WindowTest {
     Q_OBJECT
 private:
-    std::unique_ptr<ProgramFolder> m_dir;
-    std::unique_ptr<TfrmMain> m_form;
-    TfrmMain &F() { return *m_form; }
-    TPlusMemoU &Memo() { return *m_form->PlusMemo1; }
-
     void Open(const QStringList &args = {}, const QString &settings = QString(),
               bool autoSpeak = true) {
         m_dir = std::make_unique<ProgramFolder>();
@@ -42,10 +33,7 @@ private:
     }
 
 private Q_SLOTS:
-    void cleanup() {
-        m_form.reset();
-        m_dir.reset();
-    }
+    void cleanup() { CloseWindow(); }
 
     void documentArguments_data() {
         QTest::addColumn<QStringList>("args"); // {dir}/ stands for the program folder
@@ -125,7 +113,7 @@ private Q_SLOTS:
         Open({}, QStringLiteral("[Startup]\nState=1\n"));
         F().ShowAtStart();
         QVERIFY(F().isMinimized());
-        cleanup();
+        CloseWindow();
         Open({u"/STATE=9"_qs}, QStringLiteral("[Startup]\nState=1\n"));
         F().ShowAtStart();
         QVERIFY(!F().isMinimized());

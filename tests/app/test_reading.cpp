@@ -18,17 +18,9 @@
 using namespace lectavo;
 using namespace lectavo::testing;
 
-namespace {
-constexpr int kWait = 3000;
-}
-
-class TestReading : public QObject {
+class TestReading : public WindowTest {
     Q_OBJECT
 private:
-    std::unique_ptr<ProgramFolder> m_dir;
-    std::unique_ptr<TfrmMain> m_form;
-    TfrmMain &F() { return *m_form; }
-    TPlusMemoU &Memo() { return *m_form->PlusMemo1; }
     TScriptedSpeechEngine &Engine() { return *m_dir->Engine; }
 
     void Open(const QString &text, const QString &settings = QString()) {
@@ -70,10 +62,7 @@ private:
     }
 
 private Q_SLOTS:
-    void cleanup() {
-        m_form.reset();
-        m_dir.reset();
-    }
+    void cleanup() { CloseWindow(); }
 
     // Without a sound device the engine stays inactive: the user is told, and Play can be
     // pressed again (the button does not stay down for good).
