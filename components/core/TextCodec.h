@@ -13,8 +13,13 @@ namespace lectavo {
 QString DecodeText(const QByteArray &bytes);
 QByteArray EncodeText(const QString &text);
 
-// Reads a whole file and decodes it. Returns false and sets *error (if given) when the file
-// cannot be opened or read.
+// The most bytes ReadTextFile() takes from one file: far more than any document the program
+// keeps, small enough that a mistaken name cannot fill the memory.
+inline constexpr qint64 kMaxTextFileBytes = 8 * 1024 * 1024;
+
+// Reads a whole file and decodes it. Only a regular file of at most kMaxTextFileBytes is read;
+// opening never waits (a FIFO without a writer is refused at once). Returns false and sets
+// *error (if given) when the file cannot be opened or read, is not a regular file or is too large.
 bool ReadTextFile(const QString &path, QString &text, QString *error = nullptr);
 
 // Encodes and writes a whole file atomically: the bytes go to a temporary file in the same folder

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lectavo;
 
@@ -68,6 +70,54 @@ private Q_SLOTS:
         QString text, error;
         QVERIFY(!ReadTextFile(QStringLiteral("/nonexistent/x.txt"), text, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // Only regular files within the bound are read; anything else fails at once with a reason,
+    // never blocks (a FIFO without a writer) and never reads without end (/dev/zero).
+    void readRefusesWhatIsNoBoundedRegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("fifo") << u"fifo"_qs << u"not a regular file"_qs;
+        QTest::newRow("endless device") << u"/dev/zero"_qs << u"not a regular file"_qs;
+        QTest::newRow("folder") << u"folder"_qs << u"folder"_qs;
+        QTest::newRow("one byte over the bound") << u"over"_qs << u"larger than 8 MB"_qs;
+    }
+    void readRefusesWhatIsNoBoundedRegularFile() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.filePath(u"f.txt"_qs);
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == u"folder")
+            QVERIFY(QDir(dir.path()).mkdir(u"f.txt"_qs));
+        else if (kind == u"over")
+            QCOMPARE(::truncate(SparseFile(path), kMaxTextFileBytes + 1), 0);
+        else
+            path = kind;
+        QString text = u"untouched"_qs, error;
+        QVERIFY(!ReadTextFile(path, text, &error));
+        QVERIFY2(error.contains(path) && error.contains(reason), qPrintable(error));
+        QCOMPARE(text, u"untouched"_qs);
+    }
+
+    void readTakesAFileRightAtTheBound() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"f.txt"_qs);
+        QCOMPARE(::truncate(SparseFile(path), kMaxTextFileBytes), 0);
+        QString text, error;
+        QVERIFY2(ReadTextFile(path, text, &error), qPrintable(error));
+        QCOMPARE(text.size(), kMaxTextFileBytes);
+        QCOMPARE(text.back(), QChar(0));
+    }
+
+private:
+    // Creates an empty file and returns its name for truncate(), which makes it sparse.
+    static QByteArray SparseFile(const QString &path) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        return QFile::encodeName(path);
     }
 };
 
