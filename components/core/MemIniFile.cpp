@@ -4,15 +4,42 @@
 #include "Logging.h"
 #include "TextCodec.h"
 
-#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <limits>
 
 namespace lectavo {
 
+namespace {
+
+// Files that existed but could not be read in this run, by absolute name. Whatever the program
+// took from them was defaults, so writing them would replace settings it never saw.
+QMutex g_unreadableLock;
+QSet<QString> g_unreadable;
+
+QString RegistryName(const QString &fileName) {
+    return QFileInfo(fileName).absoluteFilePath();
+}
+
+} // namespace
+
 TMemIniFile::TMemIniFile(const QString &fileName) : m_fileName(fileName) {
     QString content;
-    if (QFile::exists(fileName) && ReadTextFile(fileName, content))
-        Parse(content);
+    const QFileInfo info(fileName);
+    // A name that exists in any form (also a dangling link or something that is no file) must
+    // be read before it may be written.
+    if (info.exists() || info.isSymLink()) {
+        QString error;
+        if (ReadTextFile(fileName, content, &error)) {
+            Parse(content);
+        } else {
+            m_readError = error;
+            qCWarning(lcSettings) << "cannot read" << fileName << ":" << error;
+            const QMutexLocker lock(&g_unreadableLock);
+            g_unreadable.insert(RegistryName(fileName));
+        }
+    }
     qCDebug(lcSettings) << "read" << fileName << m_sections.size() << "sections";
 }
 
@@ -42,6 +69,7 @@ void TMemIniFile::Parse(const QString &content) {
         }
         if (!current)
             continue;
+        // A line without "=" is no entry: it is kept for the rewrite but never found as a key.
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             current->entries.push_back(Entry{line, QString(), false});
@@ -63,7 +91,7 @@ TMemIniFile::Section *TMemIniFile::FindSection(const QString &name) {
 
 const TMemIniFile::Entry *TMemIniFile::FindEntry(const Section &s, const QString &key) {
     for (const Entry &e : s.entries)
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0)
+        if (e.hasEquals && e.key.compare(key, Qt::CaseInsensitive) == 0)
             return &e;
     return nullptr;
 }
@@ -88,7 +116,8 @@ QStringList TMemIniFile::Keys(const QString &section) const {
     QStringList out;
     if (const Section *s = FindSection(section))
         for (const Entry &e : s->entries)
-            out << e.key;
+            if (e.hasEquals)
+                out << e.key;
     return out;
 }
 
@@ -141,10 +170,10 @@ bool TMemIniFile::ParseInteger(const QString &text, int &value) {
             return false;
         value = negative ? static_cast<int>(-static_cast<qint64>(acc)) : static_cast<int>(acc);
     } else {
-        // Hexadecimal values fill 32 bits, so $FFFFFFFF is -1.
+        // Hexadecimal values fill 32 bits, so $FFFFFFFF is -1; a minus sign negates them modulo
+        // 2^32 (unsigned, so -$80000000 is INT_MIN without overflowing).
         const auto bits = static_cast<quint32>(acc);
-        const int v = static_cast<int>(bits);
-        value = negative ? -v : v;
+        value = static_cast<int>(negative ? 0u - bits : bits);
     }
     return true;
 }
@@ -171,9 +200,8 @@ void TMemIniFile::WriteString(const QString &section, const QString &key, const 
         s = &m_sections.back();
     }
     for (Entry &e : s->entries) {
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
+        if (e.hasEquals && e.key.compare(key, Qt::CaseInsensitive) == 0) {
             e.value = value;
-            e.hasEquals = true;
             return;
         }
     }
@@ -203,7 +231,21 @@ QString TMemIniFile::ToText() const {
     return out;
 }
 
+bool TMemIniFile::WasUnreadable(const QString &fileName) {
+    const QMutexLocker lock(&g_unreadableLock);
+    return g_unreadable.contains(RegistryName(fileName));
+}
+
 void TMemIniFile::UpdateFile() const {
+    if (!m_readError.isEmpty() || WasUnreadable(m_fileName)) {
+        const QString why = m_readError.isEmpty()
+                                ? QStringLiteral("It could not be read earlier in this session.")
+                                : m_readError;
+        throw EError(QStringLiteral("The settings file \"%1\" could not be read, so it was not "
+                                    "written and the settings in it are kept; changes made in "
+                                    "this session are not saved. %2")
+                         .arg(m_fileName, why));
+    }
     QString error;
     if (!WriteTextFile(m_fileName, ToText(), &error))
         throw EError(error);

@@ -17,8 +17,13 @@ namespace lectavo {
 //  - Integers: decimal; "0x"/"0X" with more than two characters and "$" prefixes are hexadecimal;
 //    anything else that is not an integer gives the default. Booleans are integers (non-zero is
 //    true) written as "1"/"0".
+//  - A line without "=" is no entry: it is never found as a key (the key takes its default) and
+//    is written back as it stood.
 //  - UpdateFile() writes each section's header, its entries in order and one empty line. Unknown
 //    sections and keys survive in place; comments and empty lines do not.
+//  - A file that exists but cannot be read (no permission, not a regular file, too large) is
+//    never written: not by this object, nor by any other for the same file later in the run,
+//    since what the program holds then are defaults, not the settings in the file.
 class TMemIniFile {
 public:
     explicit TMemIniFile(const QString &fileName);
@@ -26,6 +31,11 @@ public:
     TMemIniFile(const QString &fileName, const QString &content);
 
     const QString &FileName() const { return m_fileName; }
+    // Why the file could not be read when this object was created; empty when it was read or
+    // did not exist.
+    const QString &ReadError() const { return m_readError; }
+    // True when some object found the file unreadable earlier in this run.
+    static bool WasUnreadable(const QString &fileName);
 
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
@@ -42,7 +52,8 @@ public:
 
     // The normalised text UpdateFile() writes.
     QString ToText() const;
-    // Writes the file atomically. Throws EError with the reason when it cannot be written.
+    // Writes the file atomically. Throws EError with the reason when it cannot be written, or
+    // when the file could not be read (then it is left as it is).
     void UpdateFile() const;
 
     // Parses an integer by the rules above; false when the text is not one.
@@ -65,6 +76,7 @@ private:
     static const Entry *FindEntry(const Section &s, const QString &key);
 
     QString m_fileName;
+    QString m_readError;
     std::vector<Section> m_sections;
 };
 

@@ -2,8 +2,11 @@
 #include "MemIniFile.h"
 #include "TextCodec.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lectavo;
 
@@ -27,6 +30,11 @@ private Q_SLOTS:
         QTest::newRow("trailing junk") << QStringLiteral("5x") << def;
         QTest::newRow("overflow") << QStringLiteral("2147483648") << def;
         QTest::newRow("int min") << QStringLiteral("-2147483648") << (-2147483647 - 1);
+        // A minus sign before a hexadecimal value negates its 32 bits without overflowing.
+        QTest::newRow("minus dollar int min") << QStringLiteral("-$80000000") << (-2147483647 - 1);
+        QTest::newRow("minus 0x int min") << QStringLiteral("-0x80000000") << (-2147483647 - 1);
+        QTest::newRow("minus dollar all bits") << QStringLiteral("-$FFFFFFFF") << 1;
+        QTest::newRow("minus dollar one") << QStringLiteral("-$1") << -1;
     }
     void integers() {
         QFETCH(QString, value);
@@ -70,6 +78,19 @@ private Q_SLOTS:
                  QStringLiteral("v=w"));
     }
 
+    // A line without "=" is no key: the key takes its default, and a write adds a real entry.
+    void lineWithoutEqualsIsNoKey() {
+        TMemIniFile ini(QString(), QStringLiteral("[Current]\nVoice\nLanguage=2\n"));
+        QVERIFY(!ini.ValueExists(QStringLiteral("Current"), QStringLiteral("Voice")));
+        QCOMPARE(ini.ReadString(QStringLiteral("current"), QStringLiteral("voice"),
+                                QStringLiteral("default")),
+                 QStringLiteral("default"));
+        QCOMPARE(ini.Keys(QStringLiteral("Current")), QStringList{QStringLiteral("Language")});
+        ini.WriteInteger(QStringLiteral("Current"), QStringLiteral("Voice"), 3);
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Current"), QStringLiteral("Voice"), 0), 3);
+        QCOMPARE(ini.ToText(), QStringLiteral("[Current]\nVoice\nLanguage=2\nVoice=3\n\n"));
+    }
+
     void rewriteKeepsUnknownSectionsInPlaceAndDropsComments() {
         TMemIniFile ini(QString(), QStringLiteral("; top comment\n[Current]\nLanguage=0\n; note\n"
                                                   "[Mine]\nfoo=bar\n\n[Display]\nTrayIcon=0\n"));
@@ -98,6 +119,71 @@ private Q_SLOTS:
         TMemIniFile bad(QStringLiteral("/nonexistent-folder/lvPlus.ini"));
         bad.WriteInteger(QStringLiteral("A"), QStringLiteral("B"), 1);
         QVERIFY_THROWS_EXCEPTION(EError, bad.UpdateFile());
+    }
+
+    // A settings file that exists but cannot be read is never written over: not by the object
+    // that failed to read it, and not by a later one in the same run even once the file can be
+    // read, since the settings the program then holds are defaults.
+    void unreadableFileIsNeverWritten_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("write-only") << u"write-only"_qs;
+        QTest::newRow("fifo") << u"fifo"_qs;
+        QTest::newRow("too large") << u"too large"_qs;
+    }
+    void unreadableFileIsNeverWritten() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"lvPlus.ini"_qs);
+        const QByteArray name = QFile::encodeName(path);
+        const QString saved = u"[Current]\nVoice=4\n"_qs;
+        if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else {
+            QVERIFY(WriteTextFile(path, saved));
+            if (kind == u"write-only")
+                QCOMPARE(::chmod(name.constData(), 0200), 0);
+            else
+                QCOMPARE(::truncate(name.constData(), kMaxTextFileBytes + 1), 0);
+        }
+        struct stat before {};
+        QCOMPARE(::stat(name.constData(), &before), 0);
+
+        TMemIniFile ini(path);
+        if (kind == u"write-only" && ini.ReadError().isEmpty())
+            QSKIP("running with rights that ignore file permissions (root)");
+        QVERIFY(!ini.ReadError().isEmpty());
+        ini.WriteInteger(u"Current"_qs, u"Voice"_qs, 0);
+        try {
+            ini.UpdateFile();
+            QFAIL("an unreadable settings file was written");
+        } catch (const EError &e) {
+            QVERIFY2(e.message().contains(path) && e.message().contains(u"could not be read"_qs),
+                     qPrintable(e.message()));
+        }
+        struct stat after {};
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_size, before.st_size);
+
+        // The file becomes readable during the run; what is written at exit would still be
+        // defaults, so it stays as it is.
+        if (kind == u"fifo") {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(WriteTextFile(path, saved));
+        } else if (kind == u"write-only") {
+            QCOMPARE(::chmod(name.constData(), 0600), 0);
+        } else {
+            QCOMPARE(::truncate(name.constData(), 0), 0);
+            QVERIFY(WriteTextFile(path, saved));
+        }
+        TMemIniFile later(path);
+        QVERIFY(later.ReadError().isEmpty());
+        later.WriteInteger(u"Current"_qs, u"Voice"_qs, 0);
+        QVERIFY_THROWS_EXCEPTION(EError, later.UpdateFile());
+        QString text;
+        QVERIFY(ReadTextFile(path, text));
+        QCOMPARE(text, saved);
     }
 };
 
