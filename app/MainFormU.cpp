@@ -359,7 +359,8 @@ void TfrmMain::FormDestroy() {
         s.LargeButtons = FLargeButtons;
         WriteExitSettings(ini, s);
     }
-    // The file is written back in every case, in its normalised form.
+    // The file is written back in every case, in its normalised form, except when it could not
+    // be read: then the write is refused (the settings in it are kept) and the reason shown once.
     ini.UpdateFile();
 }
 
