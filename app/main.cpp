@@ -86,6 +86,8 @@ int main(int argc, char **argv) {
     const int rc = app.exec();
     // Destroying the window writes the settings file and the catalogue.
     form.reset();
+    // The exit below skips destructors: the hand-off's socket and lock file go now.
+    OneInstance1.Release();
     // Everything is written. Qt 6.4's PulseAudio support can crash in its exit-time teardown
     // (see docs/SPEECH.md), so the process ends here without running static destructors.
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -37,6 +38,23 @@ bool IsPrivateFolder(const QString &path) {
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Creates the folder and any missing parents, each new one readable only by this user. False
+// (with errno set) when the path cannot be had as a folder.
+bool MakeFolders(const QString &path) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        errno = ENOTDIR;
+        return false;
+    }
+    const QString parent = QFileInfo(path).path();
+    if (parent != path && !MakeFolders(parent))
+        return false;
+    return ::mkdir(name.constData(), 0700) == 0 || errno == EEXIST;
 }
 
 // The user id of the process at the other end of a connected local socket.
@@ -140,8 +158,21 @@ QString TOneInstance::RuntimeFolder() {
         qCWarning(lcApp) << "XDG_RUNTIME_DIR" << xdg
                          << "is not a private folder of this user; not using it";
     }
-    const QString own =
-        QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/lectavo-%1").arg(::geteuid());
+    // Without a runtime folder: a folder of our own inside the user's cache folder. Unlike a
+    // shared temporary folder, nobody else can create that name before us and so switch the
+    // hand-off off.
+    const QString cache =
+        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+        qCWarning(lcApp) << "no cache folder for the hand-off socket; single-instance hand-off "
+                            "disabled";
+        return {};
+    }
+    if (!MakeFolders(cache)) {
+        qCWarning(lcApp) << "cannot create" << cache << ":" << std::strerror(errno);
+        return {};
+    }
+    const QString own = cache + QStringLiteral("/lectavo-handoff");
     if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
         qCWarning(lcApp) << "cannot create" << own << ":" << std::strerror(errno);
         return {};
@@ -181,6 +212,11 @@ TOneInstance::TOneInstance(const QString &programPath, QObject *parent) : QObjec
 }
 
 TOneInstance::~TOneInstance() {
+    Release();
+}
+
+void TOneInstance::Release() {
+    const bool heldLock = FServer != nullptr;
     if (FServer) {
         const auto sockets = FServer->findChildren<QLocalSocket *>();
         for (QLocalSocket *s : sockets) {
@@ -192,9 +228,19 @@ TOneInstance::~TOneInstance() {
         FServer->close();
         delete FServer;
         FServer = nullptr;
+        if (QFileInfo(FSocketPath).isSymLink() || QFileInfo::exists(FSocketPath))
+            QFile::remove(FSocketPath);
     }
-    if (FLockFd >= 0)
+    FConnections.clear();
+    FRequests.clear();
+    if (FLockFd >= 0) {
+        // Only the holder of the lock removes its file. A copy that opened the old file just
+        // now finds, once it gets the lock, that the name no longer leads to it, and tries again.
+        if (heldLock)
+            ::unlink(QFile::encodeName(FLockPath).constData());
         ::close(FLockFd); // releases the lock
+        FLockFd = -1;
+    }
 }
 
 bool TOneInstance::IsListening() const {
@@ -218,24 +264,44 @@ TOneInstance::TClaim TOneInstance::TryBecomeRunningCopy() {
         return TClaim::Became;
     if (FLockPath.isEmpty())
         return TClaim::Failed;
-    if (FLockFd < 0) {
-        FLockFd = ::open(QFile::encodeName(FLockPath).constData(),
-                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A running copy removes the lock file as it ends; if that happened after we opened it, the
+    // lock we get is on a file nobody else will find, so the name is opened again (a few times
+    // at most: each round means another copy has just ended).
+    for (int attempt = 0; attempt < 8; ++attempt) {
         if (FLockFd < 0) {
-            qCWarning(lcApp) << "cannot open" << FLockPath << ":" << std::strerror(errno);
+            FLockFd = ::open(QFile::encodeName(FLockPath).constData(),
+                             O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (FLockFd < 0) {
+                qCWarning(lcApp) << "cannot open" << FLockPath << ":" << std::strerror(errno);
+                return TClaim::Failed;
+            }
+        }
+        if (::flock(FLockFd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK || errno == EINTR)
+                return TClaim::Taken;
+            qCWarning(lcApp) << "cannot lock" << FLockPath << ":" << std::strerror(errno);
             return TClaim::Failed;
         }
-    }
-    if (::flock(FLockFd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK || errno == EINTR)
-            return TClaim::Taken;
-        qCWarning(lcApp) << "cannot lock" << FLockPath << ":" << std::strerror(errno);
+        if (!LockStillNamed()) {
+            ::close(FLockFd);
+            FLockFd = -1;
+            continue;
+        }
+        if (Listen())
+            return TClaim::Became;
+        ::flock(FLockFd, LOCK_UN);
         return TClaim::Failed;
     }
-    if (Listen())
-        return TClaim::Became;
-    ::flock(FLockFd, LOCK_UN);
+    qCWarning(lcApp) << "the lock file" << FLockPath << "keeps being replaced";
     return TClaim::Failed;
+}
+
+bool TOneInstance::LockStillNamed() const {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(FLockFd, &held) == 0 &&
+           ::lstat(QFile::encodeName(FLockPath).constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 bool TOneInstance::Listen() {
@@ -275,8 +341,9 @@ TOneInstance::TPreCheck TOneInstance::HandOffIfRunning(const QStringList &args, 
                                                        int doneTimeoutMs) {
     if (FLockPath.isEmpty())
         return TPreCheck::NoRunningCopy;
-    const int fd = ::open(QFile::encodeName(FLockPath).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Only looks: a missing lock file means no copy runs, and a check leaves no file behind.
+    const int fd =
+        ::open(QFile::encodeName(FLockPath).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return TPreCheck::NoRunningCopy;
     // A free lock means no copy runs; it is let go at once, the real claim comes later.

@@ -41,7 +41,12 @@ public:
     // programPath: the program file's full path; the socket and lock names derive from it, so two
     // installations never talk to each other.
     explicit TOneInstance(const QString &programPath, QObject *parent = nullptr);
+    // Calls Release().
     ~TOneInstance() override;
+
+    // Stops being the running copy: stops listening and removes the socket and the lock file,
+    // then lets the lock go. For an exit that skips destructors; safe to call more than once.
+    void Release();
 
     enum class TStartResult { Primary, HandedOff };
 
@@ -77,8 +82,10 @@ public:
     // The lock file beside it; the running copy holds an exclusive lock on it while it runs.
     QString LockPath() const { return FLockPath; }
     // The private folder the socket and the lock live in: XDG_RUNTIME_DIR when it is a folder
-    // of this user's that nobody else may enter, else <temp>/lectavo-<uid>, created with mode
-    // 0700 and checked the same way. Empty (and logged) when neither can be had.
+    // of this user's that nobody else may enter, else lectavo-handoff in the user's cache folder
+    // ($XDG_CACHE_HOME or ~/.cache; never a shared temporary folder, where another user could
+    // create the name first), created with mode 0700 and checked the same way. Empty (and
+    // logged) when neither can be had.
     static QString RuntimeFolder();
     // For tests: how long a connection may take to deliver its request.
     void SetReadTimeout(int ms) { FReadTimeoutMs = ms; }
@@ -106,6 +113,8 @@ private:
     enum class TClaim { Became, Taken, Failed };
     TClaim TryBecomeRunningCopy();
     bool Listen();
+    // True when the lock file's name still leads to the file this copy holds open.
+    bool LockStillNamed() const;
     bool m_claimOnFailure = true;
     TStartResult HandOff(const QStringList &args, int accessTimeoutMs, int doneTimeoutMs);
     void OnNewConnection();

@@ -600,50 +600,81 @@ private Q_SLOTS:
         QCOMPARE(started.size(), 0);
     }
 
-    // Where the socket lives: a private runtime folder, else a private folder of our own, and
-    // nowhere at all rather than a folder someone else could tamper with.
+    // Where the socket lives: a private runtime folder, else a private folder of our own in the
+    // user's cache folder, and nowhere at all rather than a folder someone else could tamper
+    // with. What another user may have put in the shared temporary folder does not matter.
     void runtimeFolder_data() {
         QTest::addColumn<int>("xdgMode");      // -1: XDG_RUNTIME_DIR unset
-        QTest::addColumn<QString>("fallback"); // what is found at <temp>/lectavo-<uid>
+        QTest::addColumn<QString>("inTemp");   // what is found at <temp>/lectavo-<uid>
+        QTest::addColumn<QString>("own");      // what is found at <cache>/lectavo-handoff
         QTest::addColumn<QString>("expected"); // "xdg", "fallback" or "none"
         QTest::newRow("private runtime folder") << 0700 << "nothing"
+                                                << "nothing"
                                                 << "xdg";
         QTest::newRow("runtime folder open to the group") << 0770 << "nothing"
+                                                          << "nothing"
                                                           << "fallback";
         QTest::newRow("no runtime folder") << -1 << "nothing"
+                                           << "nothing"
                                            << "fallback";
-        QTest::newRow("own folder already there") << -1 << "private folder"
+        QTest::newRow("no runtime folder, no cache folder yet") << -1 << "nothing"
+                                                                << "no cache"
+                                                                << "fallback";
+        QTest::newRow("temp name taken by a link") << -1 << "link"
+                                                   << "nothing"
+                                                   << "fallback";
+        QTest::newRow("temp name taken by an open folder") << -1 << "open folder"
+                                                           << "nothing"
+                                                           << "fallback";
+        QTest::newRow("own folder already there") << -1 << "nothing"
+                                                  << "private folder"
                                                   << "fallback";
-        QTest::newRow("own folder is a link") << -1 << "link"
+        QTest::newRow("own folder is a link") << -1 << "nothing"
+                                              << "link"
                                               << "none";
-        QTest::newRow("own folder open to others") << -1 << "open folder"
+        QTest::newRow("own folder open to others") << -1 << "nothing"
+                                                   << "open folder"
                                                    << "none";
-        QTest::newRow("own folder is a file") << -1 << "file"
+        QTest::newRow("own folder is a file") << -1 << "nothing"
+                                              << "file"
                                               << "none";
     }
 
     void runtimeFolder() {
         QFETCH(int, xdgMode);
-        QFETCH(QString, fallback);
+        QFETCH(QString, inTemp);
+        QFETCH(QString, own);
         QFETCH(QString, expected);
         const QString xdg = FRuntime->filePath(QStringLiteral("xdg"));
         const QString temp = FRuntime->filePath(QStringLiteral("tmp"));
-        const QString own = temp + QStringLiteral("/lectavo-%1").arg(::geteuid());
+        const QString cache = FRuntime->filePath(QStringLiteral("home/.cache"));
+        const QString inTempPath = temp + QStringLiteral("/lectavo-%1").arg(::geteuid());
+        const QString ownPath = cache + QStringLiteral("/lectavo-handoff");
         QVERIFY(QDir().mkpath(xdg) && QDir().mkpath(temp));
+        if (own != QLatin1String("no cache"))
+            QVERIFY(QDir().mkpath(cache));
         QVERIFY(::chmod(QFile::encodeName(xdg).constData(), mode_t(xdgMode < 0 ? 0700 : xdgMode)) ==
                 0);
-        if (fallback == QLatin1String("private folder"))
-            QVERIFY(::mkdir(QFile::encodeName(own).constData(), 0700) == 0);
-        else if (fallback == QLatin1String("link"))
-            QVERIFY(QFile::link(xdg, own));
-        else if (fallback == QLatin1String("open folder"))
-            QVERIFY(::mkdir(QFile::encodeName(own).constData(), 0700) == 0 &&
-                    ::chmod(QFile::encodeName(own).constData(), 0777) == 0);
-        else if (fallback == QLatin1String("file"))
-            QVERIFY(QFile(own).open(QIODevice::WriteOnly));
+        // Puts something in a folder's place, as another user or an accident could.
+        const auto occupy = [&](const QString &what, const QString &path) {
+            const QByteArray name = QFile::encodeName(path);
+            if (what == QLatin1String("private folder"))
+                return ::mkdir(name.constData(), 0700) == 0;
+            if (what == QLatin1String("link"))
+                return QFile::link(xdg, path);
+            if (what == QLatin1String("open folder"))
+                return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), 0777) == 0;
+            if (what == QLatin1String("file"))
+                return QFile(path).open(QIODevice::WriteOnly);
+            return true;
+        };
+        QVERIFY(occupy(inTemp, inTempPath));
+        QVERIFY(occupy(own, ownPath));
 
         const QByteArray savedTemp = qgetenv("TMPDIR");
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
         qputenv("TMPDIR", QFile::encodeName(temp));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
         if (xdgMode < 0)
             qunsetenv("XDG_RUNTIME_DIR");
         else
@@ -652,19 +683,27 @@ private Q_SLOTS:
         TOneInstance one(FProbe);
         const auto result = one.Start({"x"}, 100, 100);
         const bool listening = one.IsListening();
-        if (savedTemp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", savedTemp);
+        const auto restore = [](const char *name, const QByteArray &saved) {
+            if (saved.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, saved);
+        };
+        restore("TMPDIR", savedTemp);
+        restore("XDG_CACHE_HOME", savedCache);
 
         if (expected == QLatin1String("xdg")) {
             QCOMPARE(folder, xdg);
         } else if (expected == QLatin1String("fallback")) {
-            QCOMPARE(folder, own);
-            struct stat st {};
-            QCOMPARE(::lstat(QFile::encodeName(own).constData(), &st), 0);
-            QVERIFY(S_ISDIR(st.st_mode));
-            QCOMPARE(int(st.st_mode & 0777), 0700);
+            QCOMPARE(folder, ownPath);
+            for (const QString &created : {ownPath, cache}) {
+                struct stat st {};
+                QCOMPARE(::lstat(QFile::encodeName(created).constData(), &st), 0);
+                QVERIFY(S_ISDIR(st.st_mode));
+                QCOMPARE(st.st_uid, ::geteuid());
+                if (created == ownPath || own == QLatin1String("no cache"))
+                    QCOMPARE(int(st.st_mode & 0777), 0700);
+            }
         } else {
             QCOMPARE(folder, QString());
             QCOMPARE(one.SocketPath(), QString());
@@ -673,6 +712,92 @@ private Q_SLOTS:
         // Without a folder there is no hand-off, but the program still starts.
         QCOMPARE(result, TOneInstance::TStartResult::Primary);
         QCOMPARE(listening, expected != QLatin1String("none"));
+    }
+
+    // Releasing the running copy removes its socket and lock file (the program's exit skips
+    // destructors and calls this); the next start becomes the running copy as usual.
+    void releaseRemovesSocketAndLock() {
+        const QString program = FRuntime->filePath(QStringLiteral("program"));
+        TOneInstance one(program);
+        QCOMPARE(one.Start({}), TOneInstance::TStartResult::Primary);
+        QVERIFY(one.IsListening());
+        QVERIFY(QFileInfo::exists(one.SocketPath()));
+        QVERIFY(QFileInfo::exists(one.LockPath()));
+        one.Release();
+        QVERIFY(!one.IsListening());
+        QVERIFY(!QFileInfo::exists(one.SocketPath()));
+        QVERIFY(!QFileInfo::exists(one.LockPath()));
+        one.Release(); // twice is harmless
+
+        // A look for a running copy leaves no lock file behind either.
+        TOneInstance look(program);
+        QCOMPARE(look.HandOffIfRunning({"x"}, 100, 100), TOneInstance::TPreCheck::NoRunningCopy);
+        QVERIFY(!QFileInfo::exists(look.LockPath()));
+
+        TOneInstance next(program);
+        QCOMPARE(next.Start({}), TOneInstance::TStartResult::Primary);
+        QVERIFY(next.IsListening());
+    }
+
+    // A copy that opened the lock file before the running copy removed it must not take the
+    // lock on the removed file for its own (a later start, finding the name free, would become
+    // a second running copy): it opens the name again.
+    void lockOnARemovedFileIsNotTrusted() {
+        const QString program = FRuntime->filePath(QStringLiteral("program"));
+        TOneInstance first(program);
+        QCOMPARE(first.Start({}), TOneInstance::TStartResult::Primary);
+        // The first copy cannot answer while this thread waits, so the second one gives up
+        // and goes on alone, keeping the lock file it opened.
+        TOneInstance second(program);
+        QCOMPARE(second.Start({"x"}, 100, 100), TOneInstance::TStartResult::Primary);
+        QVERIFY(!second.IsListening());
+        first.Release();
+        second.ClaimIfFree();
+        QVERIFY(second.IsListening());
+        const int byName = ::open(QFile::encodeName(second.LockPath()).constData(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(byName >= 0);
+        const int locked = ::flock(byName, LOCK_EX | LOCK_NB);
+        ::close(byName);
+        QCOMPARE(locked, -1);
+    }
+
+    // The real program, ended normally (SIGTERM closes its window), leaves neither socket nor
+    // lock file in the runtime folder.
+    void programExitLeavesNoHandOffFiles() {
+        QTemporaryDir install;
+        const QString program = install.filePath(QStringLiteral("lectavo"));
+        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program));
+        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
+                            install.filePath(QStringLiteral("lectavo-window"))));
+        QVERIFY(QDir().mkpath(install.filePath(QStringLiteral("Language"))));
+        const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
+        for (const QString &f : QDir(shipped).entryList(QDir::Files))
+            QVERIFY(QFile::copy(shipped + f, install.filePath(QStringLiteral("Language/") + f)));
+
+        const TOneInstance names(program);
+        QProcess proc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LECTAVO_AUDIO"), QStringLiteral("null"));
+        proc.setProcessEnvironment(env);
+        proc.setProcessChannelMode(QProcess::ForwardedChannels);
+        proc.start(program, {});
+        QVERIFY(proc.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(names.SocketPath()), 15000);
+        QVERIFY(QFileInfo::exists(names.LockPath()));
+        // A later start is answered only from the running copy's event loop, so once it has
+        // been handed over the window is up and a termination signal closes it normally.
+        QProcess later;
+        later.setProcessEnvironment(env);
+        later.start(program, {});
+        QVERIFY(later.waitForFinished(15000));
+        QCOMPARE(later.exitCode(), 0);
+        ::kill(static_cast<pid_t>(proc.processId()), SIGTERM);
+        QVERIFY(proc.waitForFinished(15000));
+        QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+        QVERIFY(!QFileInfo::exists(names.SocketPath()));
+        QVERIFY(!QFileInfo::exists(names.LockPath()));
     }
 };
 
