@@ -8,7 +8,6 @@
 #include "OneInstance.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -29,8 +28,9 @@ int main(int argc, char **argv) {
     {
         QCoreApplication app(argc, argv);
         const QString path = QCoreApplication::applicationFilePath();
-        const QStringList args =
-            AbsoluteDocumentArguments(app.arguments().mid(1), QDir::currentPath());
+        // Handed over as given: the running copy makes file names absolute against this start's
+        // folder, which goes along, after the arguments were cut to the hand-off's limits.
+        const QStringList args = app.arguments().mid(1);
         TOneInstance one(path);
         found = one.HandOffIfRunning(args);
         if (found == TOneInstance::TPreCheck::HandedOff)

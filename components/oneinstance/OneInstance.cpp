@@ -1,5 +1,6 @@
 #include "OneInstance.h"
 
+#include "CommandLine.h"
 #include "Logging.h"
 
 #include <QCryptographicHash>
@@ -28,7 +29,9 @@ namespace lectavo {
 
 namespace {
 
-const QByteArray kRequestMagic = QByteArrayLiteral("LHO1");
+const QByteArray kRequestMagic = QByteArrayLiteral("LHO2");
+// The first version of the request, without the working folder; still understood.
+const QByteArray kFirstRequestMagic = QByteArrayLiteral("LHO1");
 const QByteArray kDoneReply = QByteArrayLiteral("DONE");
 
 // A folder of this user's that nobody else can enter or write to, and not a symbolic link
@@ -90,30 +93,66 @@ quint16 ReadU16(const QByteArray &in, qsizetype at) {
                                 static_cast<quint8>(in[at + 1]));
 }
 
-QByteArray EncodeRequest(const QStringList &args) {
+void AppendText(QByteArray &out, const QString &text) {
+    AppendU16(out, static_cast<quint16>(text.size()));
+    for (QChar c : text)
+        AppendU16(out, c.unicode());
+}
+
+QByteArray EncodeRequest(const QString &folder, const QStringList &args) {
     QByteArray out;
     out.reserve(TOneInstance::kMaxMessageBytes);
     out += kRequestMagic;
+    AppendText(out, folder);
     AppendU16(out, static_cast<quint16>(args.size()));
-    for (const QString &arg : args) {
-        AppendU16(out, static_cast<quint16>(arg.size()));
-        for (QChar c : arg)
-            AppendU16(out, c.unicode());
-    }
+    for (const QString &arg : args)
+        AppendText(out, arg);
     return out;
 }
 
 enum class TParse { Incomplete, Complete, Invalid };
 
+// Reads one length-prefixed text at *at, no longer than maxLength units.
+TParse ParseText(const QByteArray &in, qsizetype *at, int maxLength, QString *text,
+                 const char **why) {
+    if (in.size() < *at + 2)
+        return TParse::Incomplete;
+    const int len = ReadU16(in, *at);
+    if (len > maxLength) {
+        *why = "text too long";
+        return TParse::Invalid;
+    }
+    if (in.size() < *at + 2 + 2 * len)
+        return TParse::Incomplete;
+    *at += 2;
+    QString result(len, Qt::Uninitialized);
+    for (int k = 0; k < len; ++k, *at += 2)
+        result[k] = QChar(ReadU16(in, *at));
+    *text = result;
+    return TParse::Complete;
+}
+
 // Reads a request from the bytes received so far. Checks each limit as soon as the bytes that
-// carry it are in, so a peer sending garbage is dropped without waiting for more.
-TParse ParseRequest(const QByteArray &in, QStringList *args, const char **why) {
+// carry it are in, so a peer sending garbage is dropped without waiting for more. A request of
+// the first version carries no working folder (*folder stays empty).
+TParse ParseRequest(const QByteArray &in, QString *folder, QStringList *args, const char **why) {
     const qsizetype magicLen = kRequestMagic.size();
-    if (in.left(magicLen) != kRequestMagic.left(in.size())) {
+    const qsizetype have = std::min(in.size(), magicLen);
+    const bool current = in.left(have) == kRequestMagic.left(have);
+    const bool first = in.left(have) == kFirstRequestMagic.left(have);
+    if (!current && !first) {
         *why = "not a hand-off request";
         return TParse::Invalid;
     }
+    if (in.size() < magicLen)
+        return TParse::Incomplete;
     qsizetype at = magicLen;
+    QString from;
+    if (current) {
+        const TParse r = ParseText(in, &at, TOneInstance::kMaxFolderLength, &from, why);
+        if (r != TParse::Complete)
+            return r;
+    }
     if (in.size() < at + 2)
         return TParse::Incomplete;
     const int count = ReadU16(in, at);
@@ -125,25 +164,17 @@ TParse ParseRequest(const QByteArray &in, QStringList *args, const char **why) {
     QStringList result;
     result.reserve(count);
     for (int i = 0; i < count; ++i) {
-        if (in.size() < at + 2)
-            return TParse::Incomplete;
-        const int len = ReadU16(in, at);
-        at += 2;
-        if (len > TOneInstance::kMaxArgLength) {
-            *why = "argument too long";
-            return TParse::Invalid;
-        }
-        if (in.size() < at + 2 * len)
-            return TParse::Incomplete;
-        QString arg(len, Qt::Uninitialized);
-        for (int k = 0; k < len; ++k, at += 2)
-            arg[k] = QChar(ReadU16(in, at));
+        QString arg;
+        const TParse r = ParseText(in, &at, TOneInstance::kMaxArgLength, &arg, why);
+        if (r != TParse::Complete)
+            return r;
         result.append(arg);
     }
     if (at != in.size()) {
         *why = "bytes after the request";
         return TParse::Invalid;
     }
+    *folder = from;
     *args = result;
     return TParse::Complete;
 }
@@ -368,7 +399,12 @@ TOneInstance::TStartResult TOneInstance::HandOff(const QStringList &args, int ac
     QElapsedTimer took;
     took.start();
     const QStringList limited = LimitArguments(args);
-    const QByteArray request = EncodeRequest(limited);
+    // The working folder goes along on its own, so that relative file names are made absolute
+    // by the running copy after the cut, never cut short themselves.
+    QString folder = QDir::currentPath();
+    if (folder.size() > kMaxFolderLength)
+        folder.clear();
+    const QByteArray request = EncodeRequest(folder, limited);
     const QDeadlineTimer access(std::max(0, accessTimeoutMs));
     const auto remaining = [](const QDeadlineTimer &t) {
         return static_cast<int>(std::max<qint64>(0, t.remainingTime()));
@@ -491,9 +527,10 @@ void TOneInstance::OnReadyRead(QLocalSocket *socket) {
         Drop(socket, "request too large");
         return;
     }
+    QString folder;
     QStringList args;
     const char *why = "";
-    switch (ParseRequest(it->Buffer, &args, &why)) {
+    switch (ParseRequest(it->Buffer, &folder, &args, &why)) {
     case TParse::Incomplete:
         return;
     case TParse::Invalid:
@@ -504,7 +541,7 @@ void TOneInstance::OnReadyRead(QLocalSocket *socket) {
     }
     TRequest request;
     request.Socket = socket;
-    request.Args = args;
+    request.Args = folder.isEmpty() ? args : AbsoluteDocumentArguments(args, folder);
     request.Since = it->Since;
     delete it->Timer;
     FConnections.erase(it);

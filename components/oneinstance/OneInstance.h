@@ -19,19 +19,27 @@ namespace lectavo {
 // ends. The socket and its lock file live in the user's runtime folder and their names derive
 // from the program file's canonical path, so two installations never talk to each other.
 //
-// Wire format of a hand-off (all integers big-endian):
-//   new copy -> running copy: "LHO1", quint16 count (<= kMaxArgs),
-//                             then per argument quint16 length in UTF-16 units (<= kMaxArgLength)
-//                             followed by that many UTF-16 units (big-endian)
+// Wire format of a hand-off (all integers big-endian; a text is a quint16 length in UTF-16 units
+// followed by that many UTF-16 units):
+//   new copy -> running copy: "LHO2", the new copy's working folder as a text
+//                             (<= kMaxFolderLength), quint16 count (<= kMaxArgs), then each
+//                             argument as a text (<= kMaxArgLength)
 //   running copy -> new copy: "DONE" once every slot connected to OnInstanceStarted returned.
+// The running copy makes relative document names absolute against the new copy's folder after
+// the arguments were cut, so a file name is never cut short for having been made absolute.
+// "LHO1" (the same without the folder: arguments are taken as they are) is still understood.
 // Anything else, anything larger, or a message that does not arrive in time drops the
 // connection without a reply.
 class TOneInstance : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxArgs = 10, kMaxArgLength = 300;
+    // The longest working folder a request carries (a path name on Linux is at most 4096
+    // bytes, so never more UTF-16 units); a longer one is not sent.
+    static constexpr int kMaxFolderLength = 4096;
     // Bytes of the largest valid request; the running copy never buffers more per connection.
-    static constexpr int kMaxMessageBytes = 4 + 2 + kMaxArgs * (2 + 2 * kMaxArgLength);
+    static constexpr int kMaxMessageBytes =
+        4 + 2 + 2 * kMaxFolderLength + 2 + kMaxArgs * (2 + 2 * kMaxArgLength);
     // How long a connection may take to deliver its request before it is dropped.
     static constexpr int kDefaultReadTimeoutMs = 3000;
     // Connections still delivering their request or waiting for their turn, at one time; more
@@ -92,7 +100,8 @@ public:
 
 Q_SIGNALS:
     // In the running copy, on the thread TOneInstance lives on (the UI thread), once per hand-off,
-    // with the list in order. The sender is told "done" only when all slots connected to this
+    // with the list in order, relative document names made absolute against the new copy's
+    // working folder. The sender is told "done" only when all slots connected to this
     // signal have returned (direct connection), so the new copy waits for the processing.
     // Hand-offs are processed one at a time, in the order their requests completed; one that
     // arrives while a slot runs (in a nested event loop) waits until the slot has returned.

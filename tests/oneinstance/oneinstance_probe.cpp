@@ -10,11 +10,12 @@
 //   PROBE_IDENTITY   program path to use instead of this executable's own
 // It prints "PRIMARY listening", "PRIMARY alone" or "HANDEDOFF" once Start() returned, and exits
 // with 3 after a hand-off, 2 as a copy of its own. A running copy that receives a list whose
-// first argument is "--probe-quit" records it and quits.
+// first argument names "--probe-quit" (as given or made absolute) records it and quits.
 #include "OneInstance.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,7 +65,8 @@ int main(int argc, char **argv) {
                          if (sleepMs > 0)
                              QThread::msleep(static_cast<unsigned long>(sleepMs));
                          Record(out, false, handed);
-                         if (handed.value(0) == QLatin1String("--probe-quit"))
+                         // The name arrives made absolute against the later start's folder.
+                         if (QFileInfo(handed.value(0)).fileName() == QLatin1String("--probe-quit"))
                              QTimer::singleShot(0, &app, &QCoreApplication::quit);
                      });
     const auto result =

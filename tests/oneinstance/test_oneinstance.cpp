@@ -52,6 +52,19 @@ QByteArray Request(const QStringList &args) {
     return out;
 }
 
+// The current request: the same, with the new copy's working folder before the arguments.
+QByteArray RequestFrom(const QString &folder, const QStringList &args) {
+    QByteArray out("LHO2");
+    const auto u16 = [&out](int v) {
+        out.append(char((v >> 8) & 0xff));
+        out.append(char(v & 0xff));
+    };
+    u16(int(folder.size()));
+    for (QChar c : folder)
+        u16(c.unicode());
+    return out + Request(args).mid(4);
+}
+
 QByteArray U16(int v) {
     return QByteArray(1, char((v >> 8) & 0xff)) + char(v & 0xff);
 }
@@ -73,8 +86,14 @@ class TestOneInstance : public QObject {
     QString FOut;
     QList<QProcess *> FProcesses;
 
-    QProcess *Launch(const QStringList &args, const TEnv &env = {}, const QString &program = {}) {
+    // The working folder of every start; the running copy makes relative names absolute
+    // against it, and ArgsOf() takes it off again.
+    QString StartFolder() const { return FRuntime->path(); }
+
+    QProcess *Launch(const QStringList &args, const TEnv &env = {}, const QString &program = {},
+                     const QString &folder = {}) {
         auto *p = new QProcess(this);
+        p->setWorkingDirectory(folder.isEmpty() ? StartFolder() : folder);
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("PROBE_OUT"), FOut);
         for (const auto &kv : env)
@@ -104,8 +123,8 @@ class TestOneInstance : public QObject {
 
     // Runs a later start to its end; returns its first line and exit code.
     QPair<QString, int> RunLater(const QStringList &args, const TEnv &env = {},
-                                 const QString &program = {}) {
-        QProcess *p = Launch(args, env, program);
+                                 const QString &program = {}, const QString &folder = {}) {
+        QProcess *p = Launch(args, env, program, folder);
         const QString line = FirstLine(p);
         if (!p->waitForFinished(30000))
             return {line, -1};
@@ -123,10 +142,11 @@ class TestOneInstance : public QObject {
         return out;
     }
 
-    static QStringList ArgsOf(const QJsonObject &record) {
+    // The arguments of a record, with the start folder taken off names made absolute.
+    QStringList ArgsOf(const QJsonObject &record) const {
         QStringList out;
         for (const QJsonValue &v : record.value(QStringLiteral("args")).toArray())
-            out << v.toString();
+            out << v.toString().replace(StartFolder() + u'/', QString());
         return out;
     }
 
@@ -236,7 +256,10 @@ private Q_SLOTS:
         const QStringList odd{"/file=\"My Doc.TXT\"", "",      "  spaced  ",
                               "Ünïcødé ✓ 𝄞 中文",     "/CLIP", "line\nbreak",
                               "--probe-not-quit",     "\"",    "-"};
-        QTest::newRow("order, case, quotes, blanks and any characters kept") << odd << odd;
+        // A /FILE= name made absolute loses its quotes, as the running copy would drop them.
+        QStringList oddArrived = odd;
+        oddArrived[0] = "/file=My Doc.TXT";
+        QTest::newRow("order, case, quotes, blanks and any characters kept") << odd << oddArrived;
     }
 
     void handOff() {
@@ -422,11 +445,70 @@ private Q_SLOTS:
 
     // Garbage, oversized or unfinished requests are dropped without a reply and without reaching
     // the handler, and the running copy serves the next well-formed request.
+    // The new copy's working folder goes along, and the running copy makes relative document
+    // names absolute against it after the cut; a request of the first version, without a
+    // folder, is taken as it is.
+    void documentNamesMadeAbsoluteOnArrival_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList given{"a.txt", "/FILE=sub/b.txt", "/file=/abs/c.txt",
+                                "/CLIP", "/TEXT=rel.txt",   "/abs/d.txt",
+                                ""};
+        QTest::newRow("with a folder") << RequestFrom("/home/me", given)
+                                       << QStringList{"/home/me/a.txt",
+                                                      "/FILE=/home/me/sub/b.txt",
+                                                      "/file=/abs/c.txt",
+                                                      "/CLIP",
+                                                      "/TEXT=rel.txt",
+                                                      "/abs/d.txt",
+                                                      ""};
+        QTest::newRow("first version, no folder") << Request(given) << given;
+        QTest::newRow("empty folder") << RequestFrom("", given) << given;
+        const QString deep = "/" + QString(4000, 'd');
+        QTest::newRow("long folder, names longer than the cut")
+            << RequestFrom(deep, {"/FILE=" + QString(294, 'n')})
+            << QStringList{"/FILE=" + deep + "/" + QString(294, 'n')};
+    }
+
+    void documentNamesMadeAbsoluteOnArrival() {
+        QFETCH(QByteArray, request);
+        QFETCH(QStringList, expected);
+        auto one = InProcessRunningCopy(5000);
+        QSignalSpy started(one.get(), &TOneInstance::OnInstanceStarted);
+        QLocalSocket client;
+        client.connectToServer(one->SocketPath());
+        QVERIFY(client.waitForConnected(5000));
+        client.write(request);
+        QTRY_COMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).toStringList(), expected);
+        QCOMPARE(Reply(client), QByteArray("DONE"));
+    }
+
+    // A later start in a folder whose name is long: its relative file names arrive whole,
+    // though made absolute they are longer than the hand-off's cut.
+    void relativeNameFromALongFolderArrivesWhole() {
+        QString deep = StartFolder();
+        while (deep.size() < 320)
+            deep += QStringLiteral("/a-rather-long-folder-name");
+        QVERIFY(QDir().mkpath(deep));
+        QProcess *running = StartRunningCopy();
+        QCOMPARE(RunLater({"/FILE=notes.txt", "more.txt"}, {}, {}, deep),
+                 qMakePair(QStringLiteral("HANDEDOFF"), 3));
+        const QList<QJsonObject> records = Records();
+        QCOMPARE(records.size(), 2);
+        QStringList arrived;
+        for (const QJsonValue &v : records.back().value(QStringLiteral("args")).toArray())
+            arrived << v.toString();
+        QCOMPARE(arrived, (QStringList{"/FILE=" + deep + "/notes.txt", deep + "/more.txt"}));
+        Quit(running);
+    }
+
     void badRequests_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("closeAfter");
         QTest::newRow("not a request") << QByteArray("GET / HTTP/1.0\r\n\r\n") << false;
-        QTest::newRow("one wrong byte of the magic") << QByteArray("LHO2") + U16(0) << false;
+        QTest::newRow("one wrong byte of the magic") << QByteArray("LHO3") + U16(0) << false;
+        QTest::newRow("folder of 4097 units") << QByteArray("LHO2") + U16(4097) << false;
         QTest::newRow("eleven arguments") << QByteArray("LHO1") + U16(11) << false;
         QTest::newRow("argument of 301 units")
             << QByteArray("LHO1") + U16(1) + U16(301) + QByteArray(602, 'x') << false;
