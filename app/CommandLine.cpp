@@ -3,11 +3,30 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
-#include <cstring>
 
 namespace lectavo {
 
 namespace {
+
+// Upper case for the ASCII letters only: switch names are ASCII, and a full Unicode mapping
+// would let look-alikes match ("ı" and "ſ" become "I" and "S").
+char16_t AsciiUpper(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+}
+
+// True when text begins with the given upper-case ASCII name, letters in any case.
+bool StartsWithName(const QString &text, QLatin1StringView name) {
+    if (text.size() < name.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (AsciiUpper(text[i].unicode()) != static_cast<char16_t>(name[i].unicode()))
+            return false;
+    return true;
+}
+
+bool IsName(const QString &text, QLatin1StringView name) {
+    return text.size() == name.size() && StartsWithName(text, name);
+}
 
 QString Unquote(QString value) {
     if (value.startsWith(u'"'))
@@ -20,16 +39,15 @@ QString Unquote(QString value) {
 } // namespace
 
 TSwitch ParseSwitch(const QString &argument) {
-    const QString upper = argument.toUpper();
-    if (upper.startsWith(QStringLiteral("/FILE=")))
+    if (StartsWithName(argument, QLatin1StringView("/FILE=")))
         return {swFile, Unquote(argument.mid(6))};
-    if (upper.startsWith(QStringLiteral("/STATE=")))
+    if (StartsWithName(argument, QLatin1StringView("/STATE=")))
         return {swState, argument.mid(7)};
-    if (upper.startsWith(QStringLiteral("/ACTION=")))
+    if (StartsWithName(argument, QLatin1StringView("/ACTION=")))
         return {swAction, argument.mid(8)};
-    if (upper.startsWith(QStringLiteral("/CLIP")) && argument.size() == 5)
+    if (IsName(argument, QLatin1StringView("/CLIP")))
         return {swClip, QString()};
-    if (upper.startsWith(QStringLiteral("/TEXT=")))
+    if (StartsWithName(argument, QLatin1StringView("/TEXT=")))
         return {swText, Unquote(argument.mid(6))};
     return {swNone, QString()};
 }
@@ -37,7 +55,7 @@ TSwitch ParseSwitch(const QString &argument) {
 TCmdWindowState StateFromSwitch(const QString &value) {
     if (value.isEmpty())
         return cwOther;
-    switch (value[0].toUpper().unicode()) {
+    switch (AsciiUpper(value[0].unicode())) {
     case u'1':
         return cwMinimized;
     case u'2':
@@ -50,10 +68,9 @@ TCmdWindowState StateFromSwitch(const QString &value) {
 }
 
 TAfterReadingAction ActionFromSwitch(const QString &value) {
-    const QString upper = value.toUpper();
-    if (upper == QStringLiteral("CLOSE"))
+    if (IsName(value, QLatin1StringView("CLOSE")))
         return aaClose;
-    if (upper == QStringLiteral("MINIMIZE"))
+    if (IsName(value, QLatin1StringView("MINIMIZE")))
         return aaMinimize;
     return aaNone;
 }
@@ -83,9 +100,10 @@ QString CommandLineHelp(const QString &programName) {
                "  /TEXT=text      make the text the whole document and read it\n"
                "  /CLIP           paste the clipboard's text as the clipboard mode says and read "
                "it\n"
-               "  /STATE=n        window at start: 1 minimized, 2 centred, 3 as last time\n"
+               "  /STATE=n        window at start: 1 minimized, 2 centred, 3 placed as the\n"
+               "                  settings say but never minimized (any other value: as 3)\n"
                "  /ACTION=word    when the reading ends: CLOSE the program or MINIMIZE it\n"
-               "  --help          show this text\n"
+               "  -h, --help      show this text\n"
                "  --version       show the version\n"
                "\n"
                "Switch names may be written in any letter case. The first document given wins;\n"
@@ -93,19 +111,26 @@ QString CommandLineHelp(const QString &programName) {
         .arg(programName);
 }
 
-bool AnswerInfoSwitches(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
-            std::fputs(CommandLineHelp(name).toLocal8Bit().constData(), stdout);
-            return true;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("Lectavo %s\n", kProgramVersion);
-            return true;
-        }
+QString InfoSwitchAnswer(const QStringList &args, const QString &programName) {
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+            return CommandLineHelp(programName);
+        if (arg == QLatin1String("--version"))
+            return QStringLiteral("Lectavo %1\n").arg(QLatin1String(kProgramVersion));
     }
-    return false;
+    return QString();
+}
+
+bool AnswerInfoSwitches(int argc, char **argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    const QString answer = InfoSwitchAnswer(args, name);
+    if (answer.isNull())
+        return false;
+    std::fputs(answer.toLocal8Bit().constData(), stdout);
+    return true;
 }
 
 } // namespace lectavo

@@ -22,8 +22,8 @@ struct TSwitch {
     QString Value;
 };
 
-// Classifies an argument by its switch name (any letter case) and takes its value from the
-// argument itself, so values keep their case. /FILE= and /TEXT= values lose one leading and one
+// Classifies an argument by its switch name (ASCII letters in any case) and takes its value from
+// the argument itself, so values keep their case. /FILE= and /TEXT= values lose one leading and one
 // trailing double quote.
 TSwitch ParseSwitch(const QString &argument);
 // The window state a /STATE= value asks for: its first character.
@@ -38,8 +38,12 @@ QStringList AbsoluteDocumentArguments(const QStringList &args, const QString &fo
 // The text printed by --help.
 QString CommandLineHelp(const QString &programName);
 
-// Answers --help and --version on standard output; true when one of them was given, and the
-// program then ends without a window and without a hand-off.
+// What --help (or its short form -h) or --version among the arguments (without the program
+// name) asks to print, the first of them deciding; a null string when none is given.
+QString InfoSwitchAnswer(const QStringList &args, const QString &programName);
+
+// Prints InfoSwitchAnswer() on standard output; true when there was one, and the program then
+// ends without a window and without a hand-off.
 bool AnswerInfoSwitches(int argc, char **argv);
 
 } // namespace lectavo

@@ -31,6 +31,18 @@ private Q_SLOTS:
         QTest::newRow("state no quote removal")
             << u"/STATE=\"1\""_qs << int(swState) << u"\"1\""_qs;
         QTest::newRow("action") << u"/action=Close"_qs << int(swAction) << u"Close"_qs;
+        // Only ASCII letters match without regard to case: look-alikes that a full Unicode
+        // upper-casing turns into switch letters are file names.
+        QTest::newRow("dotless i is no /FILE=")
+            << QString::fromUtf16(u"/f\u0131le=x.txt") << int(swNone) << QString();
+        QTest::newRow("long s is no /STATE=")
+            << QString::fromUtf16(u"/\u017Ftate=1") << int(swNone) << QString();
+        QTest::newRow("dotless i is no /CLIP")
+            << QString::fromUtf16(u"/cl\u0131p") << int(swNone) << QString();
+        // The ligature "ﬁ" upper-cases to two letters: no switch, and no value from a shifted
+        // position.
+        QTest::newRow("fi ligature is no /FILE=")
+            << QString::fromUtf16(u"/\uFB01le=x.txt") << int(swNone) << QString();
     }
     void parseSwitch() {
         QFETCH(QString, arg);
@@ -64,11 +76,53 @@ private Q_SLOTS:
         QTest::newRow("MINIMIZE") << u"MINIMIZE"_qs << int(aaMinimize);
         QTest::newRow("prefix is not enough") << u"CLOSED"_qs << int(aaNone);
         QTest::newRow("empty") << QString() << int(aaNone);
+        QTest::newRow("long s is no CLOSE") << QString::fromUtf16(u"clo\u017Fe") << int(aaNone);
+        QTest::newRow("dotless i is no MINIMIZE")
+            << QString::fromUtf16(u"m\u0131n\u0131m\u0131ze") << int(aaNone);
     }
     void actionFromSwitch() {
         QFETCH(QString, value);
         QFETCH(int, action);
         QCOMPARE(int(ActionFromSwitch(value)), action);
+    }
+
+    // -h is the usual short form of --help; both end the program before any hand-off.
+    void infoSwitches_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("answer"); // "help", "version" or "none"
+        QTest::newRow("--help") << QStringList{u"--help"_qs} << u"help"_qs;
+        QTest::newRow("-h") << QStringList{u"-h"_qs} << u"help"_qs;
+        QTest::newRow("-h after a file") << QStringList{u"a.txt"_qs, u"-h"_qs} << u"help"_qs;
+        QTest::newRow("--version") << QStringList{u"--version"_qs} << u"version"_qs;
+        QTest::newRow("the first decides")
+            << QStringList{u"--version"_qs, u"-h"_qs} << u"version"_qs;
+        QTest::newRow("nothing") << QStringList{} << u"none"_qs;
+        QTest::newRow("a file") << QStringList{u"a.txt"_qs} << u"none"_qs;
+        QTest::newRow("-h as a /FILE= value") << QStringList{u"/FILE=-h"_qs} << u"none"_qs;
+        QTest::newRow("-H is another name") << QStringList{u"-H"_qs} << u"none"_qs;
+        QTest::newRow("-help is another name") << QStringList{u"-help"_qs} << u"none"_qs;
+    }
+    void infoSwitches() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, answer);
+        const QString got = InfoSwitchAnswer(args, u"lectavo"_qs);
+        if (answer == u"help")
+            QCOMPARE(got, CommandLineHelp(u"lectavo"_qs));
+        else if (answer == u"version")
+            QCOMPARE(got, QStringLiteral("Lectavo %1\n").arg(QLatin1String(kProgramVersion)));
+        else
+            QVERIFY(got.isNull());
+    }
+
+    // The help says what each /STATE= value does: 3 places the window as the settings say and
+    // never starts minimized; it does not restore "the last time".
+    void helpDescribesTheSwitches() {
+        const QString help = CommandLineHelp(u"lectavo"_qs);
+        QVERIFY(help.startsWith(u"Usage: lectavo "_qs));
+        QVERIFY(!help.contains(u"last time"_qs));
+        QVERIFY(help.contains(
+            u"3 placed as the\n                  settings say but never minimized"_qs));
+        QVERIFY(help.contains(u"-h, --help"_qs));
     }
 
     void documentArgumentsBecomeAbsolute() {

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 using lectavo::TOneInstance;
 using TEnv = QList<QPair<QString, QString>>;
@@ -844,42 +845,89 @@ private Q_SLOTS:
         QCOMPARE(locked, -1);
     }
 
+    // The real program: the launcher and the window program with the shipped catalogue, in a
+    // folder of their own; returns the launcher's path.
+    static QString InstallProgram(const QTemporaryDir &install) {
+        const QString program = install.filePath(QStringLiteral("lectavo"));
+        const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
+        bool ok = QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program) &&
+                  QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
+                              install.filePath(QStringLiteral("lectavo-window"))) &&
+                  QDir().mkpath(install.filePath(QStringLiteral("Language")));
+        for (const QString &f : QDir(shipped).entryList(QDir::Files))
+            ok = ok && QFile::copy(shipped + f, install.filePath(QStringLiteral("Language/") + f));
+        return ok ? program : QString();
+    }
+
+    static QProcessEnvironment ProgramEnvironment() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LECTAVO_AUDIO"), QStringLiteral("null"));
+        return env;
+    }
+
+    // Runs a later start of the real program to its end; returns its standard output, or
+    // nothing when it did not end with code 0.
+    static std::optional<QByteArray> RunProgram(const QString &program, const QStringList &args) {
+        QProcess later;
+        later.setProcessEnvironment(ProgramEnvironment());
+        later.start(program, args);
+        if (!later.waitForFinished(15000) || later.exitStatus() != QProcess::NormalExit ||
+            later.exitCode() != 0)
+            return std::nullopt;
+        return later.readAllStandardOutput();
+    }
+
+    // Starts the real program as the running copy and waits until its window is up: a later
+    // start is answered only from the running copy's event loop.
+    static bool StartProgram(QProcess &proc, const QString &program) {
+        const TOneInstance names(program);
+        proc.setProcessEnvironment(ProgramEnvironment());
+        proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc.start(program, {});
+        if (!proc.waitForStarted())
+            return false;
+        QDeadlineTimer limit(15000);
+        while (!QFileInfo::exists(names.SocketPath()) && !limit.hasExpired())
+            QTest::qWait(20);
+        return QFileInfo::exists(names.SocketPath()) && RunProgram(program, {}).has_value();
+    }
+
     // The real program, ended normally (SIGTERM closes its window), leaves neither socket nor
     // lock file in the runtime folder.
     void programExitLeavesNoHandOffFiles() {
         QTemporaryDir install;
-        const QString program = install.filePath(QStringLiteral("lectavo"));
-        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program));
-        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
-                            install.filePath(QStringLiteral("lectavo-window"))));
-        QVERIFY(QDir().mkpath(install.filePath(QStringLiteral("Language"))));
-        const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
-        for (const QString &f : QDir(shipped).entryList(QDir::Files))
-            QVERIFY(QFile::copy(shipped + f, install.filePath(QStringLiteral("Language/") + f)));
-
+        const QString program = InstallProgram(install);
+        QVERIFY(!program.isEmpty());
         const TOneInstance names(program);
         QProcess proc;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LECTAVO_AUDIO"), QStringLiteral("null"));
-        proc.setProcessEnvironment(env);
-        proc.setProcessChannelMode(QProcess::ForwardedChannels);
-        proc.start(program, {});
-        QVERIFY(proc.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(names.SocketPath()), 15000);
+        QVERIFY(StartProgram(proc, program));
         QVERIFY(QFileInfo::exists(names.LockPath()));
-        // A later start is answered only from the running copy's event loop, so once it has
-        // been handed over the window is up and a termination signal closes it normally.
-        QProcess later;
-        later.setProcessEnvironment(env);
-        later.start(program, {});
-        QVERIFY(later.waitForFinished(15000));
-        QCOMPARE(later.exitCode(), 0);
         ::kill(static_cast<pid_t>(proc.processId()), SIGTERM);
         QVERIFY(proc.waitForFinished(15000));
         QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
         QVERIFY(!QFileInfo::exists(names.SocketPath()));
         QVERIFY(!QFileInfo::exists(names.LockPath()));
+    }
+
+    // A later start with -h, like --help, answers on its own output and hands nothing over.
+    void helpIsAnsweredByTheLaterStart_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("-h") << QStringLiteral("-h");
+        QTest::newRow("--help") << QStringLiteral("--help");
+    }
+    void helpIsAnsweredByTheLaterStart() {
+        QFETCH(QString, option);
+        QTemporaryDir install;
+        const QString program = InstallProgram(install);
+        QVERIFY(!program.isEmpty());
+        QProcess proc;
+        QVERIFY(StartProgram(proc, program));
+        const std::optional<QByteArray> out = RunProgram(program, {option});
+        QVERIFY(out.has_value());
+        QVERIFY2(out->startsWith("Usage: lectavo "), out->constData());
+        ::kill(static_cast<pid_t>(proc.processId()), SIGTERM);
+        QVERIFY(proc.waitForFinished(15000));
     }
 };
 
