@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lectavo;
 
@@ -180,6 +181,38 @@ private Q_SLOTS:
         TIniFile ini(Path(QStringLiteral("invalid.ini")));
         QVERIFY_THROWS_EXCEPTION(EError, ini.WriteString(section, key, "v"));
         QVERIFY(!ini.Dirty());
+    }
+
+    // A file that exists but is no regular file, or is too large to read, is never written over:
+    // reading it fails at once (no wait on a FIFO), and the update refuses with the reason.
+    void unreadableFileIsKept_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("too large") << "too large";
+    }
+    void unreadableFileIsKept() {
+        QFETCH(QString, kind);
+        const QString path = Path(QStringLiteral("unreadable-") + kind + QStringLiteral(".ini"));
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else {
+            QVERIFY(Write(path, QStringLiteral("[S]\nk=v\n")));
+            QCOMPARE(::truncate(name.constData(), kMaxTextFileBytes + 1), 0);
+        }
+        struct stat before {};
+        QCOMPARE(::stat(name.constData(), &before), 0);
+        {
+            TIniFile ini(path);
+            QCOMPARE(ini.ReadString("S", "k", "<default>"), QStringLiteral("<default>"));
+            ini.WriteString("S", "k", "w");
+            QVERIFY_THROWS_EXCEPTION(EError, ini.UpdateFile());
+        } // nor does the destructor write it
+        struct stat after {};
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_size, before.st_size);
     }
 
     void unwritableFolderThrows() {
