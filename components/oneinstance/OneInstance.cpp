@@ -541,7 +541,8 @@ void TOneInstance::OnReadyRead(QLocalSocket *socket) {
     }
     TRequest request;
     request.Socket = socket;
-    request.Args = folder.isEmpty() ? args : AbsoluteDocumentArguments(args, folder);
+    // Only an absolute folder can make a name absolute; without one the names stay as given.
+    request.Args = QDir::isAbsolutePath(folder) ? AbsoluteDocumentArguments(args, folder) : args;
     request.Since = it->Since;
     delete it->Timer;
     FConnections.erase(it);

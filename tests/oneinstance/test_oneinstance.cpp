@@ -465,6 +465,7 @@ private Q_SLOTS:
                                                       ""};
         QTest::newRow("first version, no folder") << Request(given) << given;
         QTest::newRow("empty folder") << RequestFrom("", given) << given;
+        QTest::newRow("relative folder is not used") << RequestFrom("me", given) << given;
         const QString deep = "/" + QString(4000, 'd');
         QTest::newRow("long folder, names longer than the cut")
             << RequestFrom(deep, {"/FILE=" + QString(294, 'n')})
