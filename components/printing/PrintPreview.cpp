@@ -197,6 +197,8 @@ bool TPlusMemoUPrintPreview::MarginsShown() const {
 void TPlusMemoUPrintPreview::SetPage(int page) {
     m_page = std::clamp(page, 0, m_printer.PageCount() - 1);
     Refresh();
+    // A new page is shown from its top.
+    Scroller->verticalScrollBar()->setValue(0);
 }
 
 void TPlusMemoUPrintPreview::Refresh() {

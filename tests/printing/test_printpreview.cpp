@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
 #include <QTest>
@@ -212,6 +213,13 @@ void TestPrintPreview::pageTurning() {
     QVERIFY(!preview.btnNext->isEnabled());
     preview.btnPrevious->click();
     QCOMPARE(preview.Page(), count - 2);
+
+    // A page turned to is shown from its top.
+    QScrollBar *bar = preview.Scroller->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    preview.btnPrevious->click();
+    QCOMPARE(bar->value(), 0);
 
     // One page: nowhere to turn.
     Fixture single(3);
