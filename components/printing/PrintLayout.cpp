@@ -166,6 +166,19 @@ void TPrintLayout::Layout(const QStringList &paragraphs, const QFont &font, cons
     m_pageCount = m_lines.empty() ? 1 : m_lines.back().Page + 1;
 }
 
+QString TPrintLayout::PageText(int page) const {
+    QString text;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].Page != page)
+            continue;
+        const Para &para = m_paras[static_cast<size_t>(m_lines[i].Paragraph)];
+        const QTextLine line = para.Layout->lineAt(m_lineIndex[i]);
+        text += QStringView(para.Styled.Text).mid(line.textStart(), line.textLength());
+        text += u'\n';
+    }
+    return text;
+}
+
 void TPrintLayout::DrawPage(QPainter &painter, int page) const {
     if (page < 0 || page >= m_pageCount)
         return;

@@ -81,6 +81,9 @@ public:
     // converted at the screen's resolution), so it prints at its size on every device.
     QFont PrintFont() const { return m_font; }
 
+    // The text printed on a page (from 0), style codes left out, a line break after each line.
+    QString PageText(int page) const;
+
     // Draws one page (from 0) with the painter's origin at the paper's top-left corner: white
     // paper, then the text in black. Does nothing for a page out of range.
     void DrawPage(QPainter &painter, int page) const;

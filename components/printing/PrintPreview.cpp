@@ -156,8 +156,13 @@ QStringList TPlusMemoUPrintPreview::ZoomEntries() {
 
 void TPlusMemoUPrintPreview::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    // Centred on the screen, whatever window opened it.
+    // Centred on the screen, whatever window opened it, and wide enough for the whole tool bar
+    // (measured now that its fonts are known), so that no command hides in its overflow menu.
     if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const int room = s->availableGeometry().width() - (frameGeometry().width() - width());
+        const int wanted = std::min(ToolBar->sizeHint().width(), room);
+        if (width() < wanted)
+            resize(wanted, height());
         QRect r = frameGeometry();
         r.moveCenter(s->availableGeometry().center());
         move(r.topLeft());
@@ -210,6 +215,11 @@ void TPlusMemoUPrintPreview::Refresh() {
     btnPrevious->setEnabled(m_page > 0);
     btnNext->setEnabled(m_page + 1 < count);
     PageView->Show(m_page, Scale(), MarginsShown());
+    // A screen reader hears where the page begins.
+    const QString start = m_printer.Layout().PageText(m_page).simplified().left(100);
+    PageView->setAccessibleDescription(
+        start.isEmpty() ? QStringLiteral("%1, empty").arg(text)
+                        : QStringLiteral("%1 as printed, beginning: %2").arg(text, start));
 }
 
 void TPlusMemoUPrintPreview::PrintClick() {
@@ -272,7 +282,6 @@ void TPlusMemoUPrintPreview::ZoomChange() {
 TPrintPageView::TPrintPageView(TPlusMemoUPrinter &printer, QWidget *parent)
     : QWidget(parent), m_printer(printer) {
     setAccessibleName(QStringLiteral("Page picture"));
-    setAccessibleDescription(QStringLiteral("The page as it will be printed"));
 }
 
 void TPrintPageView::Show(int page, double scale, bool margins) {

@@ -213,6 +213,15 @@ void TestPrintLayout::linesCoverEveryCharacter() {
     for (int i = 0; i < model.ParagraphCount(); ++i)
         QCOMPARE(covered[static_cast<size_t>(i)], model.ParagraphText(i).size());
     QCOMPARE(layout.PageCount(), layout.Lines().empty() ? 1 : layout.Lines().back().Page + 1);
+
+    // The pages' texts, put together, are the text without its style codes and breaks.
+    QString printed;
+    for (int p = 0; p < layout.PageCount(); ++p)
+        printed += layout.PageText(p);
+    QString expected = model.Text();
+    for (QChar code : {QChar(1), QChar(2), QChar(3), QChar(4), QChar(21)})
+        expected.remove(code);
+    QCOMPARE(printed.remove(u'\n'), expected.remove(QStringLiteral("\r\n")));
 }
 
 void TestPrintLayout::pdfTextAndPageCount() {

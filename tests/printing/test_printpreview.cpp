@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void opensCentredAtPageOneAndHundredPercent();
     void pageTurning();
     void zoomList();
+    void keyboardReachesCommands();
     void marginsToggle();
     void printButtonPrintsAllPages();
     void printButtonWithoutPrinter();
@@ -137,6 +139,9 @@ void TestPrintPreview::toolBarControls() {
     QTEST(b->accessibleName(), "name");
     QVERIFY(!b->accessibleDescription().isEmpty());
     QVERIFY(b->focusPolicy() & Qt::TabFocus);
+    // On the tool bar itself, not in its overflow menu.
+    preview.show();
+    QVERIFY(b->isVisible());
 }
 
 void TestPrintPreview::controlsHaveDistinctNames() {
@@ -203,6 +208,13 @@ void TestPrintPreview::pageTurning() {
     QCOMPARE(preview.Page(), 1);
     QCOMPARE(preview.lblPage->text(), QStringLiteral("Page 2 of %1").arg(count));
     QCOMPARE(preview.lblPage->accessibleName(), preview.lblPage->text());
+    // The page picture tells a screen reader which page it shows and how it begins.
+    const QString firstOfPage2 = f.Printer.Layout().PageText(1).section(u' ', 0, 0);
+    QVERIFY(firstOfPage2.startsWith(u'P'));
+    QVERIFY2(
+        preview.PageView->accessibleDescription().startsWith(
+            QStringLiteral("Page 2 of %1 as printed, beginning: %2 ").arg(count).arg(firstOfPage2)),
+        qPrintable(preview.PageView->accessibleDescription()));
     QVERIFY(preview.btnPrevious->isEnabled());
     QVERIFY(preview.PageView->grab().toImage() != first);
     for (int i = 2; i < count + 2; ++i)
@@ -261,6 +273,35 @@ void TestPrintPreview::zoomList() {
     preview.resize(900, 700);
     QCoreApplication::sendPostedEvents();
     QVERIFY(std::abs(preview.PageView->height() - preview.Scroller->viewport()->height()) <= 1);
+}
+
+void TestPrintPreview::keyboardReachesCommands() {
+    // The captions' underlined letters work with Alt (a button so pressed clicks a moment
+    // later, so each waits for its click), Tab walks the tool bar and Escape closes.
+    Fixture f(150);
+    TPlusMemoUPrintPreview preview(f.Printer);
+    preview.show();
+    QApplication::setActiveWindow(&preview);
+    QVERIFY(QTest::qWaitForWindowActive(&preview));
+    auto press = [&](QToolButton *button, Qt::Key key) {
+        QSignalSpy clicked(button, &QToolButton::clicked);
+        QTest::keyClick(&preview, key, Qt::AltModifier);
+        return clicked.wait(2000);
+    };
+    QVERIFY(press(preview.btnMargins, Qt::Key_M));
+    QVERIFY(preview.MarginsShown());
+    QVERIFY(press(preview.btnNext, Qt::Key_N));
+    QCOMPARE(preview.Page(), 1);
+    QVERIFY(press(preview.btnPrevious, Qt::Key_V));
+    QCOMPARE(preview.Page(), 0);
+    QTest::keyClick(&preview, Qt::Key_Z, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), preview.cbZoom);
+    preview.btnPrint->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), preview.btnSetup);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!preview.isVisible());
+    QCOMPARE(preview.result(), int(QDialog::Rejected));
 }
 
 void TestPrintPreview::marginsToggle() {
