@@ -21,7 +21,7 @@ struct TPrintSettings {
     double MarginTop = 0.75;
     double MarginBottom = 0.75;
     double LineSpacing = -1.5;
-    // True prints the style codes' characters' text without their styles.
+    // True prints the text without the style codes' styles (the codes themselves never print).
     bool PlainText = false;
 };
 
