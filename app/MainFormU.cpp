@@ -42,6 +42,7 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     TTS1 = m_params.MakeSpeech ? m_params.MakeSpeech() : std::make_unique<TTTS>();
     siLangDispatcher1 = std::make_unique<TsiLangDispatcher>();
     ConnectReading();
+    ConnectPrinting();
     connect(btnPreviousFace, &TSpeedButton::OnClick, this, &TfrmMain::btnPreviousFaceClick);
     connect(btnNextFace, &TSpeedButton::OnClick, this, &TfrmMain::btnNextFaceClick);
     connect(AbVSlider1, &TAbVSlider::OnValueChanged, this, &TfrmMain::AbVSlider1ValueChanged);

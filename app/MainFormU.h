@@ -24,6 +24,7 @@ class TExplorerButton;
 class TKITTScanner;
 class TLVUXLanguage;
 class TLVUXVoice;
+class TPlusMemoUPrinter;
 class TpmuSentences;
 class TSpeedButton;
 class TTTS;
@@ -238,6 +239,14 @@ public:
     // Shows the window as start-up decided: normally, minimized, or not yet (a minimized start
     // asked for on the command line shows it when WM_START_MINIMIZED arrives).
     void ShowAtStart();
+
+    // --- Printing (documents/Printing.cpp) ------------------------------------------------------
+    TPlusMemoUPrinter *PlusMemoUPrinter1 = nullptr;
+    // Prints the whole text, or the selection when sender is Printselection1, through the
+    // printer's preview.
+    void Print1Click(QObject *sender);
+    void Printselection1Click();
+    void ConnectPrinting();
 
     // Handlers of the private messages.
     void WMMemoSelMove(TMessageEvent *msg);
