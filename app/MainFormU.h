@@ -248,6 +248,15 @@ public:
     void Printselection1Click();
     void ConnectPrinting();
 
+    // --- Help, samples and About (help/HelpCommands.cpp) -----------------------------------------
+    void ConnectHelp();
+    void Content1Click();
+    void mnuHelpPrintableManualClick();
+    // Loads the sample document of the sender's tag (its data) and reads it from the beginning.
+    void mnuSamplesClick(QObject *sender);
+    void mnuHelpWebSiteClick();
+    void About1Click();
+
     // Handlers of the private messages.
     void WMMemoSelMove(TMessageEvent *msg);
     void WMClipboardPlay(TMessageEvent *msg);
