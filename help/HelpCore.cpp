@@ -10,7 +10,7 @@ QString WithSlash(const QString &dir) {
 
 QString SampleFileName(int tag) {
     static const char *const names[kSampleCount] = {
-        "lvInstructions.txt", "lvChallenge.txt", "lvHalvorn.txt",  "lvChildren.txt",
+        "lvInstructions.txt", "lvChallenge.txt", "lvHalvorn.txt",   "lvChildren.txt",
         "lvProofRead.txt",    "lvQuiz.txt",      "lvWarWorlds.txt", "lvHowSmartIsLectavo.txt"};
     if (tag < 0 || tag >= kSampleCount)
         return QString();

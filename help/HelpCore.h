@@ -19,7 +19,7 @@ QString SampleFileName(int tag);
 
 // Places of the help files, given the program folder (with or without a trailing slash).
 QString HelpFolder(const QString &programDir);
-QString HelpCollectionFile(const QString &programDir); // contents, index and search
+QString HelpCollectionFile(const QString &programDir);  // contents, index and search
 QString PrintableManualFile(const QString &programDir); // one self-contained HTML page
 QString SampleFile(const QString &programDir, int tag); // empty for a tag without a sample
 

@@ -36,13 +36,13 @@ QString UsableCollection(const QString &collectionFile) {
     const QFileInfo info(collectionFile);
     if (!info.exists() || QFileInfo(info.absolutePath()).isWritable())
         return collectionFile;
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                          QStringLiteral("/help/");
+    const QString cache =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help/");
     if (!QDir().mkpath(cache))
         return collectionFile;
     const QDir source = info.absoluteDir();
-    for (const QString &name : source.entryList({QStringLiteral("*.qhc"), QStringLiteral("*.qch")},
-                                                QDir::Files)) {
+    for (const QString &name :
+         source.entryList({QStringLiteral("*.qhc"), QStringLiteral("*.qch")}, QDir::Files)) {
         const QString from = source.filePath(name);
         const QString to = cache + name;
         if (QFileInfo(to).lastModified() != QFileInfo(from).lastModified()) {
@@ -72,7 +72,8 @@ QVariant THelpBrowser::loadResource(int type, const QUrl &name) {
     return QTextBrowser::loadResource(type, name);
 }
 
-THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner) : QWidget(owner, Qt::Window) {
+THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner)
+    : QWidget(owner, Qt::Window) {
     setObjectName(QStringLiteral("HelpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Lectavo Help"));
@@ -81,7 +82,8 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner) : QWidge
     resize(820, 560);
 
     if (!QFileInfo::exists(collectionFile)) {
-        m_error = QStringLiteral("The help file %1 was not found.").arg(QDir::toNativeSeparators(collectionFile));
+        m_error = QStringLiteral("The help file %1 was not found.")
+                      .arg(QDir::toNativeSeparators(collectionFile));
         return;
     }
     m_engine = new QHelpEngine(UsableCollection(collectionFile), this);
@@ -108,8 +110,9 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner) : QWidge
     auto *indexLayout = new QVBoxLayout(indexPage);
     auto *lookFor = new QLabel(QStringLiteral("&Look for:"), indexPage);
     m_indexFilter = new QLineEdit(indexPage);
-    Name(m_indexFilter, "HelpIndexFilter", QStringLiteral("Look for"),
-         QStringLiteral("Type the first letters of a word to find it in the index; Enter opens it"));
+    Name(
+        m_indexFilter, "HelpIndexFilter", QStringLiteral("Look for"),
+        QStringLiteral("Type the first letters of a word to find it in the index; Enter opens it"));
     lookFor->setBuddy(m_indexFilter);
     QHelpIndexWidget *index = m_engine->indexWidget();
     Name(index, "HelpIndex", QStringLiteral("Index"),
@@ -120,7 +123,8 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner) : QWidge
     m_tabs->addTab(indexPage, QStringLiteral("&Index"));
     connect(m_indexFilter, &QLineEdit::textChanged, index,
             [index](const QString &text) { index->filterIndices(text); });
-    connect(m_indexFilter, &QLineEdit::returnPressed, index, &QHelpIndexWidget::activateCurrentItem);
+    connect(m_indexFilter, &QLineEdit::returnPressed, index,
+            &QHelpIndexWidget::activateCurrentItem);
 
     QHelpSearchEngine *search = m_engine->searchEngine();
     auto *searchPage = new QWidget(m_tabs);

@@ -65,13 +65,13 @@ QString TfrmAbout::HiddenWord() {
 
 QString TfrmAbout::CopyrightText() {
     return QStringLiteral(
-        "Copyright \u00A9 2026 the Lectavo developers.\n"
-        "Free software under the GNU General Public License, version 3 or later.\n"
-        "%1\n"
-        "\n"
-        "Speech by eSpeak NG, the open-source speech synthesizer,\n"
-        "\u00A9 2005-2016 Jonathan Duddington, Reece H. Dunn and others, "
-        "GNU GPL version 3 or later.")
+               "Copyright \u00A9 2026 the Lectavo developers.\n"
+               "Free software under the GNU General Public License, version 3 or later.\n"
+               "%1\n"
+               "\n"
+               "Speech by eSpeak NG, the open-source speech synthesizer,\n"
+               "\u00A9 2005-2016 Jonathan Duddington, Reece H. Dunn and others, "
+               "GNU GPL version 3 or later.")
         .arg(QString::fromLatin1(kWebSiteAddress));
 }
 
@@ -95,7 +95,8 @@ TfrmAbout::TfrmAbout(QWidget *owner) : QDialog(owner) {
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("frmAbout"));
     setAccessibleName(QStringLiteral("About Lectavo"));
-    setAccessibleDescription(QStringLiteral("The program's version, rights notices and web address"));
+    setAccessibleDescription(
+        QStringLiteral("The program's version, rights notices and web address"));
     setFixedSize(kFormWidth, kFormHeight);
     SetBackground(this, kSilver);
 
@@ -123,8 +124,9 @@ TfrmAbout::TfrmAbout(QWidget *owner) : QDialog(owner) {
     lblVersion->setGeometry(8, 196, kFormWidth - 16, 30);
 
     memCopyright = new QTextEdit(this);
-    Name(memCopyright, "memCopyright", QStringLiteral("Rights notice"),
-         QStringLiteral("Copyright of the program, its web address and the speech engine's notice"));
+    Name(
+        memCopyright, "memCopyright", QStringLiteral("Rights notice"),
+        QStringLiteral("Copyright of the program, its web address and the speech engine's notice"));
     memCopyright->setFrameShape(QFrame::NoFrame);
     memCopyright->setReadOnly(true);
     memCopyright->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -46,8 +46,9 @@ bool TSkEasterEgg::eventFilter(QObject *watched, QEvent *event) {
     // Alt itself going down is no letter and keeps what was typed so far.
     if (key->key() == Qt::Key_Alt || key->isAutoRepeat())
         return false;
-    const bool altOnly = (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier |
-                                              Qt::MetaModifier)) == Qt::AltModifier;
+    const bool altOnly =
+        (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) ==
+        Qt::AltModifier;
     const bool letter = key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z;
     if (!altOnly || !letter) {
         m_typed.clear();
