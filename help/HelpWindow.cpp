@@ -104,6 +104,9 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner)
     Name(contents, "HelpContents", QStringLiteral("Contents"),
          QStringLiteral("The help topics in the order of the manual; Enter opens a topic"));
     m_tabs->addTab(contents, QStringLiteral("&Contents"));
+    // The topics show at once, one level below the manual's title.
+    connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, contents,
+            [contents] { contents->expandToDepth(0); });
 
     auto *indexPage = new QWidget(m_tabs);
     indexPage->setObjectName(QStringLiteral("HelpIndexPage"));

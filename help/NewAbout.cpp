@@ -22,7 +22,7 @@ namespace lectavo {
 
 namespace {
 
-constexpr int kFormWidth = 330;
+constexpr int kFormWidth = 360;
 constexpr int kFormHeight = 400;
 constexpr int kLogoWidth = 191;
 constexpr int kLogoHeight = 175;
@@ -64,14 +64,14 @@ QString TfrmAbout::HiddenWord() {
 }
 
 QString TfrmAbout::CopyrightText() {
-    return QStringLiteral(
-               "Copyright \u00A9 2026 the Lectavo developers.\n"
-               "Free software under the GNU General Public License, version 3 or later.\n"
-               "%1\n"
-               "\n"
-               "Speech by eSpeak NG, the open-source speech synthesizer,\n"
-               "\u00A9 2005-2016 Jonathan Duddington, Reece H. Dunn and others, "
-               "GNU GPL version 3 or later.")
+    // Six short lines, so that none wraps: the program's notice and address, a blank line, and
+    // the speech engine's credit with its own notice.
+    return QStringLiteral("Copyright \u00A9 2026 the Lectavo developers.\n"
+                          "Free software: GNU GPL version 3 or later.\n"
+                          "%1\n"
+                          "\n"
+                          "Speaks through eSpeak NG, the open speech engine,\n"
+                          "\u00A9 J. Duddington, R. H. Dunn et al., GPL-3.0-or-later.")
         .arg(QString::fromLatin1(kWebSiteAddress));
 }
 
