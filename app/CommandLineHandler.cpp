@@ -59,11 +59,11 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
             } catch (const EError &e) {
                 const QString name = sw.Kind == swFile ? sw.Value : arg;
                 qCDebug(lcApp) << "command-line document failed:" << name << e.message();
+                const QString message = QStringLiteral("Cannot open file ") + name;
+                StatusPanel0->setText(message);
                 if (PlusMemo1->Modified()) {
                     // Unsaved text is never thrown away for a document that did not load: it
                     // stays as it is, unread, and the user is told.
-                    const QString message = QStringLiteral("Cannot open file ") + name;
-                    StatusPanel0->setText(message);
                     QTimer::singleShot(0, qApp,
                                        [message] { TApplication::ShowException(message); });
                     break;
@@ -84,7 +84,9 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
             btnPlayClick(pending);
         } catch (const EError &e) {
             ReleasePlayButtons();
-            TApplication::ShowException(e.message());
+            // Shown once the events at hand are handled (at start-up: once the window is up).
+            const QString text = e.message();
+            QTimer::singleShot(0, qApp, [text] { TApplication::ShowException(text); });
         }
     }
 }

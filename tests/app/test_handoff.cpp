@@ -90,6 +90,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(Memo().Lines().Text(), QString());
             QVERIFY(!Memo().Modified());
+            QCOMPARE(F().StatusPanel0->text(), message);
         }
     }
 
