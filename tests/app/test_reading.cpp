@@ -518,6 +518,24 @@ private Q_SLOTS:
         QCOMPARE(ini.ReadInteger(QStringLiteral("Startup"), QStringLiteral("FaceCount"), 0), 3);
     }
 
+    // The window closes while the face speaks: the wait for the message ends, and the message
+    // is silenced rather than left speaking with its end report to come.
+    void closingDuringFaceMessageSilencesIt() {
+        Open(QString());
+        QTimer::singleShot(0, this, [this] {
+            QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
+            F().close();
+        });
+        F().imgFaceClick(); // returns once the window is closing
+        QVERIFY(!F().FAsideSpeaking);
+        QVERIFY(!Engine().Busy());
+        QVERIFY(!F().TTS1->Active());
+        QCOMPARE(F().TextsInEngine(), 0);
+        Settle(); // the dropped message's report arrives and is ignored
+        QVERIFY(!F().FReading);
+        QCOMPARE(F().TextsInEngine(), 0);
+    }
+
     void faceCountCarriesAcrossRuns() {
         Open(QString(), QStringLiteral("[Startup]\nFaceCount=7\n"));
         QCOMPARE(
