@@ -1,9 +1,10 @@
 // Processor time the main window uses while it waits for the engine: the face's message (the
 // window handles events until the message ends). A scripted engine speaks at real-time pace
-// into the silent clock, so the window has nothing to do but wait. Run: build/bench_waits
-// (QT_QPA_PLATFORM=offscreen).
+// into the silent clock, so the window has nothing to do but wait. Run: build/bench_waits, or
+// build/bench_waits espeak for the real engine (its synthesis is counted too).
 #include "Application.h"
 #include "AudioOutput.h"
+#include "EspeakEngine.h"
 #include "MainFormU.h"
 #include "ScriptedSpeechEngine.h"
 #include "TTS.h"
@@ -47,7 +48,12 @@ int main(int argc, char **argv) {
     TStartParams p;
     p.ProgramDir = dir.path() + u'/';
     p.ScreenSize = QSize(1024, 768);
-    p.MakeSpeech = [&engine] {
+    // "espeak": the real engine, also into the silent clock at real-time pace.
+    const bool espeak = argc > 1 && QByteArray(argv[1]) == "espeak";
+    p.MakeSpeech = [&engine, espeak]() -> std::unique_ptr<TTTS> {
+        if (espeak)
+            return std::make_unique<TTTS>(std::make_unique<TEspeakEngine>(),
+                                          MakeNullAudioOutput(1.0));
         auto e = std::make_unique<TScriptedSpeechEngine>();
         e->SetVoices({QStringLiteral("en-us"), QStringLiteral("en-gb"), QStringLiteral("fr"),
                       QStringLiteral("de")});
