@@ -147,6 +147,32 @@ private Q_SLOTS:
         QCOMPARE(Memo().Lines().Text(), text);
     }
 
+    // The program's own /TEXT= at start-up when the engine cannot open: the user is told why
+    // once the window is up, and the rest of the start-up still runs.
+    void startupReadingThatCannotStartKeepsStartup() {
+        m_dir = std::make_unique<ProgramFolder>();
+        TStartParams p;
+        p.ProgramDir = m_dir->Path();
+        p.Arguments = {u"/TEXT=Hello there."_qs};
+        p.ScreenSize = QSize(1024, 768);
+        QStringList voices = m_dir->Voices;
+        p.MakeSpeech = [voices] {
+            auto engine = std::make_unique<TScriptedSpeechEngine>();
+            engine->SetVoices(voices);
+            engine->SetOpenFails(true);
+            return std::make_unique<TTTS>(std::move(engine), MakeNullAudioOutput(100.0));
+        };
+        m_form = std::make_unique<TfrmMain>(p);
+        F().FormCreate();
+        QVERIFY(!F().StartupFailed());
+        QVERIFY(F().FSettingsLoaded);
+        QCOMPARE(Memo().Lines().Text(), QStringLiteral("Hello there."));
+        QVERIFY(!F().FReading);
+        QVERIFY(!F().sbtnVCRPlayBegin->Down());
+        QTRY_COMPARE_WITH_TIMEOUT(m_dir->Errors.size(), 1, kWait);
+        QVERIFY(m_dir->Errors[0].contains(QStringLiteral("the scripted engine was told to fail")));
+    }
+
     // A request during the face's message ends the message first.
     void requestDuringFaceMessage() {
         Open(QStringLiteral("Old text."));
