@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -392,8 +393,9 @@ void TfrmMain::PostMessage(int message, qintptr wParam, QObject *lParam) {
 void TfrmMain::Notification(QObject *component, int operation) {
     if (operation != TPlusMemoU::kNotifyMessage)
         return;
-    // Act on a mouse release only after the editor has finished with it.
-    if (component == PlusMemo1 && PlusMemo1->LastMessage() == QEvent::MouseButtonRelease)
+    // Act on a left button's release only after the editor has finished with it.
+    if (component == PlusMemo1 && PlusMemo1->LastMessage() == QEvent::MouseButtonRelease &&
+        PlusMemo1->LastMouseButton() == Qt::LeftButton)
         PostMessage(WM_MEMO_SELMOVE, 0, PlusMemo1);
 }
 
@@ -459,8 +461,19 @@ void TfrmMain::PlusMemo1SelMove() {
 // test), then the main menu (the top menu's opening handler runs first). The key is used up
 // either way.
 bool TfrmMain::eventFilter(QObject *watched, QEvent *e) {
-    if (watched == imgFace && e->type() == QEvent::MouseButtonPress) {
-        imgFaceClick();
+    // The face speaks on a completed left click: the left button pressed and released on it.
+    if (watched == imgFace &&
+        (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+         e->type() == QEvent::MouseButtonDblClick)) {
+        const auto *me = static_cast<QMouseEvent *>(e);
+        if (e->type() == QEvent::MouseButtonPress) {
+            m_facePressed = me->button() == Qt::LeftButton;
+        } else if (e->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton) {
+            const bool click = m_facePressed && imgFace->rect().contains(me->position().toPoint());
+            m_facePressed = false;
+            if (click)
+                imgFaceClick();
+        }
         return true;
     }
     if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {

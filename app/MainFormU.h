@@ -273,8 +273,23 @@ private:
     QSize ScreenSize() const;
     void ConnectReading();
     void Skip(bool forward);
-    // Handles window events until done() holds, at most timeoutMs; false when the bound was hit.
+    // Handles window events until done() holds, at most timeoutMs, sleeping while nothing
+    // happens; false when the bound was hit (logged with `what`).
     bool PumpUntil(const std::function<bool()> &done, int timeoutMs, const char *what);
+    // Throws EError("no voice is available: ...") when start-up found no voice.
+    void RequireVoice() const;
+    // Opens the engine with the current voice's pitch and speed; an engine that does not open
+    // raises an error that gives its reason.
+    void ActivateSpeech();
+    void ReleasePlayButtons();
+    void SpeakSentence();
+    void ReadCurrentSentence();
+    // Silences and releases the engine after a wait gave up; the end reports still to come for
+    // what it held are ignored.
+    void SilenceEngine();
+    // Before a request from outside acts: ends the face's message or the reading (as Stop
+    // does, waiting for its end) and gives the user's caret and selection back.
+    void StopForOutsideRequest();
     // After the engine was reset: when it holds no text of ours and none is on its way, no end
     // report will come, so one is delivered from here.
     void ReportDoneIfEngineIdle();
@@ -290,6 +305,10 @@ private:
     bool m_hiddenStart = false;
     bool m_minimizeAtStart = false;
     bool m_settingSpeedRange = false;
+    int m_staleReports = 0;     // end reports still to come for texts given up on
+    bool m_facePressed = false; // the left button went down on the face
+    int m_userSelStart = 0;     // the user's selection when the reading started
+    int m_userSelLength = 0;
 };
 
 } // namespace lectavo

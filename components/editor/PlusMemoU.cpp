@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -243,6 +244,17 @@ bool TPlusMemoU::eventFilter(QObject *watched, QEvent *e) {
 
 void TPlusMemoU::Notify(QEvent *e) {
     m_lastMessage = e->type();
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        m_lastButton = static_cast<QMouseEvent *>(e)->button();
+        break;
+    default:
+        m_lastButton = Qt::NoButton;
+        break;
+    }
     const auto targets = m_notify; // a listener may remove itself
     for (INotifyTarget *t : targets)
         t->Notification(this, kNotifyMessage);

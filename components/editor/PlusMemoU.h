@@ -150,6 +150,8 @@ public:
     void RemoveNotify(INotifyTarget *target);
     // Type of the last event the editor (or its viewport) received.
     int LastMessage() const { return m_lastMessage; }
+    // The button of the last message when it was a mouse event, else Qt::NoButton.
+    Qt::MouseButton LastMouseButton() const { return m_lastButton; }
 
 Q_SIGNALS:
     void OnChange();
@@ -194,6 +196,7 @@ private:
     QPointer<QMenu> m_popup;
     std::vector<INotifyTarget *> m_notify;
     int m_lastMessage = 0;
+    Qt::MouseButton m_lastButton = Qt::NoButton;
     int m_syncing = 0;
     bool m_displayOnly = false;
     bool m_overwrite = false;
