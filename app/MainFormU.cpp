@@ -144,16 +144,12 @@ void TfrmMain::FormCreate() {
         setWindowTitle(TApplication::Title());
         // 20.
         FVersion = QString::fromLatin1(kProgramVersion);
-        // 21. Language index and its menu item.
+        // The stored language and voice indexes.
         FLanguageIndex = ini->ReadInteger(kCurrent, QStringLiteral("Language"), 0);
-        const QList<QAction *> languageItems{USEnglish1, French1, Spanish1, German1};
-        if (FLanguageIndex >= 0 && FLanguageIndex < languageItems.size())
-            languageItems[FLanguageIndex]->setChecked(true);
-        // 22.
         FVoiceIndex = ini->ReadInteger(kCurrent, QStringLiteral("Voice"), 0);
-        // 23. Interface language (the program has one; others leave the texts as they are).
-        siLangDispatcher1->SetActiveLanguage(FLanguageIndex + 1);
-        // 24. The current language and voice, from the catalogue beside the program.
+        // The current language and voice, from the catalogue beside the program. Choosing them
+        // first brings an index the catalogue lacks back to 0, then ticks the language's menu
+        // item and sets the interface language, once each, from the index that is used.
         SetLanguageFolder(FProgramDir + QStringLiteral("Language/"));
         TTS1->SetLexiconFile(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"));
         ChooseStartupLanguage();
@@ -189,9 +185,18 @@ void TfrmMain::FormCreate() {
         if (mode < 0 || mode >= modes.size())
             mode = 0;
         MnuClipboardClick(modes[mode]);
-        // 37. The program's own arguments, as a hand-off from the command line.
-        if (!m_params.Arguments.isEmpty())
-            OneInstance1InstanceStarted(m_params.Arguments);
+        // The program's own arguments, as a hand-off from the command line. A request that
+        // fails (a reading that cannot start, a file that cannot be read) is reported once the
+        // window is up, and the rest of start-up goes on without it.
+        if (!m_params.Arguments.isEmpty()) {
+            try {
+                OneInstance1InstanceStarted(m_params.Arguments);
+            } catch (const EError &e) {
+                qCWarning(lcApp) << "command line failed:" << e.message();
+                const QString text = e.message();
+                QTimer::singleShot(0, qApp, [text] { TApplication::ShowException(text); });
+            }
+        }
         // 38.
         StatusPanel0->setText(TApplication::Title());
         // 39. Size, then place (40).
@@ -277,7 +282,9 @@ QRect TfrmMain::OuterBounds() const {
 void TfrmMain::SetOuterSize(int width, int height) {
     width = std::min(width, kMaxWidth);
     height = std::min(height, kMaxHeight);
-    m_requestedOuter = QSize(width, height);
+    // A size asked for while the window is hidden is applied again once it is shown and framed
+    // (see showEvent); a visible window takes it at once, and later shows keep the user's size.
+    m_requestedOuter = isVisible() ? QSize() : QSize(width, height);
     resize(std::max(width - m_frameExtra.width(), 1), std::max(height - m_frameExtra.height(), 1));
 }
 
@@ -294,8 +301,14 @@ void TfrmMain::showEvent(QShowEvent *e) {
         if (extra.width() >= 0 && extra.height() >= 0)
             m_frameExtra = extra;
         setMaximumSize(kMaxWidth - m_frameExtra.width(), kMaxHeight - m_frameExtra.height());
-        if (m_requestedOuter.isValid() && !isMinimized() && !isMaximized())
-            SetOuterSize(m_requestedOuter.width(), m_requestedOuter.height());
+        // The size asked for before the first show is applied once; after that the size is the
+        // user's, and showing the window again (a restore, a hand-off) leaves it alone.
+        if (m_requestedOuter.isValid() && !isMinimized() && !isMaximized()) {
+            const QSize requested = m_requestedOuter;
+            m_requestedOuter = QSize();
+            resize(std::max(requested.width() - m_frameExtra.width(), 1),
+                   std::max(requested.height() - m_frameExtra.height(), 1));
+        }
         qCDebug(lcApp) << "shown: frame" << frameGeometry() << "client" << geometry();
     });
 }
