@@ -404,9 +404,9 @@ QMimeData *TPlusMemoU::createMimeDataFromSelection() const {
     const QTextCursor c = textCursor();
     QString t = m_text.GetTextPart(FromQt(c.selectionStart()), FromQt(c.selectionEnd()));
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    auto *data = new QMimeData;
-    data->setText(t);
-    return data;
+    auto *mime = new QMimeData;
+    mime->setText(t);
+    return mime;
 }
 
 bool TPlusMemoU::canInsertFromMimeData(const QMimeData *source) const {

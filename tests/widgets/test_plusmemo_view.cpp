@@ -151,9 +151,9 @@ private Q_SLOTS:
             if (word.contains(u'\r') || word.contains(u'\n') ||
                 (at + 5 < text.size() && text[at + 5].isLowSurrogate()))
                 continue;
-            QCOMPARE(ViewSelectionAsModelText(memo, static_cast<int>(at) + 1,
-                                              static_cast<int>(at) + 5),
-                     word);
+            QCOMPARE(
+                ViewSelectionAsModelText(memo, static_cast<int>(at) + 1, static_cast<int>(at) + 5),
+                word);
         }
     }
 
@@ -163,6 +163,8 @@ private Q_SLOTS:
         QTest::newRow("line separator") << QStringLiteral("line\u2028break words");
         QTest::newRow("paragraph separator") << QStringLiteral("line\u2029break words");
         QTest::newRow("frame marks") << QStringLiteral("li\uFDD0e\uFDD1break words");
+        QTest::newRow("separators in the paragraph before")
+            << QStringLiteral("a\u2029b\uFDD0c\uFDD1\u2028\r\nline break words");
     }
     void spokenWordHighlightLandsOnTheWord() {
         QFETCH(QString, text);
@@ -180,7 +182,8 @@ private Q_SLOTS:
 
     // Copying what the view shows selected gives the model's own characters.
     void copyGivesTheRealText() {
-        const QString text = QStringLiteral("a\u2029b\u2028c\r\nd\uFDD0\r\n\uFDD1e") + QChar(0) + u'f';
+        const QString text =
+            QStringLiteral("a\u2029b\u2028c\r\nd\uFDD0\r\n\uFDD1e") + QChar(0) + u'f';
         TPlusMemoU memo;
         memo.Lines().SetText(text);
         memo.selectAll();
