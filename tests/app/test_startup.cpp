@@ -2,11 +2,12 @@
 
 #include "TExplorerButton.h"
 #include "TSpeedButton.h"
+#include "siLang.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
-#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 

@@ -74,10 +74,10 @@ private Q_SLOTS:
         const QSize outer = m_form->OuterSize();
         CloseWindowKeepingFolder();
         const QString ini = m_dir->Read(QStringLiteral("lvPlus.ini"));
-        QVERIFY2(ini.contains(QStringLiteral("Height=%1\nWidth=%2\n")
-                                  .arg(outer.height())
-                                  .arg(outer.width())),
-                 qPrintable(ini));
+        QVERIFY2(
+            ini.contains(
+                QStringLiteral("Height=%1\nWidth=%2\n").arg(outer.height()).arg(outer.width())),
+            qPrintable(ini));
     }
 
     // A size the program sets while the window is hidden is the one it shows with.
