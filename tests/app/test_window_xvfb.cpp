@@ -158,22 +158,41 @@ private Q_SLOTS:
         QVERIFY(ini.contains(QStringLiteral("Height=480\nWidth=600\n")));
     }
 
-    // Without its catalogue the program shows its start-up error in a box; SIGTERM closes the
-    // box and the program, which writes no setting (start-up did not finish) but keeps the
-    // user's file as it was.
+    // An error box open at start-up: SIGTERM closes the box and the program, through the normal
+    // close path. Without the catalogue, start-up stops short and no setting is written (the
+    // user's file keeps what it held); a command-line reading that cannot start (its sound
+    // output cannot be opened) leaves the rest of start-up whole (the window is sized), and the
+    // run's settings are written.
+    void sigtermClosesStartupErrorBox_data() {
+        QTest::addColumn<bool>("catalogue");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("settingsWritten");
+        QTest::newRow("no catalogue") << false << QStringList() << false;
+        QTest::newRow("command-line reading without sound")
+            << true << QStringList{QStringLiteral("/TEXT=Hello there.")} << true;
+    }
     void sigtermClosesStartupErrorBox() {
+        QFETCH(bool, catalogue);
+        QFETCH(QStringList, args);
+        QFETCH(bool, settingsWritten);
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("no X display: run through scripts/test.sh, which starts Xvfb");
         QTemporaryDir dir;
-        const QString program = Install(dir, false);
+        const QString program = Install(dir, catalogue);
         const QString title = QStringLiteral("Broken Copy");
         QVERIFY(lectavo::WriteTextFile(dir.filePath(QStringLiteral("lvPlus.ini")),
                                        QStringLiteral("[Program]\nProgramTitle=") + title +
                                            QStringLiteral("\n[Mine]\nKey=kept\n")));
         QProcess proc;
-        StartOnX(proc, program);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LECTAVO_AUDIO"),
+                   QStringLiteral("wav:") + dir.filePath(QStringLiteral("missing/out.wav")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        proc.setProcessEnvironment(env);
+        proc.start(program, args);
         QVERIFY(proc.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(BoxShown(title), 30000);
+        QCOMPARE(MainWindowShown(title), settingsWritten);
 
         ::kill(static_cast<pid_t>(proc.processId()), SIGTERM);
         QVERIFY(proc.waitForFinished(10000));
@@ -182,7 +201,7 @@ private Q_SLOTS:
         QString ini;
         QVERIFY(lectavo::ReadTextFile(dir.filePath(QStringLiteral("lvPlus.ini")), ini));
         QVERIFY2(ini.contains(QStringLiteral("Key=kept")), qPrintable(ini));
-        QVERIFY2(!ini.contains(QStringLiteral("[Current]")), qPrintable(ini));
+        QVERIFY2(ini.contains(QStringLiteral("[Current]")) == settingsWritten, qPrintable(ini));
     }
 
     // A later start while the running copy shows its exit-time error box (the settings file
