@@ -19,7 +19,6 @@ std::function<void(const QString &)> g_reporter;
 int g_signalFds[2] = {-1, -1};
 QPointer<QWidget> g_window;
 bool g_terminationRequested = false;
-const char *const kDismissed = "lectavoDismissedOnTermination";
 
 void OnTerminationSignal(int) {
     const char b = 1;
@@ -89,11 +88,12 @@ void TApplication::OnTermination() {
     g_terminationRequested = true;
     // A modal box runs its own event loop and would hold the program open until someone
     // answers it: every open one is dismissed as if cancelled, the innermost first.
-    for (int guard = 0; guard < 64; ++guard) {
+    QList<QWidget *> dismissed; // a box that stays open after being told is not told again
+    for (;;) {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal->property(kDismissed).toBool())
+        if (!modal || dismissed.contains(modal))
             break;
-        modal->setProperty(kDismissed, true);
+        dismissed << modal;
         qCDebug(lcApp) << "termination signal: dismissing" << modal->metaObject()->className();
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->done(QDialog::Rejected);
