@@ -265,6 +265,7 @@ private:
     void BuildForm();
     void BuildMenus();
     void BuildControls();
+    void DescribeControls();
     void LoadHomeDocument();
     void PlaceWindow(const TMemIniFile &ini);
     bool DispatchShortcut(QKeyEvent *e);

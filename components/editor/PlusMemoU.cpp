@@ -42,8 +42,13 @@ QString NormaliseBreaks(const QString &text) {
 
 namespace {
 
-// The model's CR LF form to what the view's document takes: a break becomes a block separator
-// ('\n' for QTextCursor::insertText); a lone LF kept as a character becomes a line separator.
+// The model's CR LF form to what the view's document takes, one view character for each model
+// character except the two of a break: a break becomes a block separator ('\n' for
+// QTextCursor::insertText). Characters the document would itself take as a block separator
+// (CR, LF, the paragraph separator and the two frame marks U+FDD0 and U+FDD1) must stay single
+// characters inside their block, or every position after them would shift: a lone LF and a
+// paragraph separator are shown as a line separator (a line break inside the paragraph), a lone
+// CR and the frame marks as the replacement character. The model keeps the real characters.
 QString ToViewText(const QString &s) {
     QString out;
     out.reserve(s.size());
@@ -52,8 +57,10 @@ QString ToViewText(const QString &s) {
         if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') {
             out += u'\n';
             ++i;
-        } else if (c == u'\n') {
+        } else if (c == u'\n' || c == QChar::ParagraphSeparator) {
             out += QChar(QChar::LineSeparator);
+        } else if (c == u'\r' || c == QChar(0xFDD0) || c == QChar(0xFDD1)) {
+            out += QChar(QChar::ReplacementCharacter);
         } else {
             out += c;
         }
@@ -400,6 +407,18 @@ void TPlusMemoU::mouseDoubleClickEvent(QMouseEvent *e) {
 void TPlusMemoU::mouseMoveEvent(QMouseEvent *e) {
     if (!m_displayOnly)
         QTextEdit::mouseMoveEvent(e);
+}
+
+// What the view hands out for its selection (copy, drag, the X selection) is the model's text
+// of it, with LF line ends as other Linux programs expect: the view shows some characters in
+// another form.
+QMimeData *TPlusMemoU::createMimeDataFromSelection() const {
+    const QTextCursor c = textCursor();
+    QString t = m_text.GetTextPart(FromQt(c.selectionStart()), FromQt(c.selectionEnd()));
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    auto *mime = new QMimeData;
+    mime->setText(t);
+    return mime;
 }
 
 bool TPlusMemoU::canInsertFromMimeData(const QMimeData *source) const {

@@ -67,14 +67,14 @@ QAction *TfrmMain::LanguageMenuItem(int index) const {
 // Start-up: the language and voice the settings name. An index the catalogue does not have
 // falls back to the first; a language without voices fails like any bad voice lookup.
 void TfrmMain::ChooseStartupLanguage() {
-    if (QAction *item = LanguageMenuItem(FLanguageIndex))
-        item->setChecked(true);
-    siLangDispatcher1->SetActiveLanguage(FLanguageIndex + 1);
     TLanguageList &list = LanguageList();
     if (FLanguageIndex < 0 || FLanguageIndex >= list.Count()) {
         qCWarning(lcCatalogue) << "no language" << FLanguageIndex << "in the catalogue; using 0";
         FLanguageIndex = 0;
     }
+    if (QAction *item = LanguageMenuItem(FLanguageIndex))
+        item->setChecked(true);
+    siLangDispatcher1->SetActiveLanguage(FLanguageIndex + 1);
     FLanguage = list.Objects(FLanguageIndex);
     if (!FLanguage->Loaded())
         FLanguage->Load();
