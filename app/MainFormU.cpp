@@ -5,6 +5,8 @@
 #include "Errors.h"
 #include "LVUXLang.h"
 #include "Logging.h"
+#include "PBOpenPreviewDialog.h"
+#include "SaveDialog.h"
 #include "SettingsFile.h"
 #include "TAbVSlider.h"
 #include "TExplorerButton.h"
@@ -42,6 +44,7 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     TTS1 = m_params.MakeSpeech ? m_params.MakeSpeech() : std::make_unique<TTTS>();
     siLangDispatcher1 = std::make_unique<TsiLangDispatcher>();
     ConnectReading();
+    ConnectDocuments();
     connect(btnPreviousFace, &TSpeedButton::OnClick, this, &TfrmMain::btnPreviousFaceClick);
     connect(btnNextFace, &TSpeedButton::OnClick, this, &TfrmMain::btnNextFaceClick);
     connect(AbVSlider1, &TAbVSlider::OnValueChanged, this, &TfrmMain::AbVSlider1ValueChanged);
@@ -159,7 +162,9 @@ void TfrmMain::FormCreate() {
         ChooseStartupLanguage();
         // 25. Paragraph delay.
         TimerParDelay->setInterval(ini->ReadInteger(kCurrent, QStringLiteral("ParDelay"), 300));
-        // 26. Dialog folders are set when the document dialogs exist.
+        // 26. The open and save dialogs start in the readings folder.
+        PBOpenPreviewDialog1->SetInitialDir(FReadingsDir);
+        SaveDialog1->SetInitialDir(FReadingsDir);
         // 27. Minimize and restore handlers come with the tray icon.
         // 28.
         FTrayIcon = ini->ReadBool(QStringLiteral("Display"), QStringLiteral("TrayIcon"), false);
@@ -301,11 +306,6 @@ void TfrmMain::showEvent(QShowEvent *e) {
 }
 
 // --- Shutdown ---------------------------------------------------------------------------------
-
-bool TfrmMain::FormCloseQuery() {
-    // The save question belongs to the document subsystem; until then a close is allowed.
-    return true;
-}
 
 void TfrmMain::FormClose() {
     PlusMemo1->RemoveNotify(this);
@@ -525,11 +525,12 @@ bool TfrmMain::TriggerShortcutIn(QMenu *menu, const QKeySequence &key) {
 }
 
 void TfrmMain::RunTopMenuHandler(QMenu *top) {
-    if (top == Edit1)
+    if (top == File1)
+        File1Click();
+    else if (top == Edit1)
         Edit1Click();
     else if (top == Controls1)
         Controls1Click();
-    // File1Click arrives with the document files.
 }
 
 } // namespace lectavo
