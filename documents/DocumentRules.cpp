@@ -25,7 +25,8 @@ TClipResult ClipToLimit(const QString &text, qint64 limit, bool wholeTextBreaks)
     const qsizetype n = text.size();
     qsizetype keepUnits = n;
     qint64 pos = 0;
-    bool cutFound = limit < 0;
+    const bool limited = limit >= 0;
+    bool cutFound = false;
     for (qsizetype i = 0; i < n;) {
         const QChar c = text[i];
         qsizetype units = 1;
@@ -45,7 +46,7 @@ TClipResult ClipToLimit(const QString &text, qint64 limit, bool wholeTextBreaks)
         // An item (character, pair or break) is kept when it starts before the limit; a pair
         // that would end past it is dropped instead, so the kept text never exceeds the limit
         // except by the LF of a break.
-        if (!cutFound) {
+        if (limited && !cutFound) {
             const bool pair = positions == 2 && c != u'\r' && c != u'\n';
             if (pos >= limit || (pair && pos + 2 > limit)) {
                 cutFound = true;

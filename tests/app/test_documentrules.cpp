@@ -56,7 +56,11 @@ private Q_SLOTS:
     void clipAtTheCaret() {
         QCOMPARE(ClipToLimit(QStringLiteral("ab\ncd"), 4, false).Text, QStringLiteral("ab\nc"));
         QCOMPARE(ClipToLimit(QStringLiteral("ab\ncd"), 4, true).Text, QStringLiteral("ab\n"));
-        QCOMPARE(ClipToLimit(QStringLiteral("abc"), -1, false).Text, QStringLiteral("abc"));
+        const TClipResult whole = ClipToLimit(QStringLiteral("a\r\nbc"), -1, false);
+        QCOMPARE(whole.Text, QStringLiteral("a\r\nbc"));
+        QCOMPARE(whole.Kept, qint64(5));
+        QCOMPARE(whole.Total, qint64(5));
+        QVERIFY(!whole.Clipped());
         QCOMPARE(ClipToLimit(QStringLiteral("abc"), 0, false).Kept, qint64(0));
     }
 
