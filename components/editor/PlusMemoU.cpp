@@ -93,7 +93,9 @@ void TPlusMemoLines::Add(const QString &text) {
     if (limit > 0) {
         // The new paragraph's break takes two positions before the text.
         const qint64 room = std::max<qint64>(0, qint64(limit) + 2 - m_memo.CharCount() - 2);
-        m_memo.Model().Add(ClipToLimit(text, room, true).Text);
+        const TClipResult clip = ClipToLimit(text, room, true);
+        m_memo.m_clipped += clip.Total - clip.Kept;
+        m_memo.Model().Add(clip.Text);
         return;
     }
     m_memo.Model().Add(text);

@@ -198,6 +198,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    friend class TPlusMemoLines; // counts what Add() clipped
     void Notify(QEvent *e);
     void ModelChanged(int pos, int removed, int inserted);
     void ModelSelMoved();

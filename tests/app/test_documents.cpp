@@ -232,6 +232,11 @@ private Q_SLOTS:
             << QStringList{} << full.left(10) + "line\r\none" + full.mid(10, MaxDocumentChars - 19)
             << true << ""
             << "" << QStringList{} << "9 characters at the end were removed";
+        QTest::newRow("insert file at the end of a nearly full document")
+            << Words(MaxDocumentChars - 4) << false << false << QStringList{"ins.txt", "l1\nl2\n"}
+            << QStringList{"blur", "insert"} << QStringList{"file:ins.txt"}
+            << Words(MaxDocumentChars - 4) + "\r\nl1" << true << ""
+            << "" << QStringList{} << "6 characters at the end were removed";
         QTest::newRow("a paste far beyond the limit")
             << "ab" << false << false << QStringList{}
             << QStringList{"caret:1", "paste:" + Words(100000)} << QStringList{}
