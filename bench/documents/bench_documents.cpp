@@ -2,10 +2,13 @@
 // view), and a Replace All that doubles every "a" of a full document. Run on any display, or
 // headless: QT_QPA_PLATFORM=offscreen build/bench_documents.
 #include "DocumentRules.h"
+#include "PBOpenPreviewDialog.h"
 #include "PlusMemoU.h"
+#include "SaveDialog.h"
 #include "TextCodec.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -107,6 +110,18 @@ void ReplaceAllThroughTheModel(benchmark::State &state) {
     state.counters["replaced"] = replaced;
 }
 BENCHMARK(ReplaceAllThroughTheModel)->Unit(benchmark::kMillisecond);
+
+// What the window's start-up pays for its open and save dialogs, made with the window.
+void CreateDocumentDialogs(benchmark::State &state) {
+    for (auto _ : state) {
+        TPBOpenPreviewDialog open;
+        TSaveDialog save;
+        open.SetInitialDir(QDir::tempPath());
+        save.SetInitialDir(QDir::tempPath());
+        benchmark::DoNotOptimize(&open);
+    }
+}
+BENCHMARK(CreateDocumentDialogs)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
