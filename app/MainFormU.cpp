@@ -5,6 +5,8 @@
 #include "Errors.h"
 #include "LVUXLang.h"
 #include "Logging.h"
+#include "PBOpenPreviewDialog.h"
+#include "SaveDialog.h"
 #include "SettingsFile.h"
 #include "TAbVSlider.h"
 #include "TExplorerButton.h"
@@ -44,6 +46,7 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     siLangDispatcher1 = std::make_unique<TsiLangDispatcher>();
     ConnectReading();
     ConnectPrinting();
+    ConnectDocuments();
     connect(btnPreviousFace, &TSpeedButton::OnClick, this, &TfrmMain::btnPreviousFaceClick);
     connect(btnNextFace, &TSpeedButton::OnClick, this, &TfrmMain::btnNextFaceClick);
     connect(AbVSlider1, &TAbVSlider::OnValueChanged, this, &TfrmMain::AbVSlider1ValueChanged);
@@ -157,7 +160,9 @@ void TfrmMain::FormCreate() {
         ChooseStartupLanguage();
         // Paragraph delay.
         TimerParDelay->setInterval(ini->ReadInteger(kCurrent, QStringLiteral("ParDelay"), 300));
-        // Dialog folders are set when the document dialogs exist.
+        // The open and save dialogs start in the readings folder.
+        PBOpenPreviewDialog1->SetInitialDir(FReadingsDir);
+        SaveDialog1->SetInitialDir(FReadingsDir);
         // Minimize and restore handlers come with the tray icon.
         // Minimizing to the notification area.
         FTrayIcon = ini->ReadBool(QStringLiteral("Display"), QStringLiteral("TrayIcon"), false);
@@ -317,11 +322,6 @@ void TfrmMain::showEvent(QShowEvent *e) {
 
 // --- Shutdown ---------------------------------------------------------------------------------
 
-bool TfrmMain::FormCloseQuery() {
-    // The save question belongs to the document subsystem; until then a close is allowed.
-    return true;
-}
-
 void TfrmMain::FormClose() {
     PlusMemo1->RemoveNotify(this);
     qCDebug(lcApp) << "form closed";
@@ -346,7 +346,7 @@ void TfrmMain::FormDestroy() {
         return;
     m_destroyed = true;
     qCDebug(lcApp) << "shutdown";
-    // 1. Free the navigators.
+    // The sentence navigators go first: they hold cursors into the editor.
     FSentences.reset();
     FCaretSentences.reset();
     TMemIniFile ini(FProgramDir + QString::fromLatin1(kSettingsFileName));
@@ -553,11 +553,12 @@ bool TfrmMain::TriggerShortcutIn(QMenu *menu, const QKeySequence &key) {
 }
 
 void TfrmMain::RunTopMenuHandler(QMenu *top) {
-    if (top == Edit1)
+    if (top == File1)
+        File1Click();
+    else if (top == Edit1)
         Edit1Click();
     else if (top == Controls1)
         Controls1Click();
-    // File1Click arrives with the document files.
 }
 
 } // namespace lectavo

@@ -1,5 +1,6 @@
 #include "PlusMemoU.h"
 
+#include "DocumentRules.h"
 #include "Errors.h"
 #include "Logging.h"
 #include "StyleCodeHighlighter.h"
@@ -73,11 +74,11 @@ QString ToViewText(const QString &s) {
 // ---------------------------------------------------------------------------------------------
 // TPlusMemoLines
 
-void TPlusMemoLines::LoadFromFile(const QString &path) {
+TLoadResult TPlusMemoLines::LoadFromFile(const QString &path) {
     QString text, error;
     if (!ReadTextFile(path, text, &error))
         throw EError(error);
-    m_memo.Model().SetText(text);
+    return SetText(text);
 }
 
 void TPlusMemoLines::SaveToFile(const QString &path) const {
@@ -89,10 +90,22 @@ void TPlusMemoLines::SaveToFile(const QString &path) const {
 QString TPlusMemoLines::Text() const {
     return m_memo.Model().Text();
 }
-void TPlusMemoLines::SetText(const QString &text) {
-    m_memo.Model().SetText(text);
+TLoadResult TPlusMemoLines::SetText(const QString &text) {
+    const int limit = m_memo.MaxChars();
+    TClipResult clip = ClipToLimit(text, limit > 0 ? limit : -1, true);
+    m_memo.Model().SetText(clip.Text);
+    return TLoadResult{clip.Total, clip.Kept};
 }
 void TPlusMemoLines::Add(const QString &text) {
+    const int limit = m_memo.MaxChars();
+    if (limit > 0) {
+        // The new paragraph's break takes two positions before the text.
+        const qint64 room = std::max<qint64>(0, qint64(limit) + 2 - m_memo.CharCount() - 2);
+        const TClipResult clip = ClipToLimit(text, room, true);
+        m_memo.m_clipped += clip.Total - clip.Kept;
+        m_memo.Model().Add(clip.Text);
+        return;
+    }
     m_memo.Model().Add(text);
 }
 void TPlusMemoLines::Assign(const TPlusMemoU &other) {
@@ -197,6 +210,18 @@ void TPlusMemoU::ViewSelectionChanged() {
 // --- Editing ----------------------------------------------------------------------------------
 
 void TPlusMemoU::SetSelText(const QString &text) {
+    if (m_maxChars > 0) {
+        // Only what can stay is put in: the owner's cut then finds at most a break more.
+        const int at = m_text.SelMin();
+        const TClipResult clip =
+            ClipToLimit(text, std::max<qint64>(0, qint64(m_maxChars) + 2 - at), false);
+        if (clip.Clipped()) {
+            m_clipped += clip.Total - clip.Kept;
+            m_text.SetSelText(clip.Text);
+            ScrollInView();
+            return;
+        }
+    }
     m_text.SetSelText(text);
     ScrollInView();
 }
