@@ -21,8 +21,15 @@ public:
     // Replaces the message box (tests capture the text instead); nullptr restores it.
     static void SetErrorReporter(std::function<void(const QString &)> reporter);
 
-    // Closes the given window when SIGTERM or SIGINT arrives, through its normal close path.
+    // Ends the program when SIGTERM or SIGINT arrives, whatever box is open: open modal boxes
+    // are dismissed, then the given window is closed through its normal close path. Called
+    // again, it only changes the window; nullptr (once the window is being taken apart) leaves
+    // only the dismissing of boxes.
     static void CloseOnTerminationSignals(QWidget *window);
+    // A termination signal has arrived (main() then closes a window that was still starting).
+    static bool TerminationRequested();
+    // What a termination signal does, on the user-interface thread.
+    static void OnTermination();
 };
 
 } // namespace lectavo

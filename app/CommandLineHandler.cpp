@@ -1,15 +1,29 @@
 // Commands from a command line: the program's own at start-up, or a later start's handed over.
 
+#include "Application.h"
 #include "CommandLine.h"
 #include "Errors.h"
 #include "Logging.h"
 #include "MainFormU.h"
 #include "TSpeedButton.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
 namespace lectavo {
 
 void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
     qCDebug(lcApp) << "processing" << args.size() << "arguments";
+    // A request that brings text or reads the clipboard first ends whatever is being spoken, so
+    // that nothing of the old reading acts on the new text.
+    for (const QString &arg : args) {
+        const TSwitchKind kind = ParseSwitch(arg).Kind;
+        if (kind == swFile || kind == swText || kind == swNone || kind == swClip) {
+            StopForOutsideRequest();
+            break;
+        }
+    }
     FAfterReading = aaNone;
     FCmdStateGiven = false;
     bool documentTaken = false;
@@ -32,17 +46,28 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
         case swNone: {
             if (documentTaken)
                 break;
+            // Whether it loads or not, the editor no longer holds the file it held before: a
+            // later Save must never write over that file. A loaded document has no file name
+            // until the user gives it one.
+            FDocumentFile.clear();
             try {
                 if (sw.Kind == swText)
                     PlusMemo1->Lines().SetText(sw.Value);
                 else
                     PlusMemo1->Lines().LoadFromFile(sw.Kind == swFile ? sw.Value : arg);
                 documentTaken = true;
-                // A document from the command line is never saved over the file the editor
-                // held before: it has no file name until the user gives it one.
-                FDocumentFile.clear();
             } catch (const EError &e) {
-                qCDebug(lcApp) << "command-line document failed:" << e.message();
+                const QString name = sw.Kind == swFile ? sw.Value : arg;
+                qCDebug(lcApp) << "command-line document failed:" << name << e.message();
+                const QString message = QStringLiteral("Cannot open file ") + name;
+                StatusPanel0->setText(message);
+                if (PlusMemo1->Modified()) {
+                    // Unsaved text is never thrown away for a document that did not load: it
+                    // stays as it is, unread, and the user is told.
+                    QTimer::singleShot(0, qApp,
+                                       [message] { TApplication::ShowException(message); });
+                    break;
+                }
                 PlusMemo1->Clear();
             }
             PlusMemo1->SetModified(false);
@@ -53,7 +78,16 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
     }
     if (pending) {
         pending->SetDown(true);
-        btnPlayClick(pending);
+        // A reading that cannot start (no voice, no sound) is reported; the rest of what
+        // called here goes on.
+        try {
+            btnPlayClick(pending);
+        } catch (const EError &e) {
+            ReleasePlayButtons();
+            // Shown once the events at hand are handled (at start-up: once the window is up).
+            const QString text = e.message();
+            QTimer::singleShot(0, qApp, [text] { TApplication::ShowException(text); });
+        }
     }
 }
 

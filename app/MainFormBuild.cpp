@@ -1,5 +1,6 @@
 // Builds the main window's controls and menus in their design state, before start-up runs.
 
+#include "AccessibleDecor.h"
 #include "ButtonImages.h"
 #include "MainFormU.h"
 #include "SettingsFile.h"
@@ -438,6 +439,8 @@ void TfrmMain::BuildControls() {
         l->setAttribute(Qt::WA_TranslucentBackground);
     }
 
+    DescribeControls();
+
     // Status bar with its one panel for the program title.
     StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -446,9 +449,47 @@ void TfrmMain::BuildControls() {
     StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusBar1->addWidget(StatusPanel0);
 
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel0->setAccessibleDescription(QStringLiteral("Program title"));
+
     TimerParDelay = new QTimer(this);
     TimerParDelay->setObjectName(QStringLiteral("TimerParDelay"));
     TimerParDelay->setInterval(1000);
+}
+
+// What a screen reader says of each control: a plain name, distinct from its neighbours, and a
+// plain description. The speed buttons take theirs from their captions and hints; the
+// decorative pieces are not reported at all.
+void TfrmMain::DescribeControls() {
+    const auto describe = [](QWidget *w, const QString &name, const QString &description) {
+        w->setAccessibleName(name);
+        w->setAccessibleDescription(description);
+    };
+    describe(PlusMemo1, QStringLiteral("Document"),
+             QStringLiteral("The text to read aloud; the word being read is highlighted"));
+    describe(pnlVCRControls, QStringLiteral("Reading controls"),
+             QStringLiteral("Play, pause, stop and play the selection"));
+    describe(panSliderFace, QStringLiteral("Speed, font size and voice"),
+             QStringLiteral("Reading speed, font size and the choice of voice"));
+    describe(AbVSlider1, QStringLiteral("Speed"), QStringLiteral("Reading speed of the voice"));
+    describe(SliderFontSize, QStringLiteral("Font Size"),
+             QStringLiteral("Size of the document's font"));
+    describe(panFace, QStringLiteral("Face"), QStringLiteral("The picture of the current voice"));
+    describe(imgFace, QStringLiteral("Voice picture"),
+             QStringLiteral("Please do not click on face"));
+    describe(btnPreviousFace, QStringLiteral("Previous voice"),
+             QStringLiteral("Change voice: the previous voice of the language"));
+    describe(btnNextFace, QStringLiteral("Next voice"),
+             QStringLiteral("Change voice: the next voice of the language"));
+    describe(panBottom, QStringLiteral("Auto-clipboard"),
+             QStringLiteral("How text copied to the clipboard is read"));
+    describe(pnlClipbtn, QStringLiteral("Auto-clipboard mode"),
+             QStringLiteral("The auto-clipboard mode button"));
+    // The top strip, the activity lights, the dotted texture, and the slider captions that
+    // repeat the sliders' own names.
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{Panel2, KITTScanner1, Label1, Label2, Label3, Label4})
+        MarkDecorative(w);
 }
 
 } // namespace lectavo

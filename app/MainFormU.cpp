@@ -5,6 +5,8 @@
 #include "Errors.h"
 #include "LVUXLang.h"
 #include "Logging.h"
+#include "PBOpenPreviewDialog.h"
+#include "SaveDialog.h"
 #include "SettingsFile.h"
 #include "TAbVSlider.h"
 #include "TExplorerButton.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -43,6 +46,7 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     siLangDispatcher1 = std::make_unique<TsiLangDispatcher>();
     ConnectReading();
     ConnectPrinting();
+    ConnectDocuments();
     ConnectHelp();
     connect(btnPreviousFace, &TSpeedButton::OnClick, this, &TfrmMain::btnPreviousFaceClick);
     connect(btnNextFace, &TSpeedButton::OnClick, this, &TfrmMain::btnNextFaceClick);
@@ -83,134 +87,141 @@ QSize TfrmMain::ScreenSize() const {
 
 void TfrmMain::FormCreate() {
     qCDebug(lcApp) << "start-up";
-    // 1. Hidden buttons, and Selection and ClipPlay moved into place.
+    // Hidden buttons, and Selection and ClipPlay moved into place.
     for (TSpeedButton *b :
          {sbtnVCRFastForward, sbtnVCRFastBackward, sbtnVCRPlayBegin, sbtnVCRPastePlay})
         b->hide();
     sbtnVCRPlaySelection->move(sbtnVCRPlaySelection->x(), 153);
     sbtnVCRPastePlay->move(sbtnVCRPastePlay->x(), 209);
-    // 2. Hidden menu items.
+    // Hidden menu items.
     for (QAction *a : {mainPlayfrombeginning, mainFastforward, mainFastbackward, mainPasteandPlay,
                        mnuTKPlayBegin, mnuTKPastePlay, mnuTKFF, mnuTKFB})
         a->setVisible(false);
-    // 3. No slider hints.
+    // No slider hints.
     AbVSlider1->SetHint(QString());
     SliderFontSize->SetHint(QString());
-    // 4. The bottom panel is never shown.
+    // The bottom panel is never shown.
     panBottom->hide();
-    // 5. Size limits (outer size; see SetOuterSize).
+    // Size limits (outer size; see SetOuterSize).
     setMaximumSize(kMaxWidth, kMaxHeight);
-    // 6. No link highlighting.
+    // No link highlighting.
     PlusMemo1->SetHighlighter(nullptr);
-    // 7. Captions and hints of Play and Pause.
+    // Captions and hints of Play and Pause.
     mainPlay->setText(QStringLiteral("&Play"));
     mainPause->setText(QStringLiteral("P&ause"));
     sbtnVCRPlay->SetHint(QStringLiteral("Play"));
     sbtnVCRPause->SetHint(QStringLiteral("Pause"));
-    // 8. On a screen taller than 480 pixels: system menu and minimize box only.
+    // On a screen taller than 480 pixels: system menu and minimize box only.
     if (ScreenSize().height() > kMaxHeight)
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    // 9. Tray items take the captions of their main-menu twins.
+    // Tray items take the captions of their main-menu twins.
     mnuTKPlay->setText(mainPlay->text());
     mnuTKPause->setText(mainPause->text());
-    // 10. Folders.
+    // Folders.
     FProgramDir = m_params.ProgramDir;
     if (!FProgramDir.endsWith(u'/'))
         FProgramDir += u'/';
     FReadingsDir = FProgramDir + QStringLiteral("MyReadings/");
     FHomeTextDir = FReadingsDir;
-    // 11.
+    // Settings are being applied: the font-size slider ignores its changes until the end.
     FUpdating = true;
-    // 12. The display scheme's font is held by value in FDisplayScheme.
+    // The display scheme's font is held by value in FDisplayScheme.
     FDisplayScheme = TDisplayScheme();
-    // 13. The settings file, read only.
+    // The settings file, read only.
     auto ini = std::make_unique<TMemIniFile>(FProgramDir + QString::fromLatin1(kSettingsFileName));
-    // 14.
+    // The editor the font-size slider acts on.
     FActiveEditor = PlusMemo1;
-    // 15. The protected block: whatever happens, FUpdating is cleared and the file released.
+    // The protected block: whatever happens, FUpdating is cleared and the file released.
     try {
-        // 16. The sentence navigators: one that reading walks, one for the caret.
+        // The sentence navigators: one that reading walks, one for the caret.
         FSentences = std::make_unique<TpmuSentences>(PlusMemo1->Model());
         FCaretSentences = std::make_unique<TpmuSentences>(PlusMemo1->Model());
-        // 17. Listen to the editor's events.
+        // Listen to the editor's events.
         PlusMemo1->AddNotify(this);
-        // 18.
+        // An unmodified editor that shows its selection in black on yellow.
         PlusMemo1->SetModified(false);
         PlusMemo1->SetSelTextColor(Qt::black);
         PlusMemo1->SetSelBackColor(Qt::yellow);
-        // 19. Program title.
+        // Program title.
         TApplication::SetTitle(ini->ReadString(QStringLiteral("Program"),
                                                QStringLiteral("ProgramTitle"),
                                                QString::fromLatin1(kDefaultProgramTitle)));
         setWindowTitle(TApplication::Title());
-        // 20.
+        // The version the About box shows.
         FVersion = QString::fromLatin1(kProgramVersion);
-        // 21. Language index and its menu item.
+        // The stored language and voice indexes.
         FLanguageIndex = ini->ReadInteger(kCurrent, QStringLiteral("Language"), 0);
-        const QList<QAction *> languageItems{USEnglish1, French1, Spanish1, German1};
-        if (FLanguageIndex >= 0 && FLanguageIndex < languageItems.size())
-            languageItems[FLanguageIndex]->setChecked(true);
-        // 22.
         FVoiceIndex = ini->ReadInteger(kCurrent, QStringLiteral("Voice"), 0);
-        // 23. Interface language (the program has one; others leave the texts as they are).
-        siLangDispatcher1->SetActiveLanguage(FLanguageIndex + 1);
-        // 24. The current language and voice, from the catalogue beside the program.
+        // The current language and voice, from the catalogue beside the program. Choosing them
+        // first brings an index the catalogue lacks back to 0, then ticks the language's menu
+        // item and sets the interface language, once each, from the index that is used.
         SetLanguageFolder(FProgramDir + QStringLiteral("Language/"));
         TTS1->SetLexiconFile(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"));
         ChooseStartupLanguage();
-        // 25. Paragraph delay.
+        // Paragraph delay.
         TimerParDelay->setInterval(ini->ReadInteger(kCurrent, QStringLiteral("ParDelay"), 300));
-        // 26. Dialog folders are set when the document dialogs exist.
-        // 27. Minimize and restore handlers come with the tray icon.
-        // 28.
+        // The open and save dialogs start in the readings folder.
+        PBOpenPreviewDialog1->SetInitialDir(FReadingsDir);
+        SaveDialog1->SetInitialDir(FReadingsDir);
+        // Minimize and restore handlers come with the tray icon.
+        // Minimizing to the notification area.
         FTrayIcon = ini->ReadBool(QStringLiteral("Display"), QStringLiteral("TrayIcon"), false);
-        // 29.
+        // Display colours and font.
         ReadDisplayScheme(*ini, kFullScreen, FDisplayScheme);
-        // 30.
+        // Stay on top (carried through the settings file).
         FStayOnTop = ini->ReadBool(kFullScreen, QStringLiteral("StayOnTop"), false);
-        // 31.
+        // What the editor holds at start-up, and how the window starts.
         FHomeKind = ini->ReadInteger(kStartup, QStringLiteral("HomeKind"), hkFile);
         FHomeFile = ini->ReadString(kStartup, QStringLiteral("HomeFile"), QString());
         FHomeInternet = ini->ReadString(kStartup, QStringLiteral("HomeInternet"), QString());
         FReadOnStartup = ini->ReadBool(kStartup, QStringLiteral("ReadOnStartup"), false);
         FStartupState = ini->ReadInteger(kStartup, QStringLiteral("State"), stCentered);
-        // 32.
+        // File types of the open, insert and save-as dialogs.
         FDocumentFilter = QStringLiteral(
             "Lectavo files (*.lvux, *.lvps, *.txt)|*.lvux;*.lvps;*.txt|All files|*.*");
-        // 33.
+        // The save question at close, and the face click count.
         FPromptSave = ini->ReadBool(QStringLiteral("Files"), QStringLiteral("PromptSave"), false);
         FFaceCount = ini->ReadInteger(kStartup, QStringLiteral("FaceCount"), 0);
-        // 34.
+        // The home document.
         LoadHomeDocument();
-        // 35.
+        // The home document, just loaded, counts as unmodified.
         PlusMemo1->SetModified(false);
-        // 36. The saved clipboard mode, chosen as if from its menu; out of range falls back to 0.
+        // The saved clipboard mode, chosen as if from its menu; out of range falls back to 0.
         int mode = ini->ReadInteger(kCurrent, QStringLiteral("ClipboardType"), 0);
         const QList<QAction *> modes = PastePlayGroup->actions();
         if (mode < 0 || mode >= modes.size())
             mode = 0;
         MnuClipboardClick(modes[mode]);
-        // 37. The program's own arguments, as a hand-off from the command line.
-        if (!m_params.Arguments.isEmpty())
-            OneInstance1InstanceStarted(m_params.Arguments);
-        // 38.
+        // The program's own arguments, as a hand-off from the command line. A request that
+        // fails (a reading that cannot start, a file that cannot be read) is reported once the
+        // window is up, and the rest of start-up goes on without it.
+        if (!m_params.Arguments.isEmpty()) {
+            try {
+                OneInstance1InstanceStarted(m_params.Arguments);
+            } catch (const EError &e) {
+                qCWarning(lcApp) << "command line failed:" << e.message();
+                const QString text = e.message();
+                QTimer::singleShot(0, qApp, [text] { TApplication::ShowException(text); });
+            }
+        }
+        // The status bar shows the program title.
         StatusPanel0->setText(TApplication::Title());
-        // 39. Size, then place (40).
+        // Size, then place.
         const int height = ini->ReadInteger(kFullScreen, QStringLiteral("Height"), 500);
         const int width = ini->ReadInteger(kFullScreen, QStringLiteral("Width"), 600);
         SetOuterSize(width, height);
         PlaceWindow(*ini);
-        // 41. A minimized start asked for by /STATE=: the window is shown minimized later.
+        // A minimized start asked for by /STATE=: the window is shown minimized later.
         if (FCmdStateGiven && FCmdState == cwMinimized) {
             m_hiddenStart = true;
             PostMessage(WM_START_MINIMIZED);
         }
-        // 42.
+        // Every setting is read: they are written back at exit.
         FSettingsLoaded = true;
         qCDebug(lcSettings) << "settings loaded";
     } catch (const EError &e) {
-        // 43. The rest of start-up is skipped; the error is shown once the window is up.
+        // The rest of start-up is skipped; the error is shown once the window is up.
         m_startupFailed = true;
         FUpdating = false;
         ini.reset();
@@ -221,12 +232,12 @@ void TfrmMain::FormCreate() {
     }
     FUpdating = false;
     ini.reset();
-    // 44. The display scheme is applied by the display subsystem.
-    // 45. The tray icon comes with the tray subsystem.
-    // 46. The settings' minimized start, unless a /STATE= switch was given.
+    // The display scheme is applied by the display subsystem.
+    // The tray icon comes with the tray subsystem.
+    // The settings' minimized start, unless a /STATE= switch was given.
     if (!FCmdStateGiven && FStartupState == stMinimized)
         m_minimizeAtStart = true;
-    // 47. Read the document from the beginning, when asked to and started without arguments.
+    // Read the document from the beginning, when asked to and started without arguments.
     if (m_params.Arguments.isEmpty() && FReadOnStartup && PlusMemo1->CharCount() > 0) {
         sbtnVCRPlayBegin->SetDown(true);
         btnPlayClick(sbtnVCRPlayBegin);
@@ -279,7 +290,9 @@ QRect TfrmMain::OuterBounds() const {
 void TfrmMain::SetOuterSize(int width, int height) {
     width = std::min(width, kMaxWidth);
     height = std::min(height, kMaxHeight);
-    m_requestedOuter = QSize(width, height);
+    // A size asked for while the window is hidden is applied again once it is shown and framed
+    // (see showEvent); a visible window takes it at once, and later shows keep the user's size.
+    m_requestedOuter = isVisible() ? QSize() : QSize(width, height);
     resize(std::max(width - m_frameExtra.width(), 1), std::max(height - m_frameExtra.height(), 1));
 }
 
@@ -296,18 +309,19 @@ void TfrmMain::showEvent(QShowEvent *e) {
         if (extra.width() >= 0 && extra.height() >= 0)
             m_frameExtra = extra;
         setMaximumSize(kMaxWidth - m_frameExtra.width(), kMaxHeight - m_frameExtra.height());
-        if (m_requestedOuter.isValid() && !isMinimized() && !isMaximized())
-            SetOuterSize(m_requestedOuter.width(), m_requestedOuter.height());
+        // The size asked for before the first show is applied once; after that the size is the
+        // user's, and showing the window again (a restore, a hand-off) leaves it alone.
+        if (m_requestedOuter.isValid() && !isMinimized() && !isMaximized()) {
+            const QSize requested = m_requestedOuter;
+            m_requestedOuter = QSize();
+            resize(std::max(requested.width() - m_frameExtra.width(), 1),
+                   std::max(requested.height() - m_frameExtra.height(), 1));
+        }
         qCDebug(lcApp) << "shown: frame" << frameGeometry() << "client" << geometry();
     });
 }
 
 // --- Shutdown ---------------------------------------------------------------------------------
-
-bool TfrmMain::FormCloseQuery() {
-    // The save question belongs to the document subsystem; until then a close is allowed.
-    return true;
-}
 
 void TfrmMain::FormClose() {
     PlusMemo1->RemoveNotify(this);
@@ -333,7 +347,7 @@ void TfrmMain::FormDestroy() {
         return;
     m_destroyed = true;
     qCDebug(lcApp) << "shutdown";
-    // 1. Free the navigators.
+    // The sentence navigators go first: they hold cursors into the editor.
     FSentences.reset();
     FCaretSentences.reset();
     TMemIniFile ini(FProgramDir + QString::fromLatin1(kSettingsFileName));
@@ -393,8 +407,9 @@ void TfrmMain::PostMessage(int message, qintptr wParam, QObject *lParam) {
 void TfrmMain::Notification(QObject *component, int operation) {
     if (operation != TPlusMemoU::kNotifyMessage)
         return;
-    // Act on a mouse release only after the editor has finished with it.
-    if (component == PlusMemo1 && PlusMemo1->LastMessage() == QEvent::MouseButtonRelease)
+    // Act on a left button's release only after the editor has finished with it.
+    if (component == PlusMemo1 && PlusMemo1->LastMessage() == QEvent::MouseButtonRelease &&
+        PlusMemo1->LastMouseButton() == Qt::LeftButton)
         PostMessage(WM_MEMO_SELMOVE, 0, PlusMemo1);
 }
 
@@ -460,8 +475,19 @@ void TfrmMain::PlusMemo1SelMove() {
 // test), then the main menu (the top menu's opening handler runs first). The key is used up
 // either way.
 bool TfrmMain::eventFilter(QObject *watched, QEvent *e) {
-    if (watched == imgFace && e->type() == QEvent::MouseButtonPress) {
-        imgFaceClick();
+    // The face speaks on a completed left click: the left button pressed and released on it.
+    if (watched == imgFace &&
+        (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+         e->type() == QEvent::MouseButtonDblClick)) {
+        const auto *me = static_cast<QMouseEvent *>(e);
+        if (e->type() == QEvent::MouseButtonPress) {
+            m_facePressed = me->button() == Qt::LeftButton;
+        } else if (e->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton) {
+            const bool click = m_facePressed && imgFace->rect().contains(me->position().toPoint());
+            m_facePressed = false;
+            if (click)
+                imgFaceClick();
+        }
         return true;
     }
     if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
@@ -528,11 +554,12 @@ bool TfrmMain::TriggerShortcutIn(QMenu *menu, const QKeySequence &key) {
 }
 
 void TfrmMain::RunTopMenuHandler(QMenu *top) {
-    if (top == Edit1)
+    if (top == File1)
+        File1Click();
+    else if (top == Edit1)
         Edit1Click();
     else if (top == Controls1)
         Controls1Click();
-    // File1Click arrives with the document files.
 }
 
 } // namespace lectavo

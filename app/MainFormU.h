@@ -14,6 +14,7 @@ class QActionGroup;
 class QFrame;
 class QLabel;
 class QMenu;
+class QSessionManager;
 class QStatusBar;
 class QTimer;
 
@@ -21,7 +22,11 @@ namespace lectavo {
 
 class TAbVSlider;
 class TExplorerButton;
+class TFindDialog;
 class TKITTScanner;
+class TPBOpenPreviewDialog;
+class TReplaceDialog;
+class TSaveDialog;
 class TLVUXLanguage;
 class TLVUXVoice;
 class TPlusMemoUPrinter;
@@ -194,6 +199,32 @@ public:
     void Selectall1Click();
     void ClearAll1Click();
 
+    // --- Documents, search and the close question (documents/) --------------------------------
+    TPBOpenPreviewDialog *PBOpenPreviewDialog1 = nullptr;
+    TSaveDialog *SaveDialog1 = nullptr;
+    TFindDialog *FindDialog1 = nullptr;
+    TReplaceDialog *ReplaceDialog1 = nullptr;
+    // File menu (documents/DocumentFiles.cpp).
+    void File1Click();
+    void New1Click();
+    void Open1Click();
+    void InsertFile1Click();
+    void Close1Click();
+    void Save1Click();
+    void SaveAs1Click();
+    void AutoSave1Click();
+    void PlusMemo1Change();
+    void PBOpenPreviewDialog1Preview(const QString &extension);
+    void SetDocumentCaption(const QString &documentName);
+    // The close question asked when the desktop session ends; true when the session may end.
+    bool SessionCommitData(bool allowsInteraction);
+    // Find and replace (documents/SearchCommands.cpp).
+    void Find1Click(QAction *sender);
+    void FindDialog1Find(TFindDialog *sender);
+    void RepeatFind1Click();
+    void ReplaceDialog1Replace();
+    void PlusMemo1Context(int context, int start, int stop);
+
     // Reading aloud (reading/controller/ReadingController.cpp).
     void StartReading(int from, int to);
     void btnPlayClick(TSpeedButton *sender);
@@ -274,6 +305,7 @@ private:
     void BuildForm();
     void BuildMenus();
     void BuildControls();
+    void DescribeControls();
     void LoadHomeDocument();
     void PlaceWindow(const TMemIniFile &ini);
     bool DispatchShortcut(QKeyEvent *e);
@@ -281,9 +313,28 @@ private:
     void RunTopMenuHandler(QMenu *top);
     QSize ScreenSize() const;
     void ConnectReading();
+    void ConnectDocuments();
+    void CommitDataRequest(QSessionManager &manager);
+    // Writes the text to a file; shows the error and returns false when that fails.
+    bool WriteDocument(const QString &fileName);
     void Skip(bool forward);
-    // Handles window events until done() holds, at most timeoutMs; false when the bound was hit.
+    // Handles window events until done() holds, at most timeoutMs, sleeping while nothing
+    // happens; false when the bound was hit (logged with `what`).
     bool PumpUntil(const std::function<bool()> &done, int timeoutMs, const char *what);
+    // Throws EError("no voice is available: ...") when start-up found no voice.
+    void RequireVoice() const;
+    // Opens the engine with the current voice's pitch and speed; an engine that does not open
+    // raises an error that gives its reason.
+    void ActivateSpeech();
+    void ReleasePlayButtons();
+    void SpeakSentence();
+    void ReadCurrentSentence();
+    // Silences and releases the engine after a wait gave up; the end reports still to come for
+    // what it held are ignored.
+    void SilenceEngine();
+    // Before a request from outside acts: ends the face's message or the reading (as Stop
+    // does, waiting for its end) and gives the user's caret and selection back.
+    void StopForOutsideRequest();
     // After the engine was reset: when it holds no text of ours and none is on its way, no end
     // report will come, so one is delivered from here.
     void ReportDoneIfEngineIdle();
@@ -299,6 +350,15 @@ private:
     bool m_hiddenStart = false;
     bool m_minimizeAtStart = false;
     bool m_settingSpeedRange = false;
+    int m_staleReports = 0;     // end reports still to come for texts given up on
+    bool m_facePressed = false; // the left button went down on the face
+    int m_userSelStart = 0;     // the user's selection when the reading started
+    int m_userSelLength = 0;
+    // The close question was answered "No" for the session's end and the text has not changed
+    // since, so the close that follows does not ask again.
+    bool m_discardAnswered = false;
+    // An undo runs: its change is not cut, so that Undo can bring back an end the limit cut.
+    bool m_undoing = false;
 };
 
 } // namespace lectavo

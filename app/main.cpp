@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using namespace lectavo;
 
@@ -30,12 +31,16 @@ int main(int argc, char **argv) {
     const QByteArray preCheck = qgetenv("LECTAVO_PRECHECK");
     qunsetenv("LECTAVO_PROGRAM");
     qunsetenv("LECTAVO_PRECHECK");
-    QStringList args;
+    QStringList args;    // as given: a hand-off sends them with this start's folder
+    QStringList ownArgs; // file names made absolute, for this copy's own window
     QString identity;
     TOneInstance::TPreCheck handOff = TOneInstance::TPreCheck::NoRunningCopy;
     {
         QCoreApplication probe(argc, argv);
-        args = AbsoluteDocumentArguments(probe.arguments().mid(1), QDir::currentPath());
+        // The running copy makes file names absolute after cutting them to the hand-off's
+        // limits, so a long folder never cuts a name short; this copy does it for itself.
+        args = probe.arguments().mid(1);
+        ownArgs = AbsoluteDocumentArguments(args, QDir::currentPath());
         identity = launcher.isEmpty() ? QCoreApplication::applicationFilePath()
                                       : QFile::decodeName(launcher);
         if (preCheck == "failed") {
@@ -53,19 +58,20 @@ int main(int argc, char **argv) {
 
     TStartParams params;
     params.ProgramDir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + u'/';
-    params.Arguments = args;
+    params.Arguments = ownArgs;
 
     // Become the running copy; a copy that started at the same moment may have won meanwhile,
     // and then this one hands over after all.
-    TOneInstance OneInstance1(identity);
+    // Held so that it can end before the window is taken apart (see below).
+    std::optional<TOneInstance> OneInstance1(std::in_place, identity);
     if (handOff == TOneInstance::TPreCheck::Failed)
-        OneInstance1.ClaimIfFree();
-    else if (OneInstance1.Start(params.Arguments) == TOneInstance::TStartResult::HandedOff)
+        OneInstance1->ClaimIfFree();
+    else if (OneInstance1->Start(args) == TOneInstance::TStartResult::HandedOff)
         return 0;
 
     auto form = std::make_unique<TfrmMain>(params);
     TApplication::CloseOnTerminationSignals(form.get());
-    QObject::connect(&OneInstance1, &TOneInstance::OnInstanceStarted, form.get(),
+    QObject::connect(&*OneInstance1, &TOneInstance::OnInstanceStarted, form.get(),
                      [&form](const QStringList &list) {
                          // Restore the window and bring it to the front, then obey the list.
                          if (form->isMinimized() || !form->isVisible())
@@ -82,12 +88,23 @@ int main(int argc, char **argv) {
                          }
                      });
     form->FormCreate();
-    form->ShowAtStart();
-    const int rc = app.exec();
+    int rc = 0;
+    if (TApplication::TerminationRequested()) {
+        // A termination signal came while start-up showed a box: close now, as it would have.
+        form->close();
+    } else {
+        form->ShowAtStart();
+        rc = app.exec();
+    }
+    // Shutdown has begun: this copy stops being the running copy before the window is taken
+    // apart, since that may show a box (a settings file that cannot be written) whose event
+    // loop would otherwise hand a later start to a window half gone. A later start then finds
+    // no running copy and starts as one of its own. A termination signal from here on only
+    // dismisses such a box.
+    OneInstance1.reset();
+    TApplication::CloseOnTerminationSignals(nullptr);
     // Destroying the window writes the settings file and the catalogue.
     form.reset();
-    // The exit below skips destructors: the hand-off's socket and lock file go now.
-    OneInstance1.Release();
     // Everything is written. Qt 6.4's PulseAudio support can crash in its exit-time teardown
     // (see docs/SPEECH.md), so the process ends here without running static destructors.
     std::fflush(stdout);

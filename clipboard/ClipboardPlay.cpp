@@ -24,6 +24,13 @@ void TfrmMain::WMClipboardPlay(TMessageEvent *) {
     TPlusMemoText &doc = PlusMemo1->Model();
     const TAutoClipboardMode mode = ClipboardMode();
     qCDebug(lcReading) << "paste and play, mode" << mode << "length" << n;
+    // The caret after the paste is the user's own: a reading stopped from outside leaves it
+    // there.
+    const auto read = [this](int from, int to) {
+        m_userSelStart = PlusMemo1->SelStart();
+        m_userSelLength = 0;
+        StartReading(from, to);
+    };
     switch (mode) {
     case acPasteAtEnd:
     case acPasteAtEndNoPlay: {
@@ -33,7 +40,7 @@ void TfrmMain::WMClipboardPlay(TMessageEvent *) {
         const int s = PlusMemo1->CharCount() + 2;
         PlusMemo1->SetSelText(crlf + text);
         if (mode == acPasteAtEnd)
-            StartReading(s, PlusMemo1->CharCount());
+            read(s, PlusMemo1->CharCount());
         else
             sbtnVCRPastePlay->SetDown(false);
         break;
@@ -45,17 +52,17 @@ void TfrmMain::WMClipboardPlay(TMessageEvent *) {
             PlusMemo1->SetSelStart(0);
         }
         PlusMemo1->SetSelText(text + crlf);
-        StartReading(0, n);
+        read(0, n);
         break;
     case acClearAndPaste:
         PlusMemo1->SelectAll();
         PlusMemo1->SetSelText(text);
-        StartReading(0, PlusMemo1->CharCount());
+        read(0, PlusMemo1->CharCount());
         break;
     case acOff:
     default:
         PlusMemo1->SetSelText(text);
-        StartReading(PlusMemo1->SelStart() - n, PlusMemo1->SelStart());
+        read(PlusMemo1->SelStart() - n, PlusMemo1->SelStart());
         break;
     }
 }

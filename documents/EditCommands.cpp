@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <utility>
 
 namespace lectavo {
 
@@ -21,8 +22,12 @@ void TfrmMain::Edit1Click() {
     mnuPopupRedo->setEnabled(Redo1->isEnabled());
 }
 
+// Undo is not subject to the size limit: undoing the cut that followed an edit brings the end
+// back, and undoing the edit then returns to the text before it.
 void TfrmMain::Undo1Click() {
+    const bool wasUndoing = std::exchange(m_undoing, true);
     PlusMemo1->Undo();
+    m_undoing = wasUndoing;
 }
 void TfrmMain::Redo1Click() {
     PlusMemo1->Redo();

@@ -105,7 +105,10 @@ public:
     // --- Words and search -------------------------------------------------------------------
     QString Separators() const { return m_separators; }
     void SetSeparators(const QString &s) { m_separators = s; }
-    bool IsSeparator(QChar c) const { return m_separators.contains(c); }
+    // White space of any kind (tabs, line and paragraph separators, wide spaces) also ends a
+    // word, as it does for the speech engine, so a heard word is highlighted on its own
+    // characters.
+    bool IsSeparator(QChar c) const { return m_separators.contains(c) || c.isSpace(); }
     // The run of non-separators that ends at the first separator at or after the caret, within
     // its paragraph.
     QString WordAtCaret() const;

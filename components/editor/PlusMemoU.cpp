@@ -1,5 +1,6 @@
 #include "PlusMemoU.h"
 
+#include "DocumentRules.h"
 #include "Errors.h"
 #include "Logging.h"
 #include "StyleCodeHighlighter.h"
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -41,8 +43,13 @@ QString NormaliseBreaks(const QString &text) {
 
 namespace {
 
-// The model's CR LF form to what the view's document takes: a break becomes a block separator
-// ('\n' for QTextCursor::insertText); a lone LF kept as a character becomes a line separator.
+// The model's CR LF form to what the view's document takes, one view character for each model
+// character except the two of a break: a break becomes a block separator ('\n' for
+// QTextCursor::insertText). Characters the document would itself take as a block separator
+// (CR, LF, the paragraph separator and the two frame marks U+FDD0 and U+FDD1) must stay single
+// characters inside their block, or every position after them would shift: a lone LF and a
+// paragraph separator are shown as a line separator (a line break inside the paragraph), a lone
+// CR and the frame marks as the replacement character. The model keeps the real characters.
 QString ToViewText(const QString &s) {
     QString out;
     out.reserve(s.size());
@@ -51,8 +58,10 @@ QString ToViewText(const QString &s) {
         if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') {
             out += u'\n';
             ++i;
-        } else if (c == u'\n') {
+        } else if (c == u'\n' || c == QChar::ParagraphSeparator) {
             out += QChar(QChar::LineSeparator);
+        } else if (c == u'\r' || c == QChar(0xFDD0) || c == QChar(0xFDD1)) {
+            out += QChar(QChar::ReplacementCharacter);
         } else {
             out += c;
         }
@@ -65,11 +74,11 @@ QString ToViewText(const QString &s) {
 // ---------------------------------------------------------------------------------------------
 // TPlusMemoLines
 
-void TPlusMemoLines::LoadFromFile(const QString &path) {
+TLoadResult TPlusMemoLines::LoadFromFile(const QString &path) {
     QString text, error;
     if (!ReadTextFile(path, text, &error))
         throw EError(error);
-    m_memo.Model().SetText(text);
+    return SetText(text);
 }
 
 void TPlusMemoLines::SaveToFile(const QString &path) const {
@@ -81,10 +90,22 @@ void TPlusMemoLines::SaveToFile(const QString &path) const {
 QString TPlusMemoLines::Text() const {
     return m_memo.Model().Text();
 }
-void TPlusMemoLines::SetText(const QString &text) {
-    m_memo.Model().SetText(text);
+TLoadResult TPlusMemoLines::SetText(const QString &text) {
+    const int limit = m_memo.MaxChars();
+    TClipResult clip = ClipToLimit(text, limit > 0 ? limit : -1, true);
+    m_memo.Model().SetText(clip.Text);
+    return TLoadResult{clip.Total, clip.Kept};
 }
 void TPlusMemoLines::Add(const QString &text) {
+    const int limit = m_memo.MaxChars();
+    if (limit > 0) {
+        // The new paragraph's break takes two positions before the text.
+        const qint64 room = std::max<qint64>(0, qint64(limit) + 2 - m_memo.CharCount() - 2);
+        const TClipResult clip = ClipToLimit(text, room, true);
+        m_memo.m_clipped += clip.Total - clip.Kept;
+        m_memo.Model().Add(clip.Text);
+        return;
+    }
     m_memo.Model().Add(text);
 }
 void TPlusMemoLines::Assign(const TPlusMemoU &other) {
@@ -189,6 +210,18 @@ void TPlusMemoU::ViewSelectionChanged() {
 // --- Editing ----------------------------------------------------------------------------------
 
 void TPlusMemoU::SetSelText(const QString &text) {
+    if (m_maxChars > 0) {
+        // Only what can stay is put in: the owner's cut then finds at most a break more.
+        const int at = m_text.SelMin();
+        const TClipResult clip =
+            ClipToLimit(text, std::max<qint64>(0, qint64(m_maxChars) + 2 - at), false);
+        if (clip.Clipped()) {
+            m_clipped += clip.Total - clip.Kept;
+            m_text.SetSelText(clip.Text);
+            ScrollInView();
+            return;
+        }
+    }
     m_text.SetSelText(text);
     ScrollInView();
 }
@@ -243,6 +276,17 @@ bool TPlusMemoU::eventFilter(QObject *watched, QEvent *e) {
 
 void TPlusMemoU::Notify(QEvent *e) {
     m_lastMessage = e->type();
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        m_lastButton = static_cast<QMouseEvent *>(e)->button();
+        break;
+    default:
+        m_lastButton = Qt::NoButton;
+        break;
+    }
     const auto targets = m_notify; // a listener may remove itself
     for (INotifyTarget *t : targets)
         t->Notification(this, kNotifyMessage);
@@ -388,6 +432,18 @@ void TPlusMemoU::mouseDoubleClickEvent(QMouseEvent *e) {
 void TPlusMemoU::mouseMoveEvent(QMouseEvent *e) {
     if (!m_displayOnly)
         QTextEdit::mouseMoveEvent(e);
+}
+
+// What the view hands out for its selection (copy, drag, the X selection) is the model's text
+// of it, with LF line ends as other Linux programs expect: the view shows some characters in
+// another form.
+QMimeData *TPlusMemoU::createMimeDataFromSelection() const {
+    const QTextCursor c = textCursor();
+    QString t = m_text.GetTextPart(FromQt(c.selectionStart()), FromQt(c.selectionEnd()));
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    auto *mime = new QMimeData;
+    mime->setText(t);
+    return mime;
 }
 
 bool TPlusMemoU::canInsertFromMimeData(const QMimeData *source) const {

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTextEdit>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -24,16 +25,28 @@ public:
     virtual void Notification(QObject *component, int operation) = 0;
 };
 
+// How much of a file or text the editor took in.
+struct TLoadResult {
+    qint64 Total = 0; // positions of the whole file or text
+    qint64 Kept = 0;  // positions the editor holds now
+    bool Clipped() const { return Kept < Total; }
+};
+
 // The editor's text as a whole: load, save and replace it, or add a paragraph.
+//
+// With a MaxChars() limit on the editor, a file or text is cut to that limit before it reaches
+// the text and the view (by the rule of LimitCutPosition), so a file of any size loads at once.
 class TPlusMemoLines {
 public:
     explicit TPlusMemoLines(TPlusMemoU &memo) : m_memo(memo) {}
-    // Replaces the text by the file's; throws EError when the file cannot be read.
-    void LoadFromFile(const QString &path);
-    // Writes the text with CR LF between paragraphs; throws EError when it cannot be written.
+    // Replaces the text by the file's (read as UTF-8 with the Windows-1252 fallback; CR, LF,
+    // CR LF and LF CR each end a paragraph); throws EError when the file cannot be read.
+    TLoadResult LoadFromFile(const QString &path);
+    // Writes the text with CR LF between paragraphs, atomically; throws EError when it cannot
+    // be written (the old file is then untouched).
     void SaveToFile(const QString &path) const;
     QString Text() const;
-    void SetText(const QString &text);
+    TLoadResult SetText(const QString &text);
     void Add(const QString &text);
     void Assign(const TPlusMemoU &other);
 
@@ -143,6 +156,15 @@ public:
     void SetHighlighter(QSyntaxHighlighter *h);
     void ReApplyHighlighting();
     void SetPopupMenu(QMenu *menu) { m_popup = menu; }
+
+    // --- Size limit -----------------------------------------------------------------------------
+    // The most positions the owner keeps (it cuts the end on OnChange); 0 means no limit. Text
+    // put in beyond the limit is dropped before it reaches the model and the view, keeping
+    // enough for the owner's cut to decide exactly. TakeClippedCount() tells how many positions
+    // of insertions were dropped that way since it was last asked.
+    void SetMaxChars(int n) { m_maxChars = n; }
+    int MaxChars() const { return m_maxChars; }
+    qint64 TakeClippedCount() { return std::exchange(m_clipped, 0); }
     QMenu *PopupMenu() const { return m_popup; }
 
     // --- Listeners ------------------------------------------------------------------------------
@@ -150,6 +172,8 @@ public:
     void RemoveNotify(INotifyTarget *target);
     // Type of the last event the editor (or its viewport) received.
     int LastMessage() const { return m_lastMessage; }
+    // The button of the last message when it was a mouse event, else Qt::NoButton.
+    Qt::MouseButton LastMouseButton() const { return m_lastButton; }
 
 Q_SIGNALS:
     void OnChange();
@@ -172,10 +196,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    QMimeData *createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    friend class TPlusMemoLines; // counts what Add() clipped
     void Notify(QEvent *e);
     void ModelChanged(int pos, int removed, int inserted);
     void ModelSelMoved();
@@ -194,6 +220,7 @@ private:
     QPointer<QMenu> m_popup;
     std::vector<INotifyTarget *> m_notify;
     int m_lastMessage = 0;
+    Qt::MouseButton m_lastButton = Qt::NoButton;
     int m_syncing = 0;
     bool m_displayOnly = false;
     bool m_overwrite = false;
@@ -207,6 +234,8 @@ private:
         QColor text, back;
     };
     std::vector<Range> m_ranges;
+    int m_maxChars = 0;
+    qint64 m_clipped = 0;
 };
 
 // Converts any mix of CR, LF, CR LF and LF CR breaks into CR LF, the editor's own form.

@@ -252,7 +252,7 @@ public:
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull()) {
             if (error)
-                *error = QStringLiteral("no sound device (no sound server is running?)");
+                *error = QStringLiteral("no sound device: is a sound server running?");
             return false;
         }
         m_rate = sampleRate;

@@ -24,8 +24,7 @@ void TTTS::Shutdown() {
     if (!m_active)
         return;
     ++m_generation;
-    ++m_session;
-    m_outstanding.clear();
+    const std::deque<quint64> dropped = std::exchange(m_outstanding, {});
     // Order: stop accepting and posting, then the engine (its worker stops at the next
     // callback), then the output, whose thread reads from the pipeline.
     m_pipeline->Close();
@@ -34,6 +33,23 @@ void TTTS::Shutdown() {
     m_pipeline.reset();
     m_active = false;
     m_paused = false;
+    ReportDiscarded(dropped);
+}
+
+void TTTS::ReportDiscarded(const std::deque<quint64> &ids) {
+    // Each dropped text is reported done once, through the event queue like every report, so
+    // whoever counts the texts handed over stays right. Reports still queued when this object
+    // goes are never delivered.
+    for (const quint64 id : ids) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, id] {
+                m_lastTiming = EventTiming{0, SteadyNowNs(), SteadyNowNs(), SteadyNowNs()};
+                qCDebug(lcSpeech) << "text" << id << "done (discarded)";
+                Q_EMIT OnTextDataDone();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TTTS::SetActive(bool active) {
@@ -47,6 +63,7 @@ void TTTS::SetActive(bool active) {
     QString error;
     if (!m_engine->Open(&error)) {
         qCWarning(lcSpeech) << "the speech engine could not be opened:" << error;
+        m_activationError = error;
         return;
     }
     m_activeMode = m_modeName;
@@ -65,8 +82,10 @@ void TTTS::SetActive(bool active) {
         m_pipeline->Close();
         m_pipeline.reset();
         m_engine->Close();
+        m_activationError = error;
         return;
     }
+    m_activationError.clear();
     m_active = true;
     m_paused = false;
     qCDebug(lcSpeech) << "activated: mode" << m_activeMode << "output" << m_output->Name();
@@ -126,20 +145,7 @@ void TTTS::AudioReset() {
     m_paused = false;
     const std::deque<quint64> discarded = std::exchange(m_outstanding, {});
     qCDebug(lcSpeech) << "reset:" << discarded.size() << "texts discarded";
-    // Each discarded text is reported done once, through the event queue like every report.
-    const quint64 session = m_session;
-    for (const quint64 id : discarded) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, session] {
-                if (session != m_session)
-                    return;
-                m_lastTiming = EventTiming{0, SteadyNowNs(), SteadyNowNs(), SteadyNowNs()};
-                qCDebug(lcSpeech) << "text" << id << "done (discarded)";
-                Q_EMIT OnTextDataDone();
-            },
-            Qt::QueuedConnection);
-    }
+    ReportDiscarded(discarded);
 }
 
 void TTTS::SetLexiconFile(const QString &path) {

@@ -40,10 +40,13 @@ public:
 
     // Active := true opens the engine in the current mode and the audio output; nothing happens
     // if already open; if either cannot be opened it stays false, without an error.
-    // Active := false releases both; the sound stops and queued texts are dropped without end
-    // reports.
+    // Active := false releases both; the sound stops and queued texts are dropped, each
+    // reported done once through the event queue (as AudioReset does).
     bool Active() const { return m_active; }
     void SetActive(bool active);
+    // Why the last Active := true left the component inactive ("no sound device: is a sound
+    // server running?"); empty once it opened.
+    QString ActivationError() const { return m_activationError; }
 
     // An installed voice's mode name ("en-us", "en-us+f3", "fr"), or "Default". Takes effect at
     // the next activation. Throws EError("The value assigned to the ModeName property is
@@ -98,7 +101,8 @@ public:
     const EventTiming &LastEventTiming() const { return m_lastTiming; }
 
 Q_SIGNALS:
-    // A text handed to Speak has been heard to its last sample, or was discarded by AudioReset.
+    // A text handed to Speak has been heard to its last sample, or was discarded (AudioReset,
+    // Active := false).
     void OnTextDataDone();
     // A word of the text being spoken is about to be heard: dwByteOffset counts two bytes per
     // UTF-16 unit from the first character of that Speak call's text.
@@ -108,12 +112,14 @@ private:
     void RequireActive(const char *operation) const;
     void Deliver(const SpeechEvent &event);
     void Shutdown();
+    void ReportDiscarded(const std::deque<quint64> &ids);
 
     std::unique_ptr<SpeechEngine> m_engine;
     std::unique_ptr<AudioOutput> m_output;
     std::unique_ptr<TSpeechPipeline> m_pipeline;
 
     bool m_active = false;
+    QString m_activationError;
     bool m_paused = false;
     QString m_modeName = QStringLiteral("Default");
     QString m_activeMode = QStringLiteral("Default");
@@ -126,7 +132,6 @@ private:
     std::deque<quint64> m_outstanding; // texts spoken and not yet reported done, in order
     quint64 m_nextId = 0;
     quint64 m_generation = 1; // events of older generations are dropped
-    quint64 m_session = 1;    // changes when the component is deactivated
     EventTiming m_lastTiming;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "THTMLHint.h"
+
 #include <QAbstractSlider>
 #include <QColor>
 
@@ -58,7 +60,13 @@ public:
 
     // The hint shown when the mouse rests on the slider (rich text allowed); empty for none.
     QString Hint() const { return toolTip(); }
-    void SetHint(const QString &hint) { setToolTip(hint); }
+    // The hint is also the accessible description, as plain text; clearing the hint leaves the
+    // description as it is.
+    void SetHint(const QString &hint) {
+        setToolTip(hint);
+        if (!hint.isEmpty())
+            setAccessibleDescription(THTMLHint::PlainText(hint));
+    }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

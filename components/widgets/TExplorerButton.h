@@ -1,5 +1,7 @@
 #pragma once
 
+#include "THTMLHint.h"
+
 #include <QIcon>
 #include <QToolButton>
 
@@ -29,7 +31,13 @@ public:
     void SetDropDownMenu(QMenu *menu);
 
     QString Hint() const { return toolTip(); }
-    void SetHint(const QString &hint) { setToolTip(hint); }
+    // The hint is also the accessible description, as plain text; clearing the hint leaves the
+    // description as it is.
+    void SetHint(const QString &hint) {
+        setToolTip(hint);
+        if (!hint.isEmpty())
+            setAccessibleDescription(THTMLHint::PlainText(hint));
+    }
 
     // The picture shown now (Picture() or NoFocusPicture()).
     QIcon ShownPicture() const { return icon(); }

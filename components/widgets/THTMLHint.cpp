@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace lectavo {
@@ -23,6 +24,18 @@ QString Emphasis(const QString &text, bool bold) {
 
 QString THTMLHint::Escape(const QString &text) {
     return text.toHtmlEscaped();
+}
+
+QString THTMLHint::PlainText(const QString &hint) {
+    QTextDocument doc;
+    if (Qt::mightBeRichText(hint))
+        doc.setHtml(hint);
+    else
+        doc.setPlainText(hint);
+    // Pictures become object marks in the plain text; lines and runs of blanks become one blank.
+    QString text = doc.toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text.simplified();
 }
 
 QString THTMLHint::TitlePart(const QString &title, bool bold) {

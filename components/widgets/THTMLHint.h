@@ -42,6 +42,10 @@ public:
     // travels inside the tag, so the tooltip needs no resource lookup. Empty out of range.
     static QString ImageTag(int imageIndex, int size = 16);
 
+    // The hint as one line of plain text, its notes included ("Stop [Esc]"): for accessible
+    // descriptions, which must not carry markup. Plain text is returned with its lines joined.
+    static QString PlainText(const QString &hint);
+
     // Escapes text for use inside a hint.
     static QString Escape(const QString &text);
 };

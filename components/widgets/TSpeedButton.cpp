@@ -1,5 +1,7 @@
 #include "TSpeedButton.h"
 
+#include "THTMLHint.h"
+
 #include <QEnterEvent>
 #include <QPainter>
 #include <QStyle>
@@ -50,7 +52,13 @@ void TSpeedButton::SetHint(const QString &hint) {
 }
 
 void TSpeedButton::UpdateAccessibleName() {
-    // A name someone set on purpose stays.
+    // The hint, as plain text with its key note, is the description; a button without a
+    // caption takes the hint's first line as its name. A name or description someone set on
+    // purpose stays.
+    if (accessibleDescription() == m_autoAccessibleDescription) {
+        m_autoAccessibleDescription = THTMLHint::PlainText(toolTip());
+        setAccessibleDescription(m_autoAccessibleDescription);
+    }
     if (accessibleName() != m_autoAccessibleName)
         return;
     QString name;

@@ -93,7 +93,8 @@ private:
     bool m_allowAllUp = false;
     bool m_flat = true;
     bool m_hover = false;
-    QString m_autoAccessibleName; // the accessible name this class set, if any
+    QString m_autoAccessibleName;        // the accessible name this class set, if any
+    QString m_autoAccessibleDescription; // the description this class set, if any
 };
 
 } // namespace lectavo

@@ -2,6 +2,7 @@
 // text with the heard word highlighted and centred, and the pause between paragraphs.
 
 #include "Errors.h"
+#include "EventWait.h"
 #include "LVUXLang.h"
 #include "Logging.h"
 #include "MainFormU.h"
@@ -51,53 +52,89 @@ void TfrmMain::ConnectReading() {
     connect(Controls1, &QMenu::aboutToShow, this, &TfrmMain::Controls1Click);
 }
 
+// The one place where texts are handed to the engine: each is counted until its end report.
 void TfrmMain::SpeakText(const QString &text) {
     TTS1->Speak(text);
     ++m_textsInEngine;
 }
 
+// Speaks the navigator's current sentence; its words are highlighted from its start.
+void TfrmMain::SpeakSentence() {
+    const QString text = FSentences->GetText();
+    FSpokenStart = FSentences->GetStart();
+    qCDebug(lcReading) << "speak sentence at" << FSpokenStart << "length" << text.size();
+    SpeakText(text);
+}
+
 // --- Starting ---------------------------------------------------------------------------------
 
-void TfrmMain::StartReading(int from, int to) {
-    // 1. The engine, with the current voice's pitch and speed. When it cannot open, the error
-    // is raised to the user; the play button goes up again so the next press can try anew.
+void TfrmMain::RequireVoice() const {
+    if (!FVoice)
+        throw EError(QStringLiteral("no voice is available: start-up found none in the voice "
+                                    "catalogue \"%1\". Check that the file exists and lists "
+                                    "voices, then start the program again.")
+                         .arg(CatalogueFileName()));
+}
+
+void TfrmMain::ActivateSpeech() {
+    RequireVoice();
+    TTS1->SetActive(true);
     try {
-        TTS1->SetActive(true);
         TTS1->SetPitch(FVoice->CurrentPitch());
         TTS1->SetSpeed(FVoice->CurrentSpeed());
+    } catch (const EError &e) {
+        // An engine that did not open said why; the user hears the reason, not only that the
+        // engine is inactive.
+        const QString why = TTS1->ActivationError();
+        if (why.isEmpty())
+            throw;
+        throw EError(QStringLiteral("%1 (%2)").arg(e.message(), why));
+    }
+}
+
+void TfrmMain::ReleasePlayButtons() {
+    for (TSpeedButton *btn :
+         {sbtnVCRPlay, sbtnVCRPlaySelection, sbtnVCRPastePlay, sbtnVCRPlayBegin})
+        btn->SetDown(false);
+}
+
+void TfrmMain::StartReading(int from, int to) {
+    // The engine, with the current voice's pitch and speed. When there is no voice or the
+    // engine cannot open, the error is raised to the user; the play button goes up again so the
+    // next press can try anew.
+    try {
+        ActivateSpeech();
     } catch (const EError &) {
-        for (TSpeedButton *btn :
-             {sbtnVCRPlay, sbtnVCRPlaySelection, sbtnVCRPastePlay, sbtnVCRPlayBegin})
-            btn->SetDown(false);
+        ReleasePlayButtons();
         throw;
     }
-    // 2.
+    // Characters the language never speaks are left out of every sentence.
     FSentences->FExcluded = FLanguage->Exclude();
-    // 3. The spoken word is the selection, drawn in the spoken-word colours.
+    // The spoken word is the selection, drawn in the spoken-word colours.
     PlusMemo1->SetSelBackColor(ColorFromValue(FDisplayScheme.SpokenWordColor));
     PlusMemo1->SetSelTextColor(PlusMemo1->FontColor());
     PlusMemo1->SetOptions(PlusMemo1->Options() | TPlusMemoU::pmoWindowsSelColors);
     PlusMemo1->SetDisplayOnly(true);
-    // 4.
+    // The range, in either order, and the navigator at its start.
     const int a = std::min(from, to);
     const int b = std::max(from, to);
     FRangeEnd = b;
     FSentences->SetPosition(a);
-    // 5, 6. The button that started the reading stays usable, the other play buttons do not.
+    // The button that started the reading stays usable, the other play buttons do not.
     FReading = true;
     sbtnVCRPause->setEnabled(true);
     sbtnVCRStop->setEnabled(true);
     for (TSpeedButton *btn :
          {sbtnVCRPlay, sbtnVCRPlaySelection, sbtnVCRPastePlay, sbtnVCRPlayBegin})
         btn->setEnabled(btn->Down());
-    // 7.
+    // Selection and paste-and-play read their range as one piece.
     FSelectionOnly = sbtnVCRPlaySelection->Down() || sbtnVCRPastePlay->Down();
-    // 8.
+    // The light bar runs in red while reading.
     KITTScanner1->SetScanColor(TKITTScanner::scRed);
     KITTScanner1->SetScanning(true);
-    // 9.
+    // Each end report moves on to the next sentence.
     FAdvanceOnDone = true;
-    // 10.
+    // The first text: the whole piece, or the sentence at the start of the range.
     if (FSelectionOnly) {
         FSpokenStart = a;
         QString spoken;
@@ -106,10 +143,7 @@ void TfrmMain::StartReading(int from, int to) {
         qCDebug(lcReading) << "speak piece at" << a << "length" << spoken.size();
         SpeakText(spoken);
     } else {
-        const QString text = FSentences->GetText();
-        FSpokenStart = FSentences->GetStart();
-        qCDebug(lcReading) << "speak sentence at" << FSpokenStart << "length" << text.size();
-        SpeakText(text);
+        SpeakSentence();
     }
 }
 
@@ -119,6 +153,14 @@ void TfrmMain::btnPlayClick(TSpeedButton *sender) {
         sender->SetDown(true);
         return;
     }
+    // Every way of playing needs a voice: the user is told before anything is pasted.
+    if (!FVoice) {
+        ReleasePlayButtons();
+        RequireVoice();
+    }
+    // The user's caret and selection, which the spoken-word highlight then stands in for.
+    m_userSelStart = PlusMemo1->SelStart();
+    m_userSelLength = PlusMemo1->SelLength();
     if (sender == sbtnVCRPlaySelection)
         StartReading(PlusMemo1->SelStart(), PlusMemo1->SelStart() + PlusMemo1->SelLength());
     else if (sender == sbtnVCRPlay || sender == sbtnVCRPlayBegin)
@@ -130,6 +172,11 @@ void TfrmMain::btnPlayClick(TSpeedButton *sender) {
 // --- The engine's reports ---------------------------------------------------------------------
 
 void TfrmMain::TTSold1TextDataDoneEvent() {
+    // The report of a text given up on when a wait ran out of time belongs to no reading.
+    if (m_staleReports > 0) {
+        --m_staleReports;
+        return;
+    }
     if (m_textsInEngine > 0)
         --m_textsInEngine;
     if (FAsideSpeaking) {
@@ -148,7 +195,6 @@ void TfrmMain::TTSold1TextDataDoneEvent() {
             m_speakNextPending = true;
             PostMessage(WM_SPEAK_NEXT);
         }
-        FSpokenStart = FSentences->GetStart();
         FAdvanceOnDone = true;
         return;
     }
@@ -189,9 +235,8 @@ void TfrmMain::FinishReading() {
 
 void TfrmMain::WMSpeakNext(TMessageEvent *) {
     m_speakNextPending = false;
-    const QString text = FSentences->GetText();
-    qCDebug(lcReading) << "speak sentence at" << FSentences->GetStart() << "length" << text.size();
-    SpeakText(text);
+    // The sentence current now: a skip may have moved on since this message was posted.
+    SpeakSentence();
 }
 
 void TfrmMain::TimerParDelayTimer() {
@@ -262,17 +307,19 @@ void TfrmMain::btnPauseResumeClick() {
 }
 
 bool TfrmMain::PumpUntil(const std::function<bool()> &done, int timeoutMs, const char *what) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            qCWarning(lcReading) << "gave up waiting for" << what << "after" << timeoutMs << "ms";
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-        QCoreApplication::sendPostedEvents();
-    }
-    return true;
+    if (WaitUntil(done, timeoutMs))
+        return true;
+    qCWarning(lcReading) << "gave up waiting for" << what << "after" << timeoutMs << "ms";
+    return false;
+}
+
+void TfrmMain::SilenceEngine() {
+    // Whatever the engine still holds is dropped and reported done; those reports are counted
+    // as stale, so they never act on a later reading.
+    TTS1->SetActive(false);
+    m_staleReports += m_textsInEngine;
+    m_textsInEngine = 0;
+    TimerParDelay->stop();
 }
 
 void TfrmMain::ReportDoneIfEngineIdle() {
@@ -295,9 +342,37 @@ void TfrmMain::btnResetClick() {
         return sbtnVCRPlay->Down() || sbtnVCRPlayBegin->Down() || sbtnVCRPastePlay->Down() ||
                sbtnVCRPlaySelection->Down();
     };
-    // A lost end report must never freeze the window: after a generous bound, finish here.
-    if (!PumpUntil([&] { return !anyDown(); }, 15000, "the end of the reading"))
+    // A lost end report must never freeze the window: after a generous bound the engine is
+    // silenced and the reading finishes here.
+    if (!PumpUntil([&] { return !anyDown(); }, 15000, "the end of the reading")) {
+        SilenceEngine();
         FinishReading();
+    }
+}
+
+void TfrmMain::StopForOutsideRequest() {
+    // The face's message ends first; its end report, even for a discarded text, clears
+    // FAsideSpeaking.
+    if (FAsideSpeaking) {
+        if (TTS1->Active())
+            TTS1->AudioReset();
+        if (!PumpUntil([this] { return !FAsideSpeaking; }, 15000, "the face message to stop")) {
+            SilenceEngine();
+            FAsideSpeaking = false;
+        }
+    }
+    const bool playing = FReading || sbtnVCRPlay->Down() || sbtnVCRPlayBegin->Down() ||
+                         sbtnVCRPastePlay->Down() || sbtnVCRPlaySelection->Down();
+    if (!playing)
+        return;
+    const int selStart = m_userSelStart;
+    const int selEnd = m_userSelStart + m_userSelLength;
+    btnResetClick();
+    // The spoken word was shown as the selection; the user's own caret and selection from
+    // before the reading come back, so that what the request inserts replaces nothing spoken.
+    const int n = PlusMemo1->CharCount();
+    PlusMemo1->SetSelStart(std::clamp(selStart, 0, n));
+    PlusMemo1->SetSelLength(std::clamp(selEnd, 0, n) - std::clamp(selStart, 0, n));
 }
 
 void TfrmMain::PlusMemo1MouseDown() {

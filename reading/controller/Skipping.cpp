@@ -18,8 +18,14 @@ void TfrmMain::Skip(bool forward) {
     const bool moved = forward ? FSentences->Next() : FSentences->Previous();
     if (!moved)
         return;
+    ReadCurrentSentence();
+}
+
+// The navigator's current sentence is read from its start: while reading, the text in the
+// engine is discarded and its end report speaks that sentence; while paused, the reading stops
+// with that sentence selected; otherwise it is only selected.
+void TfrmMain::ReadCurrentSentence() {
     if (FReading && !sbtnVCRPause->Down()) {
-        // Discard the text; its end report speaks the sentence now current.
         TTS1->AudioReset();
         // A sentence already on its way to the engine is the one now current: let its end
         // report move on as usual instead of speaking it twice.
@@ -56,14 +62,8 @@ void TfrmMain::AbVSlider1ValueChanged() {
         return;
     qCDebug(lcReading) << "speed change to" << value;
     TTS1->SetSpeed(value);
-    // Back and forward at once: the current sentence starts again at the new speed.
-    if (FSentences->GetStart() > 0) {
-        Skip(false);
-        Skip(true);
-    } else {
-        Skip(true);
-        Skip(false);
-    }
+    // The current sentence starts again at the new speed, wherever it is in the text.
+    ReadCurrentSentence();
 }
 
 } // namespace lectavo

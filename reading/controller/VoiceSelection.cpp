@@ -67,14 +67,14 @@ QAction *TfrmMain::LanguageMenuItem(int index) const {
 // Start-up: the language and voice the settings name. An index the catalogue does not have
 // falls back to the first; a language without voices fails like any bad voice lookup.
 void TfrmMain::ChooseStartupLanguage() {
-    if (QAction *item = LanguageMenuItem(FLanguageIndex))
-        item->setChecked(true);
-    siLangDispatcher1->SetActiveLanguage(FLanguageIndex + 1);
     TLanguageList &list = LanguageList();
     if (FLanguageIndex < 0 || FLanguageIndex >= list.Count()) {
         qCWarning(lcCatalogue) << "no language" << FLanguageIndex << "in the catalogue; using 0";
         FLanguageIndex = 0;
     }
+    if (QAction *item = LanguageMenuItem(FLanguageIndex))
+        item->setChecked(true);
+    siLangDispatcher1->SetActiveLanguage(FLanguageIndex + 1);
     FLanguage = list.Objects(FLanguageIndex);
     if (!FLanguage->Loaded())
         FLanguage->Load();
@@ -93,7 +93,7 @@ void TfrmMain::ChooseStartupLanguage() {
 }
 
 void TfrmMain::ChangeVoice() {
-    // 1. A reading going on is stopped here and resumed at the end.
+    // A reading going on is stopped here and resumed at the end.
     const bool wasReading = FReading;
     TSpeedButton *noted = nullptr;
     if (wasReading) {
@@ -103,27 +103,26 @@ void TfrmMain::ChangeVoice() {
                 noted = b;
         btnResetClick();
     }
-    // 2.
     PumpUntil([this] { return !sbtnVCRPause->isEnabled(); }, 15000, "the reading to stop");
-    // 3.
     FVoice = FLanguage->Voices(FVoiceIndex);
-    // 4. Raises when the engine has no such voice; the slider and face then stay as they are.
-    TTS1->SetActive(false);
+    // The engine is released so that the new voice takes effect when it opens again. Raises
+    // when the engine has no such voice; the slider and face then stay as they are.
+    SilenceEngine();
     TTS1->SetModeName(FVoice->SAPIName());
-    // 5. The range is set without feeding the old position back into the new voice.
+    // The speed range is set without feeding the old position back into the new voice.
     const int speed = FVoice->CurrentSpeed();
     m_settingSpeedRange = true;
     AbVSlider1->SetRange(FVoice->MinSpeed(), FVoice->MaxSpeed());
     m_settingSpeedRange = false;
     AbVSlider1->SetValue(speed);
-    // 6.
+    // The face picture, named for screen readers by the voice.
     const QImage &face = FVoice->Picture();
     imgFace->setPixmap(face.isNull() ? QPixmap()
                                      : QPixmap::fromImage(face.scaled(32, 32, Qt::KeepAspectRatio,
                                                                       Qt::SmoothTransformation)));
     imgFace->setAccessibleName(FVoice->ScreenName());
     qCDebug(lcReading) << "voice" << FVoiceIndex << FVoice->SAPIName() << FVoice->ScreenName();
-    // 7.
+    // The reading stopped above goes on with the new voice from the spoken word.
     if (wasReading) {
         if (noted)
             noted->SetDown(true);
@@ -156,9 +155,7 @@ void TfrmMain::imgFaceClick() {
     pnlVCRControls->setEnabled(false);
     const QString text = FaceMessage(FFaceCount, FVoice->ScreenName());
     try {
-        TTS1->SetActive(true);
-        TTS1->SetPitch(FVoice->CurrentPitch());
-        TTS1->SetSpeed(FVoice->CurrentSpeed());
+        ActivateSpeech();
         SpeakText(text);
     } catch (...) {
         FAsideSpeaking = false;
@@ -166,6 +163,10 @@ void TfrmMain::imgFaceClick() {
         throw;
     }
     PumpUntil([this] { return !FAsideSpeaking || m_terminating; }, 120000, "the face message");
+    // A message still speaking (the bound ran out, or the window is closing) is silenced, so
+    // that its end report cannot be taken for a reading's.
+    if (FAsideSpeaking)
+        SilenceEngine();
     FAsideSpeaking = false;
     pnlVCRControls->setEnabled(true);
     ++FFaceCount;

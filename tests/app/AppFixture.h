@@ -46,6 +46,7 @@ public:
     QStringList Voices;    // engine voices the scripted engine offers
     QStringList Errors;    // what the error handler would have shown
     bool AutoSpeak = true; // the scripted engine speaks each text by itself
+    bool NoSound = false;  // the scripted engine cannot open, as without a sound server
     TScriptedSpeechEngine *Engine = nullptr;
     QString Path() const { return m_dir.path() + u'/'; }
     QString File(const QString &name) const { return Path() + name; }
@@ -68,6 +69,7 @@ public:
             auto engine = std::make_unique<TScriptedSpeechEngine>();
             engine->SetVoices(self->Voices);
             engine->SetAutoSpeak(self->AutoSpeak, 2);
+            engine->SetOpenFails(self->NoSound);
             self->Engine = engine.get();
             return std::make_unique<TTTS>(std::move(engine), MakeNullAudioOutput(100.0));
         };

@@ -146,6 +146,43 @@ private Q_SLOTS:
         QCOMPARE(Memo()->SelStart(), 8); // the caret moved over the break onto "b"
     }
 
+    // Reading aloud highlights each heard word on its own characters, in the model and in the
+    // view, whatever separator characters come before it.
+    void readingHighlightsWordsAfterSeparators_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("line separator") << QStringLiteral("line\u2028break words");
+        QTest::newRow("paragraph separator") << QStringLiteral("line\u2029break words");
+        QTest::newRow("separators in an earlier paragraph")
+            << QStringLiteral("a\u2029b\uFDD0.\r\nline\u2028break words");
+    }
+    void readingHighlightsWordsAfterSeparators() {
+        QFETCH(QString, text);
+        m_form.reset();
+        m_dir.AutoSpeak = false;
+        m_form = m_dir.Start();
+        m_dir.AutoSpeak = true;
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        Memo()->Lines().SetText(text);
+        Memo()->SetSelStart(Memo()->CharCount());
+        m_form->sbtnVCRPlayBegin->SetDown(true);
+        m_form->btnPlayClick(m_form->sbtnVCRPlayBegin);
+        TScriptedSpeechEngine *engine = m_dir.Engine;
+        for (const QString &word : {QStringLiteral("break"), QStringLiteral("words")}) {
+            // Sentences before the one holding the word are heard to their end.
+            while (QTest::qWaitFor([&] { return engine->Busy(); }, 3000) &&
+                   !engine->CurrentText().contains(word))
+                engine->FinishText();
+            QVERIFY(engine->Busy());
+            engine->EmitWord(engine->CurrentText().indexOf(word));
+            engine->EmitSilence(20);
+            QVERIFY2(QTest::qWaitFor([&] { return Memo()->SelText() == word; }, 3000),
+                     qPrintable(Memo()->SelText()));
+            QCOMPARE(Memo()->textCursor().selectedText(), word);
+        }
+        m_form->btnResetClick();
+    }
+
     void mouseReleasePostsSelMove() {
         Memo()->Lines().SetText(QStringLiteral("abcdef"));
         QTest::mousePress(Memo()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));

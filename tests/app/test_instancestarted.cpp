@@ -46,8 +46,8 @@ private Q_SLOTS:
             << QStringList{u"Text of b."_qs};
         QTest::newRow("text switch") << QStringList{u"/TEXT=\"Hello there.\""_qs}
                                      << u"Hello there."_qs << QStringList{u"Hello there."_qs};
-        QTest::newRow("unknown switch empties")
-            << QStringList{u"/X"_qs} << QString() << QStringList{QString()};
+        QTest::newRow("unknown switch keeps unsaved text")
+            << QStringList{u"/X"_qs} << u"old"_qs << QStringList{};
         QTest::newRow("document then clip")
             << QStringList{u"{dir}/a.txt"_qs, u"/CLIP"_qs} << u"clip text.Text of a."_qs
             << QStringList{u"clip text."_qs};

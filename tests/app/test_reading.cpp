@@ -11,12 +11,32 @@
 #include "pmUSentences.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 using namespace lectavo;
 using namespace lectavo::testing;
+
+namespace {
+// Counts the events of one type that reach the objects it filters.
+class MessageCounter : public QObject {
+public:
+    explicit MessageCounter(int type) : m_type(type) {}
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == m_type)
+            ++count;
+        return false;
+    }
+
+private:
+    int m_type;
+};
+} // namespace
 
 class TestReading : public WindowTest {
     Q_OBJECT
@@ -61,6 +81,13 @@ private:
         QVERIFY(QTest::qWaitFor([this] { return Idle(); }, kWait));
     }
 
+    // Runs a command as the event loop runs a click or a hand-off, so an error it raises reaches
+    // the program's error handler.
+    void RunQueued(const std::function<void()> &command) {
+        QMetaObject::invokeMethod(&F(), command, Qt::QueuedConnection);
+        Settle();
+    }
+
 private Q_SLOTS:
     void cleanup() { CloseWindow(); }
 
@@ -72,6 +99,8 @@ private Q_SLOTS:
         QTest::mouseClick(F().sbtnVCRPlay, Qt::LeftButton);
         QCOMPARE(m_dir->Errors.size(), 1);
         QVERIFY(m_dir->Errors[0].contains(QStringLiteral("The Active property must be TRUE")));
+        // The reason the engine gave is shown with it.
+        QVERIFY(m_dir->Errors[0].contains(QStringLiteral("the scripted engine was told to fail")));
         QVERIFY(!F().FReading);
         QVERIFY(!F().sbtnVCRPlay->Down());
         Engine().SetOpenFails(false);
@@ -309,19 +338,28 @@ private Q_SLOTS:
     }
 
     void speedChange_data() {
+        QTest::addColumn<QString>("text");
         QTest::addColumn<int>("sentence"); // which sentence is speaking when the slider moves
         QTest::addColumn<QStringList>("texts");
+        const QString one = QStringLiteral("One is here.");
+        const QString two = QStringLiteral(" Two is here.");
         QTest::newRow("first sentence")
-            << 0
-            << QStringList{QStringLiteral("One is here."), QStringLiteral("One is here."),
-                           QStringLiteral(" Two is here.")};
+            << QStringLiteral("One is here. Two is here.") << 0 << QStringList{one, one, two};
         QTest::newRow("last sentence, no final break")
-            << 1 << QStringList{QStringLiteral("One is here."), QStringLiteral(" Two is here.")};
+            << QStringLiteral("One is here. Two is here.") << 1 << QStringList{one, two};
+        QTest::newRow("first sentence after empty paragraphs")
+            << QStringLiteral("\r\n\r\nOne is here. Two is here.") << 0
+            << QStringList{one, one, two};
+        QTest::newRow("middle sentence")
+            << QStringLiteral("Zero. One is here. Two is here.") << 1
+            << QStringList{QStringLiteral("Zero."), QStringLiteral(" One is here."),
+                           QStringLiteral(" One is here."), two};
     }
     void speedChange() {
+        QFETCH(QString, text);
         QFETCH(int, sentence);
         QFETCH(QStringList, texts);
-        Open(QStringLiteral("One is here. Two is here."));
+        Open(text);
         Click(F().sbtnVCRPlay);
         for (int i = 0; i < sentence; ++i)
             Finish();
@@ -337,6 +375,45 @@ private Q_SLOTS:
         }
         WaitIdle();
         QCOMPARE(Engine().Texts(), texts);
+    }
+
+    // A skip while the next sentence is on its way to the engine: the words reported for the
+    // sentence then spoken are highlighted in that sentence, not in the one before it.
+    void skipWhileNextSentenceIsPendingHighlightsTheSpokenOne() {
+        Open(QStringLiteral("One is here. Two is here. Three is here."));
+        Click(F().sbtnVCRPlay);
+        QCOMPARE(Current(), QStringLiteral("One is here."));
+        connect(
+            F().TTS1.get(), &TTTS::OnTextDataDone, this, [this] { F().btnFastForwardClick(); },
+            Qt::SingleShotConnection);
+        Engine().FinishText();
+        QTRY_COMPARE_WITH_TIMEOUT(Engine().CurrentText(), QStringLiteral(" Three is here."), kWait);
+        Word(1); // "Three"
+        QCOMPARE(Memo().SelStart(), 26);
+        QCOMPARE(Memo().SelText(), QStringLiteral("Three"));
+        QCOMPARE(F().FSpokenStart, 25);
+    }
+
+    // An engine released while it speaks (as when a wait gave up and silenced it) still reports
+    // the text it dropped: the reading moves on, and the count of texts in the engine stays
+    // exact for the rest of the run.
+    void droppedTextIsStillReported() {
+        Open(QStringLiteral("One is here. Two is here."));
+        Click(F().sbtnVCRPlay);
+        QCOMPARE(Current(), QStringLiteral("One is here."));
+        F().TTS1->SetActive(false);
+        QCOMPARE(Current(), QStringLiteral(" Two is here."));
+        QCOMPARE(F().TextsInEngine(), 1);
+        Finish();
+        WaitIdle();
+        QCOMPARE(F().TextsInEngine(), 0);
+        Click(F().sbtnVCRPlay);
+        QCOMPARE(Current(), QStringLiteral("One is here."));
+        Finish();
+        Finish();
+        WaitIdle();
+        QCOMPARE(F().TextsInEngine(), 0);
+        QCOMPARE(Engine().Texts().size(), 4);
     }
 
     void skipForwardOntoLastSentence_data() {
@@ -441,12 +518,134 @@ private Q_SLOTS:
         QCOMPARE(ini.ReadInteger(QStringLiteral("Startup"), QStringLiteral("FaceCount"), 0), 3);
     }
 
+    // The window closes while the face speaks: the wait for the message ends, and the message
+    // is silenced rather than left speaking with its end report to come.
+    void closingDuringFaceMessageSilencesIt() {
+        Open(QString());
+        QTimer::singleShot(0, this, [this] {
+            QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
+            F().close();
+        });
+        F().imgFaceClick(); // returns once the window is closing
+        QVERIFY(!F().FAsideSpeaking);
+        QVERIFY(!Engine().Busy());
+        QVERIFY(!F().TTS1->Active());
+        QCOMPARE(F().TextsInEngine(), 0);
+        Settle(); // the dropped message's report arrives and is ignored
+        QVERIFY(!F().FReading);
+        QCOMPARE(F().TextsInEngine(), 0);
+    }
+
     void faceCountCarriesAcrossRuns() {
         Open(QString(), QStringLiteral("[Startup]\nFaceCount=7\n"));
         QCOMPARE(
             TfrmMain::FaceMessage(F().FFaceCount, QStringLiteral("X")),
             TfrmMain::FaceMessage(1, QStringLiteral("X"))
                 .replace(QStringLiteral("asked you 2 times"), QStringLiteral("asked you 8 times")));
+    }
+
+    // Start-up found no voice (the catalogue is missing): every command that needs one says so
+    // and the window carries on.
+    void commandsWithoutVoice_data() {
+        QTest::addColumn<QString>("command");
+        for (const char *c : {"play", "top", "selection", "clipboard button", "text hand-off",
+                              "file hand-off", "clip hand-off"})
+            QTest::newRow(c) << QString::fromLatin1(c);
+    }
+    void commandsWithoutVoice() {
+        QFETCH(QString, command);
+        m_dir = std::make_unique<ProgramFolder>();
+        m_dir->AutoSpeak = false;
+        QVERIFY(QFile::remove(m_dir->File(QStringLiteral("Language/lvplusLanguage.ini"))));
+        m_dir->Write(QStringLiteral("a.txt"), QStringLiteral("Text of a."));
+        m_form = m_dir->Start();
+        QVERIFY(F().StartupFailed());
+        QVERIFY(!F().FVoice);
+        Memo().Lines().SetText(QStringLiteral("Some text to read."));
+        Memo().SetSelStart(0);
+        Memo().SetSelLength(9);
+        QApplication::clipboard()->setText(QStringLiteral("clip."));
+        Settle();
+        const qsizetype before = m_dir->Errors.size();
+        if (command == u"play")
+            RunQueued([this] { F().mnuTKPlayClick(); });
+        else if (command == u"top")
+            RunQueued([this] { F().Playfrombeginning1Click(); });
+        else if (command == u"selection")
+            RunQueued([this] { F().mainPlaySelectionClick(); });
+        else if (command == u"clipboard button")
+            RunQueued([this] { F().PasteandPlay1Click(); });
+        else if (command == u"text hand-off")
+            RunQueued([this] { F().OneInstance1InstanceStarted({u"/TEXT=Hello there."_qs}); });
+        else if (command == u"file hand-off")
+            RunQueued([this] { F().OneInstance1InstanceStarted({m_dir->File(u"a.txt"_qs)}); });
+        else
+            RunQueued([this] { F().OneInstance1InstanceStarted({u"/CLIP"_qs}); });
+        QTRY_VERIFY_WITH_TIMEOUT(m_dir->Errors.size() > before, kWait);
+        QVERIFY2(m_dir->Errors.last().startsWith(QStringLiteral("no voice is available: ")),
+                 qPrintable(m_dir->Errors.last()));
+        QVERIFY(Idle());
+        for (TSpeedButton *b : {F().sbtnVCRPlay, F().sbtnVCRPlaySelection, F().sbtnVCRPastePlay,
+                                F().sbtnVCRPlayBegin})
+            QVERIFY(!b->Down());
+        QVERIFY(Engine().Texts().isEmpty());
+        // The window still works: the text can be edited.
+        Memo().Lines().SetText(QStringLiteral("Edited."));
+        QCOMPARE(Memo().Lines().Text(), QStringLiteral("Edited."));
+    }
+
+    // The face speaks its message only for a completed left click on it.
+    void faceSpeaksOnlyOnCompletedLeftClick_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("press");
+        QTest::addColumn<bool>("releaseInside");
+        QTest::addColumn<bool>("speaks");
+        QTest::newRow("left click") << int(Qt::LeftButton) << true << true << true;
+        QTest::newRow("right click") << int(Qt::RightButton) << true << true << false;
+        QTest::newRow("middle click") << int(Qt::MiddleButton) << true << true << false;
+        QTest::newRow("left press, released outside")
+            << int(Qt::LeftButton) << true << false << false;
+        QTest::newRow("left release alone") << int(Qt::LeftButton) << false << true << false;
+    }
+    void faceSpeaksOnlyOnCompletedLeftClick() {
+        QFETCH(int, button);
+        QFETCH(bool, press);
+        QFETCH(bool, releaseInside);
+        QFETCH(bool, speaks);
+        Open(QString());
+        Engine().SetAutoSpeak(true, 1);
+        QLabel *face = F().imgFace;
+        face->resize(32, 32);
+        const auto b = Qt::MouseButton(button);
+        if (press) {
+            QTest::mousePress(face, b, {}, QPoint(5, 5));
+            QVERIFY(Engine().Texts().isEmpty()); // never on the press
+        }
+        QTest::mouseRelease(face, b, {}, releaseInside ? QPoint(6, 6) : QPoint(60, 6));
+        Settle();
+        QCOMPARE(Engine().Texts().size(), speaks ? 1 : 0);
+        QCOMPARE(F().FFaceCount, speaks ? 1 : 0);
+    }
+
+    // Only the left button's release in the editor makes the window look at the caret again.
+    void selectionMoveOnlyOnLeftRelease_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("left") << int(Qt::LeftButton) << 1;
+        QTest::newRow("right") << int(Qt::RightButton) << 0;
+        QTest::newRow("middle") << int(Qt::MiddleButton) << 0;
+    }
+    void selectionMoveOnlyOnLeftRelease() {
+        QFETCH(int, button);
+        QFETCH(int, messages);
+        Open(QStringLiteral("Some text here."));
+        MessageCounter counter(WM_MEMO_SELMOVE);
+        F().installEventFilter(&counter);
+        const auto b = Qt::MouseButton(button);
+        QTest::mousePress(Memo().viewport(), b, {}, QPoint(5, 5));
+        QTest::mouseRelease(Memo().viewport(), b, {}, QPoint(5, 5));
+        Settle();
+        QCOMPARE(counter.count, messages);
     }
 
     void readOnStartupPressesTop() {

@@ -2,11 +2,14 @@
 
 #include "TExplorerButton.h"
 #include "TSpeedButton.h"
+#include "siLang.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 using namespace lectavo;
 using namespace lectavo::testing;
@@ -198,6 +201,63 @@ private Q_SLOTS:
         QCOMPARE(second->ClipboardMode(), acClearAndPaste);
         QCOMPARE(second->btnClipboard->text(),
                  QStringLiteral("ON  - Clear document, Paste and Play"));
+    }
+
+    // The stored language index is brought into the catalogue's range before its menu item is
+    // ticked and the interface language is set, so all three agree.
+    void startupLanguageChosenOnceInRange_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("ticked");
+        QTest::newRow("first language") << 0 << 0 << QStringLiteral("USEnglish1");
+        QTest::newRow("second language") << 1 << 1 << QStringLiteral("French1");
+        QTest::newRow("a menu item the catalogue lacks") << 3 << 0 << QStringLiteral("USEnglish1");
+        QTest::newRow("past every menu item") << 9 << 0 << QStringLiteral("USEnglish1");
+        QTest::newRow("negative") << -2 << 0 << QStringLiteral("USEnglish1");
+    }
+    void startupLanguageChosenOnceInRange() {
+        QFETCH(int, stored);
+        QFETCH(int, index);
+        QFETCH(QString, ticked);
+        ProgramFolder dir;
+        ErrorCatcher errors;
+        dir.Write(QStringLiteral("lvPlus.ini"),
+                  QStringLiteral("[Current]\nLanguage=%1\n").arg(stored));
+        auto form = dir.Start();
+        QCOMPARE(errors.Messages, QStringList());
+        QCOMPARE(form->FLanguageIndex, index);
+        QCOMPARE(form->siLangDispatcher1->ActiveLanguage(), index + 1);
+        QStringList checked;
+        for (QAction *a : {form->USEnglish1, form->French1, form->Spanish1, form->German1})
+            if (a->isChecked())
+                checked << a->objectName();
+        QCOMPARE(checked, QStringList{ticked});
+    }
+
+    // A reading asked for on the command line that cannot start (no sound) is reported once,
+    // and the start-up around it runs to its end: the window is sized and placed from the
+    // settings, and the run's settings are written at exit.
+    void commandLineReadingThatFailsLeavesStartupWhole() {
+        ProgramFolder dir;
+        dir.NoSound = true;
+        ErrorCatcher errors;
+        dir.Write(QStringLiteral("lvPlus.ini"),
+                  QStringLiteral("[FullScreen]\nWidth=500\nHeight=400\n[Startup]\nFaceCount=7\n"));
+        auto form = dir.Start({QStringLiteral("/TEXT=Hello there.")});
+        QCOMPARE(form->PlusMemo1->Lines().Text(), QStringLiteral("Hello there."));
+        QVERIFY(form->FSettingsLoaded);
+        QCOMPARE(form->OuterSize(), QSize(500, 400));
+        QCOMPARE(form->StatusPanel0->text(), QStringLiteral("Lectavo 2002"));
+        QCOMPARE(errors.Messages, QStringList()); // shown once the window is up
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(errors.Messages.size(), 1);
+        form->FFaceCount = 8;
+        form.reset();
+        TMemIniFile ini(dir.File(QStringLiteral("lvPlus.ini")));
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Startup"), QStringLiteral("FaceCount"), 0), 8);
+        QCOMPARE(ini.ReadInteger(QStringLiteral("FullScreen"), QStringLiteral("Width"), 0), 500);
     }
 
     void unwritableSettingsFileReportsAndEnds() {

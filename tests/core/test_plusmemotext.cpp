@@ -100,6 +100,14 @@ private Q_SLOTS:
         QTest::newRow("paragraph end") << QStringLiteral("ab\r\ncd") << 2 << u"ab"_qs;
         QTest::newRow("after a separator") << QStringLiteral("a, b") << 2 << QString();
         QTest::newRow("bang kept") << QStringLiteral("wow! yes") << 0 << u"wow!"_qs;
+        // White space of any kind ends a word, as it does for the speech engine.
+        QTest::newRow("after a line separator")
+            << QStringLiteral("line\u2028break words") << 5 << u"break"_qs;
+        QTest::newRow("after a paragraph separator")
+            << QStringLiteral("line\u2029break words") << 5 << u"break"_qs;
+        QTest::newRow("after a tab") << QStringLiteral("a\tword b") << 2 << u"word"_qs;
+        QTest::newRow("before an ideographic space")
+            << QStringLiteral("x \u8A9E\u3000y") << 2 << u"\u8A9E"_qs;
     }
     void wordAtCaret() {
         QFETCH(QString, text);

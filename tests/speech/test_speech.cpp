@@ -189,6 +189,38 @@ private Q_SLOTS:
         QVERIFY(log.WordsOfText(3).contains(0));
     }
 
+    // Deactivating drops the texts the component holds, and each is still reported done once,
+    // also those a reset just before had discarded: whoever counts the texts handed over and
+    // not yet done never loses track. Nothing more arrives after a new activation.
+    void deactivationReportsEachDroppedText_data() {
+        QTest::addColumn<bool>("resetFirst");
+        QTest::newRow("deactivate") << false;
+        QTest::newRow("reset, then deactivate") << true;
+    }
+    void deactivationReportsEachDroppedText() {
+        QFETCH(bool, resetFirst);
+        auto engine = std::make_unique<TScriptedSpeechEngine>();
+        TScriptedSpeechEngine *script = engine.get();
+        TTTS tts(std::move(engine), MakeNullAudioOutput(50));
+        tts.SetActive(true);
+        EventLog log(tts);
+        tts.Speak(QStringLiteral("First text."));
+        tts.Speak(QStringLiteral("Second text."));
+        QVERIFY(script->Busy());
+        if (resetFirst)
+            tts.AudioReset();
+        tts.SetActive(false);
+        QVERIFY(!script->Busy());
+        QTRY_COMPARE(log.Done(), 2);
+        tts.SetActive(true);
+        tts.Speak(QStringLiteral("Third."));
+        QVERIFY(script->Busy());
+        script->FinishText();
+        QTRY_COMPARE(log.Done(), 3);
+        QTest::qWait(50);
+        QCOMPARE(log.Done(), 3);
+    }
+
     // Pause holds the heard position and the reports; resume continues from the same sample:
     // the words reported are exactly those of a run without a pause.
     void pauseHoldsAndResumeContinues() {
@@ -270,9 +302,12 @@ private Q_SLOTS:
         TTTS noEngine(std::move(failing), MakeNullAudioOutput(50));
         noEngine.SetActive(true);
         QVERIFY(!noEngine.Active());
+        QCOMPARE(noEngine.ActivationError(),
+                 QStringLiteral("the scripted engine was told to fail"));
         TTTS noSound(std::make_unique<TEspeakEngine>(), std::make_unique<FailingOutput>());
         noSound.SetActive(true);
         QVERIFY(!noSound.Active());
+        QCOMPARE(noSound.ActivationError(), QStringLiteral("no sound server"));
         expectError([&] { noSound.SetPitch(50); }, inactive.arg(u"Pitch"));
 
         // The default component with no sound server: constructing never blocks, activating
@@ -288,6 +323,8 @@ private Q_SLOTS:
             QCOMPARE(defaults.Output().Name(), QStringLiteral("default"));
             defaults.SetActive(true);
             QVERIFY(!defaults.Active());
+            qInfo() << "the reason given:" << defaults.ActivationError();
+            QVERIFY(!defaults.ActivationError().isEmpty());
         }
         qInfo() << "activation without a sound server gave up after" << t.elapsed() << "ms";
         QVERIFY(t.elapsed() < 3000);

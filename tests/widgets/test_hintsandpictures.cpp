@@ -1,7 +1,9 @@
 #include "ButtonImages.h"
 #include "TExplorerButton.h"
 #include "THTMLHint.h"
+#include "TSpeedButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
@@ -14,6 +16,7 @@
 using lectavo::ButtonImages;
 using lectavo::TExplorerButton;
 using lectavo::THTMLHint;
+using lectavo::TSpeedButton;
 
 namespace {
 // Shows text as a tooltip and returns the picture of the tooltip window.
@@ -65,6 +68,9 @@ private Q_SLOTS:
     void everyPictureIsDrawn();
     void pastePlayPictures();
     void explorerButtonFadesPictureWhenMouseIsAway();
+    void plainTextOfHints_data();
+    void plainTextOfHints();
+    void speedButtonDescribesItselfInPlainText();
 };
 
 void TestHintsAndPictures::stopHint() {
@@ -176,6 +182,45 @@ void TestHintsAndPictures::explorerButtonFadesPictureWhenMouseIsAway() {
 
     QCOMPARE(button.DropDownMenu(), &menu);
     QCOMPARE(button.palette().color(QPalette::ButtonText), QColor(Qt::blue));
+}
+
+// What a screen reader is given of a hint: its text on one line, notes included, no markup.
+void TestHintsAndPictures::plainTextOfHints_data() {
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("title") << THTMLHint::Title(QStringLiteral("Play")) << QStringLiteral("Play");
+    QTest::newRow("stop with its key") << THTMLHint::Stop() << QStringLiteral("Stop [Esc]");
+    QTest::newRow("fast backward with its key")
+        << THTMLHint::FastBackward() << QStringLiteral("Fast backward [Left]");
+    QTest::newRow("picture and bold title")
+        << THTMLHint::PictureWithTitle(0, QStringLiteral("Play"), true) << QStringLiteral("Play");
+    QTest::newRow("composed lines")
+        << THTMLHint::Compose({THTMLHint::TitlePart(QStringLiteral("Play"), true),
+                               THTMLHint::NotePart(QStringLiteral("[Ctrl+Space]"), Qt::blue)})
+        << QStringLiteral("Play [Ctrl+Space]");
+    QTest::newRow("escaped markup characters")
+        << THTMLHint::Title(QStringLiteral("a < b & c")) << QStringLiteral("a < b & c");
+    QTest::newRow("plain text with lines")
+        << QStringLiteral("Change\n voice ") << QStringLiteral("Change voice");
+}
+
+void TestHintsAndPictures::plainTextOfHints() {
+    QFETCH(QString, hint);
+    QFETCH(QString, plain);
+    QCOMPARE(THTMLHint::PlainText(hint), plain);
+}
+
+void TestHintsAndPictures::speedButtonDescribesItselfInPlainText() {
+    TSpeedButton b(QStringLiteral("Stop"), QIcon());
+    b.SetHint(THTMLHint::Stop());
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&b);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Stop"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Stop [Esc]"));
+    // A description set on purpose survives a new hint.
+    b.setAccessibleDescription(QStringLiteral("Stops reading"));
+    b.SetHint(THTMLHint::Title(QStringLiteral("Halt")));
+    QCOMPARE(b.accessibleDescription(), QStringLiteral("Stops reading"));
 }
 
 QTEST_MAIN(TestHintsAndPictures)

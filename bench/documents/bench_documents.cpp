@@ -1,0 +1,134 @@
+// Large files into the editor (the text is cut to the document limit before it reaches the
+// view), and a Replace All that doubles every "a" of a full document. Run on any display, or
+// headless: QT_QPA_PLATFORM=offscreen build/bench_documents.
+#include "DocumentRules.h"
+#include "PBOpenPreviewDialog.h"
+#include "PlusMemoU.h"
+#include "SaveDialog.h"
+#include "TextCodec.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace lectavo;
+
+namespace {
+
+// A file of about `bytes` bytes of 70-character lines.
+QString MakeFile(const QTemporaryDir &dir, qint64 bytes) {
+    const QString name = dir.filePath(QStringLiteral("big-%1.txt").arg(bytes));
+    QFile f(name);
+    if (f.open(QIODevice::WriteOnly)) {
+        const QByteArray line = QByteArray("The quick brown fox jumps over the lazy dog, again and "
+                                           "again and again.\r\n");
+        for (qint64 n = 0; n < bytes; n += line.size())
+            f.write(line);
+    }
+    return name;
+}
+
+// The editor as the window holds it: limited, and cut from the end on every change.
+struct LimitedEditor {
+    TPlusMemoU memo;
+    LimitedEditor() {
+        memo.SetMaxChars(MaxDocumentChars);
+        memo.resize(400, 300);
+        QObject::connect(&memo, &TPlusMemoU::OnChange, &memo, [this] {
+            const int count = memo.CharCount();
+            const int cut = LimitCutPosition(memo.Model(), MaxDocumentChars);
+            if (cut < count) {
+                memo.Model().SetSelection(count, cut);
+                memo.Model().SetSelText(QString());
+            }
+        });
+    }
+};
+
+void LoadFile(benchmark::State &state) {
+    QTemporaryDir dir;
+    const QString name = MakeFile(dir, state.range(0) * 1024 * 1024);
+    LimitedEditor e;
+    for (auto _ : state) {
+        e.memo.Lines().LoadFromFile(name);
+        benchmark::DoNotOptimize(e.memo.CharCount());
+    }
+    state.counters["kept"] = e.memo.CharCount();
+}
+BENCHMARK(LoadFile)->Arg(1)->Arg(10)->Arg(25)->Unit(benchmark::kMillisecond);
+
+void PasteHugeText(benchmark::State &state) {
+    const QString text = QString(state.range(0) * 1024 * 1024, u'x');
+    LimitedEditor e;
+    for (auto _ : state) {
+        e.memo.Lines().SetText(QStringLiteral("start"));
+        e.memo.SetSelStart(2);
+        e.memo.SetSelText(text);
+        benchmark::DoNotOptimize(e.memo.CharCount());
+    }
+}
+BENCHMARK(PasteHugeText)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void ReplaceAllInFullDocument(benchmark::State &state) {
+    QString doc;
+    while (doc.size() < MaxDocumentChars)
+        doc += QStringLiteral("a banana and an apple. ");
+    LimitedEditor e;
+    int replaced = 0;
+    for (auto _ : state) {
+        e.memo.Lines().SetText(doc.left(MaxDocumentChars / 2));
+        e.memo.SetSelStart(0);
+        replaced = 0;
+        while (e.memo.FindTxt(QStringLiteral("a"), true, false, false)) {
+            e.memo.SetSelText(QStringLiteral("aa"));
+            ++replaced;
+        }
+    }
+    state.counters["replaced"] = replaced;
+}
+BENCHMARK(ReplaceAllInFullDocument)->Unit(benchmark::kMillisecond);
+
+// The same through the text model, scrolling once at the end (as the window's Replace All).
+void ReplaceAllThroughTheModel(benchmark::State &state) {
+    QString doc;
+    while (doc.size() < MaxDocumentChars)
+        doc += QStringLiteral("a banana and an apple. ");
+    LimitedEditor e;
+    int replaced = 0;
+    for (auto _ : state) {
+        e.memo.Lines().SetText(doc.left(MaxDocumentChars / 2));
+        e.memo.SetSelStart(0);
+        replaced = 0;
+        while (e.memo.FindTxt(QStringLiteral("a"), true, false, false)) {
+            e.memo.Model().SetSelText(QStringLiteral("aa"));
+            ++replaced;
+        }
+        e.memo.ScrollInView();
+    }
+    state.counters["replaced"] = replaced;
+}
+BENCHMARK(ReplaceAllThroughTheModel)->Unit(benchmark::kMillisecond);
+
+// What the window's start-up pays for its open and save dialogs, made with the window.
+void CreateDocumentDialogs(benchmark::State &state) {
+    for (auto _ : state) {
+        TPBOpenPreviewDialog open;
+        TSaveDialog save;
+        open.SetInitialDir(QDir::tempPath());
+        save.SetInitialDir(QDir::tempPath());
+        benchmark::DoNotOptimize(&open);
+    }
+}
+BENCHMARK(CreateDocumentDialogs)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

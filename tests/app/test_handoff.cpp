@@ -1,0 +1,195 @@
+// Requests from a later start handed to the running window: a document that cannot be loaded
+// never throws away unsaved text, and a request that arrives while a reading runs first stops
+// that reading.
+
+#include "AppFixture.h"
+
+#include "TSpeedButton.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+using namespace lectavo;
+using namespace lectavo::testing;
+
+class TestHandoff : public WindowTest {
+    Q_OBJECT
+private:
+    TScriptedSpeechEngine &Engine() { return *m_dir->Engine; }
+
+    void Open(const QString &text, const QString &settings = QString()) {
+        m_dir = std::make_unique<ProgramFolder>();
+        m_dir->AutoSpeak = false;
+        m_dir->Write(QStringLiteral("new.txt"), QStringLiteral("New words here."));
+        if (!settings.isEmpty())
+            m_dir->Write(QStringLiteral("lvPlus.ini"), settings);
+        m_form = m_dir->Start();
+        Memo().Lines().SetText(text);
+        Memo().SetModified(false);
+    }
+    // {dir}/ in an argument stands for the program folder.
+    QStringList Args(QStringList args) const {
+        for (QString &a : args)
+            a.replace(QStringLiteral("{dir}/"), m_dir->Path());
+        return args;
+    }
+    QString Current() {
+        if (!QTest::qWaitFor([this] { return Engine().Busy(); }, kWait))
+            return QStringLiteral("<nothing in the engine>");
+        return Engine().CurrentText();
+    }
+    void Word(int index) {
+        QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
+        Engine().EmitWord(index);
+        Engine().EmitSilence(20);
+        QTest::qWait(30);
+    }
+
+private Q_SLOTS:
+    void cleanup() { CloseWindow(); }
+
+    // A document argument that cannot be loaded: unsaved text stays as it is and the user is
+    // told; an unmodified editor is emptied. The editor never keeps the old file name.
+    void failedLoad_data() {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QString>("arg");
+        QTest::addColumn<QString>("name"); // the name the message gives
+        QTest::newRow("unsaved, missing name")
+            << true << u"{dir}/missing.txt"_qs << u"{dir}/missing.txt"_qs;
+        QTest::newRow("unsaved, missing /FILE=")
+            << true << u"/FILE={dir}/missing.txt"_qs << u"{dir}/missing.txt"_qs;
+        QTest::newRow("unsaved, a folder")
+            << true << u"{dir}/MyReadings"_qs << u"{dir}/MyReadings"_qs;
+        QTest::newRow("unmodified, missing name")
+            << false << u"{dir}/missing.txt"_qs << u"{dir}/missing.txt"_qs;
+    }
+    void failedLoad() {
+        QFETCH(bool, modified);
+        QFETCH(QString, arg);
+        QFETCH(QString, name);
+        Open(QStringLiteral("Words the user typed."));
+        m_dir->AutoSpeak = true;
+        Engine().SetAutoSpeak(true, 1);
+        if (modified)
+            Memo().Lines().SetText(QStringLiteral("Words the user typed, not saved."));
+        QCOMPARE(Memo().Modified(), modified);
+        F().FDocumentFile = m_dir->File(QStringLiteral("other.txt"));
+        F().OneInstance1InstanceStarted(Args({arg}));
+        QTest::qWait(50);
+        QVERIFY(F().FDocumentFile.isEmpty());
+        const QString message = QStringLiteral("Cannot open file ") + Args({name}).first();
+        if (modified) {
+            QCOMPARE(Memo().Lines().Text(), QStringLiteral("Words the user typed, not saved."));
+            QVERIFY(Memo().Modified());
+            QCOMPARE(F().StatusPanel0->text(), message);
+            QVERIFY(m_dir->Errors.contains(message));
+            QVERIFY(Engine().Texts().isEmpty()); // the kept text is not read out of the blue
+        } else {
+            QCOMPARE(Memo().Lines().Text(), QString());
+            QVERIFY(!Memo().Modified());
+            QCOMPARE(F().StatusPanel0->text(), message);
+        }
+    }
+
+    // A request from outside while a reading runs: the reading is stopped first (its text is
+    // taken from the engine), the new one starts, and the highlight is in the new text.
+    void requestDuringReadingStopsItFirst_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("text");     // the editor's text afterwards
+        QTest::addColumn<QString>("spoken");   // what the new reading speaks first
+        QTest::addColumn<int>("wordIndex");    // a word of it
+        QTest::addColumn<QString>("wordText"); // the highlight of that word
+        QTest::newRow("/TEXT=") << QStringList{u"/TEXT=New words here."_qs} << u"New words here."_qs
+                                << u"New words here."_qs << 4 << u"words"_qs;
+        QTest::newRow("/FILE=") << QStringList{u"/FILE={dir}/new.txt"_qs} << u"New words here."_qs
+                                << u"New words here."_qs << 4 << u"words"_qs;
+        QTest::newRow("bare name") << QStringList{u"{dir}/new.txt"_qs} << u"New words here."_qs
+                                   << u"New words here."_qs << 4 << u"words"_qs;
+        // The clipboard mode that replaces the selection: the spoken word is not the user's
+        // selection and is never replaced; the text goes where the caret was before the reading.
+        QTest::newRow("/CLIP") << QStringList{u"/CLIP"_qs}
+                               << u"One is here. Clip words. Two is here."_qs << u" Clip words."_qs
+                               << 6 << u"words"_qs;
+    }
+    void requestDuringReadingStopsItFirst() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, text);
+        QFETCH(QString, spoken);
+        QFETCH(int, wordIndex);
+        QFETCH(QString, wordText);
+        Open(QStringLiteral("One is here. Two is here."),
+             QStringLiteral("[Current]\nClipboardType=0\n"));
+        QCOMPARE(F().ClipboardMode(), acOff);
+        QApplication::clipboard()->setText(QStringLiteral(" Clip words."));
+        Memo().SetSelStart(12);
+        QTest::mouseClick(F().sbtnVCRPlay, Qt::LeftButton);
+        QCOMPARE(Current(), QStringLiteral("One is here."));
+        Word(4); // "is" is spoken and highlighted
+        QCOMPARE(Memo().SelText(), QStringLiteral("is"));
+
+        F().OneInstance1InstanceStarted(Args(args));
+        QCOMPARE(Engine().AbortCount(), 1);
+        QCOMPARE(Current(), spoken);
+        QCOMPARE(Memo().Lines().Text(), text);
+        QCOMPARE(F().TextsInEngine(), 1);
+        Word(wordIndex);
+        if (args.first() != u"/CLIP")
+            QCOMPARE(Memo().SelText(), wordText);
+        Engine().FinishText();
+        QTRY_VERIFY_WITH_TIMEOUT(!F().FReading && !F().sbtnVCRPlayBegin->Down() &&
+                                     !F().sbtnVCRPastePlay->Down() && Engine().Busy() == false,
+                                 kWait);
+        // Everything handed over was also heard to its end or discarded: the count is exact.
+        QTRY_COMPARE_WITH_TIMEOUT(F().TextsInEngine(), 0, kWait);
+        QCOMPARE(Memo().Lines().Text(), text);
+    }
+
+    // The program's own /TEXT= at start-up when the engine cannot open: the user is told why
+    // once the window is up, and the rest of the start-up still runs.
+    void startupReadingThatCannotStartKeepsStartup() {
+        m_dir = std::make_unique<ProgramFolder>();
+        TStartParams p;
+        p.ProgramDir = m_dir->Path();
+        p.Arguments = {u"/TEXT=Hello there."_qs};
+        p.ScreenSize = QSize(1024, 768);
+        QStringList voices = m_dir->Voices;
+        p.MakeSpeech = [voices] {
+            auto engine = std::make_unique<TScriptedSpeechEngine>();
+            engine->SetVoices(voices);
+            engine->SetOpenFails(true);
+            return std::make_unique<TTTS>(std::move(engine), MakeNullAudioOutput(100.0));
+        };
+        m_form = std::make_unique<TfrmMain>(p);
+        F().FormCreate();
+        QVERIFY(!F().StartupFailed());
+        QVERIFY(F().FSettingsLoaded);
+        QCOMPARE(Memo().Lines().Text(), QStringLiteral("Hello there."));
+        QVERIFY(!F().FReading);
+        QVERIFY(!F().sbtnVCRPlayBegin->Down());
+        QTRY_COMPARE_WITH_TIMEOUT(m_dir->Errors.size(), 1, kWait);
+        QVERIFY(m_dir->Errors[0].contains(QStringLiteral("the scripted engine was told to fail")));
+    }
+
+    // A request during the face's message ends the message first.
+    void requestDuringFaceMessage() {
+        Open(QStringLiteral("Old text."));
+        QTimer::singleShot(0, this, [this] {
+            QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
+            F().OneInstance1InstanceStarted({u"/TEXT=New words here."_qs});
+        });
+        F().imgFaceClick(); // returns once the message has ended
+        QVERIFY(!F().FAsideSpeaking);
+        QCOMPARE(Current(), QStringLiteral("New words here."));
+        QVERIFY(F().FReading);
+        QCOMPARE(Engine().AbortCount(), 1);
+        Engine().FinishText();
+        QTRY_VERIFY_WITH_TIMEOUT(!F().FReading, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(F().TextsInEngine(), 0, kWait);
+    }
+};
+
+LECTAVO_APP_TEST_MAIN(TestHandoff)
+#include "test_handoff.moc"
