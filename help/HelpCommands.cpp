@@ -13,8 +13,8 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QUrl>
-#include <memory>
 
 namespace lectavo {
 
@@ -58,6 +58,7 @@ void TfrmMain::mnuSamplesClick(QObject *sender) {
         return;
     }
     FDocumentFile.clear();
+    SetDocumentCaption(QString());
     PlusMemo1->SetModified(false);
     sbtnVCRPlay->SetDown(true);
     btnPlayClick(sbtnVCRPlay);
@@ -68,8 +69,13 @@ void TfrmMain::mnuHelpWebSiteClick() {
 }
 
 void TfrmMain::About1Click() {
-    // A new box each time, freed when it closes, whatever happens while it is shown.
-    auto box = std::make_unique<TfrmAbout>(this);
+    // A new box each time, freed when it closes, whatever happens while it is shown. Should the
+    // window go first, it takes the box with it, and the pointer knows.
+    QPointer<TfrmAbout> box = new TfrmAbout(this);
+    struct Free {
+        QPointer<TfrmAbout> &box;
+        ~Free() { delete box.data(); }
+    } release{box};
     box->setWindowTitle(AboutCaption(TApplication::Title()));
     box->lblVersion->setText(AboutVersionLine(TApplication::Title(), FVersion));
     box->exec();

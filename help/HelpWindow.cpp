@@ -87,7 +87,6 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner)
         return;
     }
     m_engine = new QHelpEngine(UsableCollection(collectionFile), this);
-    m_engine->setReadOnly(false);
     if (!m_engine->setupData() || m_engine->registeredDocumentations().isEmpty()) {
         m_error = QStringLiteral("The help file %1 could not be read. %2")
                       .arg(QDir::toNativeSeparators(collectionFile), m_engine->error());

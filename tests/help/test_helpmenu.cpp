@@ -218,6 +218,8 @@ private Q_SLOTS:
         Open(QStringLiteral("My own unsaved words."));
         Memo().SetModified(true);
         F().FDocumentFile = m_dir->File(QStringLiteral("MyReadings/mine.txt"));
+        F().SetDocumentCaption(F().FDocumentFile);
+        QVERIFY(F().windowTitle() != TApplication::Title());
         QAction *item = F().SampleItems.at(tag);
         QCOMPARE(item->data().toInt(), tag);
         item->trigger();
@@ -226,6 +228,7 @@ private Q_SLOTS:
         QVERIFY(!sample.isEmpty());
         QCOMPARE(Memo().Lines().Text(), sample);
         QVERIFY(F().FDocumentFile.isEmpty());
+        QCOMPARE(F().windowTitle(), TApplication::Title());
         QVERIFY(!Memo().Modified());
         QVERIFY(F().FReading);
         QVERIFY(F().sbtnVCRPlay->Down());
