@@ -24,7 +24,7 @@ QString MakeFile(const QTemporaryDir &dir, qint64 bytes) {
     if (f.open(QIODevice::WriteOnly)) {
         const QByteArray line = QByteArray("The quick brown fox jumps over the lazy dog, again and "
                                            "again and again.\r\n");
-        for (qint64 n = 0; n < bytes; n += line.size())
+        for (qint64 n = 0; n + line.size() <= bytes; n += line.size())
             f.write(line);
     }
     return name;
@@ -57,7 +57,8 @@ void LoadFile(benchmark::State &state) {
     }
     state.counters["kept"] = e.memo.CharCount();
 }
-BENCHMARK(LoadFile)->Arg(1)->Arg(10)->Arg(25)->Unit(benchmark::kMillisecond);
+// Files larger than 8 MiB are refused before they are read, so 8 is the largest that loads.
+BENCHMARK(LoadFile)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void PasteHugeText(benchmark::State &state) {
     const QString text = QString(state.range(0) * 1024 * 1024, u'x');

@@ -5,6 +5,7 @@
 #include "DocumentRules.h"
 #include "ModalAnswers.h"
 #include "TSpeedButton.h"
+#include "TextCodec.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -325,7 +326,8 @@ private Q_SLOTS:
             QFile f(name);
             QVERIFY(f.open(QIODevice::WriteOnly));
             const QByteArray line = QByteArray(70, 'z') + "\r\n";
-            for (int i = 0; i < 25 * 1024 * 1024 / line.size(); ++i)
+            // As large as a text file may be: everything past the limit is cut before the view.
+            for (qint64 i = 0; i < kMaxTextFileBytes / line.size(); ++i)
                 f.write(line);
         }
         int largest = 0;
