@@ -43,6 +43,7 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     siLangDispatcher1 = std::make_unique<TsiLangDispatcher>();
     ConnectReading();
     ConnectPrinting();
+    ConnectDisplay();
     connect(btnPreviousFace, &TSpeedButton::OnClick, this, &TfrmMain::btnPreviousFaceClick);
     connect(btnNextFace, &TSpeedButton::OnClick, this, &TfrmMain::btnNextFaceClick);
     connect(AbVSlider1, &TAbVSlider::OnValueChanged, this, &TfrmMain::AbVSlider1ValueChanged);
@@ -161,7 +162,8 @@ void TfrmMain::FormCreate() {
         // 25. Paragraph delay.
         TimerParDelay->setInterval(ini->ReadInteger(kCurrent, QStringLiteral("ParDelay"), 300));
         // 26. Dialog folders are set when the document dialogs exist.
-        // 27. Minimize and restore handlers come with the tray icon.
+        // 27. The minimize and restore handlers, with the tray icon they use.
+        InstallAppHandlers();
         // 28.
         FTrayIcon = ini->ReadBool(QStringLiteral("Display"), QStringLiteral("TrayIcon"), false);
         // 29.
@@ -220,8 +222,10 @@ void TfrmMain::FormCreate() {
     }
     FUpdating = false;
     ini.reset();
-    // 44. The display scheme is applied by the display subsystem.
-    // 45. The tray icon comes with the tray subsystem.
+    // 44. The display scheme.
+    ApplyDisplayScheme();
+    // 45. The tray icon, when minimizing goes to the tray.
+    ShowTrayIconAtStart();
     // 46. The settings' minimized start, unless a /STATE= switch was given.
     if (!FCmdStateGiven && FStartupState == stMinimized)
         m_minimizeAtStart = true;
@@ -425,10 +429,6 @@ bool TfrmMain::event(QEvent *e) {
 void TfrmMain::WMMemoSelMove(TMessageEvent *msg) {
     if (msg->LParam == PlusMemo1)
         PlusMemo1SelMove();
-}
-
-void TfrmMain::WMStartMinimized(TMessageEvent *) {
-    showMinimized();
 }
 
 void TfrmMain::ShowAtStart() {
