@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 
 #include "SettingsFile.h"
+#include "TAbVSlider.h"
 #include "TSpeedButton.h"
 
 #include <QImage>

@@ -71,6 +71,9 @@ private:
             return;
         ::kill(static_cast<pid_t>(m_trayer.processId()), SIGTERM);
         m_trayer.waitForFinished(5000);
+        // The next test must not see the tray this one had.
+        if (!QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, kTrayWait))
+            qWarning("the tray was still there after the tray host ended");
     }
     void OpenWithTray(const QString &extra = QString()) {
         m_dir = std::make_unique<ProgramFolder>();
@@ -247,13 +250,21 @@ private Q_SLOTS:
     }
 
 private:
-    // True when the tray host's window has a child window other than its own: an embedded icon.
+    // True when the tray host's panel holds a window of this program: its embedded icon.
     bool TrayHostHoldsAnIcon() const {
         QProcess p;
         p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
         p.waitForFinished(5000);
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        return out.contains(QStringLiteral("\"lectavo-window\""));
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+        const auto indent = [](const QString &l) { return l.size() - l.trimmed().size(); };
+        for (int i = 0; i < lines.size(); ++i) {
+            if (!lines[i].contains(QStringLiteral("(\"panel\" \"trayer\")")))
+                continue;
+            for (int j = i + 1; j < lines.size() && indent(lines[j]) > indent(lines[i]); ++j)
+                if (lines[j].contains(QStringLiteral("\"Lectavo\")")))
+                    return true;
+        }
+        return false;
     }
 };
 
