@@ -286,6 +286,9 @@ public:
     void RestoreApplication();
     // Minimized and hidden in the tray (no taskbar button).
     bool HiddenInTray() const { return m_hiddenInTray; }
+    // Called when the window is asked to close while hidden: ends the program once the close
+    // went through, which Qt does not do for a window that is not shown.
+    void QuitIfClosedWhileHidden();
 
 protected:
     bool event(QEvent *e) override;
@@ -325,10 +328,12 @@ private:
     // Window look and tray.
     bool m_hiddenInTray = false;
     bool m_noTrayLogged = false;
+    bool m_quitOnLastWindowClosed = true;
     QTimer *m_trayCheck = nullptr;
     QObject *m_minimizeWatch = nullptr;
     void LogNoTrayOnce(const char *why);
     void CheckTrayStillThere();
+    void SetHiddenInTray(bool hidden);
 };
 
 } // namespace lectavo

@@ -5,7 +5,9 @@
 #include "MainFormU.h"
 #include "TSpeedButton.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -27,6 +29,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override {
+        if (watched == m_form && e->type() == QEvent::Close && !m_form->isVisible())
+            m_form->QuitIfClosedWhileHidden();
         if (watched == m_form && e->type() == QEvent::WindowStateChange) {
             if (m_form->isMinimized() && !m_form->FMinimized)
                 m_form->AppMinimize();
@@ -85,7 +89,7 @@ void TfrmMain::AppMinimize() {
     if (toTray) {
         // Hiding the window takes its taskbar button away. The hide waits until whatever is
         // minimizing the window has finished showing it.
-        m_hiddenInTray = true;
+        SetHiddenInTray(true);
         if (antTaskbarIcon1)
             antTaskbarIcon1->show();
         QTimer::singleShot(0, this, [this] {
@@ -95,7 +99,7 @@ void TfrmMain::AppMinimize() {
         if (m_trayCheck)
             m_trayCheck->start();
     } else {
-        m_hiddenInTray = false;
+        SetHiddenInTray(false);
         if (antTaskbarIcon1)
             antTaskbarIcon1->hide();
         // Minimized on the taskbar: the window must be there to be restored.
@@ -110,7 +114,7 @@ void TfrmMain::AppMinimize() {
 
 void TfrmMain::AppRestore() {
     FMinimized = false;
-    m_hiddenInTray = false;
+    SetHiddenInTray(false);
     if (m_trayCheck)
         m_trayCheck->stop();
     qCDebug(lcApp) << "restored";
@@ -126,7 +130,7 @@ void TfrmMain::CheckTrayStillThere() {
     // The tray went away with the window in it: put the window back on the taskbar.
     LogNoTrayOnce("the system tray went away");
     m_trayCheck->stop();
-    m_hiddenInTray = false;
+    SetHiddenInTray(false);
     showMinimized();
 }
 
@@ -141,12 +145,37 @@ void TfrmMain::MinimizeApplication() {
 }
 
 void TfrmMain::RestoreApplication() {
-    m_hiddenInTray = false;
+    SetHiddenInTray(false);
     showNormal();
     raise();
     activateWindow();
     if (FMinimized)
         AppRestore();
+}
+
+void TfrmMain::SetHiddenInTray(bool hidden) {
+    if (hidden == m_hiddenInTray)
+        return;
+    m_hiddenInTray = hidden;
+    // While the window is hidden no window of the program is shown, and closing a message box
+    // shown meanwhile would otherwise end the program.
+    if (hidden) {
+        m_quitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    } else {
+        QGuiApplication::setQuitOnLastWindowClosed(m_quitOnLastWindowClosed);
+    }
+}
+
+void TfrmMain::QuitIfClosedWhileHidden() {
+    // The close path runs first; when it lets the window go, the program ends as it would
+    // after closing the shown window (a hidden window's close does not end the loop by itself).
+    QTimer::singleShot(0, this, [this] {
+        if (m_terminating) {
+            qCDebug(lcApp) << "closed while hidden in the tray: ending";
+            QCoreApplication::quit();
+        }
+    });
 }
 
 void TfrmMain::antTaskbarIcon1Click() {

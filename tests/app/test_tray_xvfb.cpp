@@ -206,6 +206,23 @@ private Q_SLOTS:
         QVERIFY(F().FMinimized && F().isMinimized() && !F().HiddenInTray());
     }
 
+    // The settings ask for a minimized start: with the tray setting the window ends hidden in
+    // the tray.
+    void settingsMinimizedStartGoesToTray() {
+        if (!m_haveTrayer)
+            QSKIP("trayer is not installed (scripts/deps.txt lists it)");
+        QVERIFY(StartTrayer());
+        m_dir = std::make_unique<ProgramFolder>();
+        m_dir->Write(QStringLiteral("lvPlus.ini"),
+                     QStringLiteral("[Display]\nTrayIcon=1\n[Startup]\nState=1\n"));
+        m_form = m_dir->Start();
+        F().ShowAtStart();
+        QTRY_VERIFY_WITH_TIMEOUT(F().HiddenInTray() && !F().isVisible(), kTrayWait);
+        QVERIFY(F().FMinimized && F().antTaskbarIcon1->isVisible());
+        F().antTaskbarIcon1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(F().isVisible() && !F().isMinimized(), kTrayWait);
+    }
+
     // The real program: /STATE=1 with the tray setting starts hidden in the tray; a later start
     // hands its arguments over and the window comes back before they are obeyed.
     void minimizedStartAndHandOff() {
@@ -213,6 +230,47 @@ private Q_SLOTS:
             QSKIP("trayer is not installed (scripts/deps.txt lists it)");
         QVERIFY(StartTrayer());
         QTemporaryDir dir;
+        QProcess first;
+        StartProgram(dir, first, {QStringLiteral("/STATE=1")});
+        const QStringList byTitle{QStringLiteral("-name"), QStringLiteral("Lectavo 2002")};
+        // The icon is embedded in the tray host while the window stays unmapped.
+        QTRY_VERIFY_WITH_TIMEOUT(TrayHostHoldsAnIcon(), kTrayWait);
+        QTest::qWait(300);
+        QVERIFY(MapState(byTitle) != QStringLiteral("IsViewable"));
+
+        QProcess second;
+        second.setProcessEnvironment(first.processEnvironment());
+        second.start(first.program(), {QStringLiteral("/TEXT=Hello from the second start.")});
+        QVERIFY(second.waitForFinished(kTrayWait));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(MapState(byTitle), QStringLiteral("IsViewable"), kTrayWait);
+
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(kTrayWait));
+        QCOMPARE(first.exitCode(), 0);
+    }
+
+    // Ending the program while its window is hidden in the tray goes through the close path and
+    // ends it, with the settings written.
+    void closedWhileInTrayEnds() {
+        if (!m_haveTrayer)
+            QSKIP("trayer is not installed (scripts/deps.txt lists it)");
+        QVERIFY(StartTrayer());
+        QTemporaryDir dir;
+        QProcess program;
+        StartProgram(dir, program, {QStringLiteral("/STATE=1")});
+        QTRY_VERIFY_WITH_TIMEOUT(TrayHostHoldsAnIcon(), kTrayWait);
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY2(program.waitForFinished(kTrayWait), "the program did not end");
+        QCOMPARE(program.exitCode(), 0);
+        QString ini;
+        QVERIFY(ReadTextFile(dir.filePath(QStringLiteral("lvPlus.ini")), ini));
+        QVERIFY(ini.contains(QStringLiteral("[Current]")));
+    }
+
+private:
+    // Installs the real program with its catalogue and the tray setting in dir, and starts it.
+    static void StartProgram(const QTemporaryDir &dir, QProcess &proc, const QStringList &args) {
         const QString program = dir.filePath(QStringLiteral("lectavo"));
         QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program));
         QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
@@ -226,30 +284,11 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("LECTAVO_AUDIO"), QStringLiteral("null"));
-
-        QProcess first;
-        first.setProcessEnvironment(env);
-        first.start(program, {QStringLiteral("/STATE=1")});
-        QVERIFY(first.waitForStarted());
-        const QStringList byTitle{QStringLiteral("-name"), QStringLiteral("Lectavo 2002")};
-        // The icon is embedded in the tray host while the window stays unmapped.
-        QTRY_VERIFY_WITH_TIMEOUT(TrayHostHoldsAnIcon(), kTrayWait);
-        QTest::qWait(300);
-        QVERIFY(MapState(byTitle) != QStringLiteral("IsViewable"));
-
-        QProcess second;
-        second.setProcessEnvironment(env);
-        second.start(program, {QStringLiteral("/TEXT=Hello from the second start.")});
-        QVERIFY(second.waitForFinished(kTrayWait));
-        QCOMPARE(second.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(MapState(byTitle), QStringLiteral("IsViewable"), kTrayWait);
-
-        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-        QVERIFY(first.waitForFinished(kTrayWait));
-        QCOMPARE(first.exitCode(), 0);
+        proc.setProcessEnvironment(env);
+        proc.start(program, args);
+        QVERIFY(proc.waitForStarted());
     }
 
-private:
     // True when the tray host's panel holds a window of this program: its embedded icon.
     bool TrayHostHoldsAnIcon() const {
         QProcess p;
