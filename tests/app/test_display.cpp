@@ -159,10 +159,14 @@ private Q_SLOTS:
         CloseWindow(); // writes the settings file
     }
 
-    // The size from the slider reaches the settings file at exit.
-    void sliderSizeWrittenAtExit() {
+    // The slider moved by keys to its lowest position: the editor gets 7 points, and the size
+    // reaches the settings file at exit.
+    void sliderByKeysWrittenAtExit() {
         Open();
-        F().SliderFontSize->SetValue(6);
+        F().SliderFontSize->setFocus();
+        QTest::keyClick(F().SliderFontSize, Qt::Key_Home);
+        QCOMPARE(int(F().SliderFontSize->Value()), 6);
+        QCOMPARE(Memo().Font().pointSize(), 7);
         QCOMPARE(F().FDisplayScheme.TextFont.Size, 7);
         auto dir = std::move(m_dir);
         m_form.reset();
