@@ -289,6 +289,9 @@ public:
     // Called when the window is asked to close while hidden: ends the program once the close
     // went through, which Qt does not do for a window that is not shown.
     void QuitIfClosedWhileHidden();
+    // Hides the window once the event that showed or minimized it is finished with, if it is
+    // still meant to sit in the tray.
+    void HideInTrayLater();
 
 protected:
     bool event(QEvent *e) override;

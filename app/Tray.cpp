@@ -31,6 +31,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override {
         if (watched == m_form && e->type() == QEvent::Close && !m_form->isVisible())
             m_form->QuitIfClosedWhileHidden();
+        // Something showed the window while it sits in the tray (a reading that ends by
+        // minimizing, say): it goes back to the tray.
+        if (watched == m_form && e->type() == QEvent::Show && m_form->HiddenInTray())
+            m_form->HideInTrayLater();
         if (watched == m_form && e->type() == QEvent::WindowStateChange) {
             if (m_form->isMinimized() && !m_form->FMinimized)
                 m_form->AppMinimize();
@@ -92,10 +96,7 @@ void TfrmMain::AppMinimize() {
         SetHiddenInTray(true);
         if (antTaskbarIcon1)
             antTaskbarIcon1->show();
-        QTimer::singleShot(0, this, [this] {
-            if (FMinimized && m_hiddenInTray)
-                hide();
-        });
+        HideInTrayLater();
         if (m_trayCheck)
             m_trayCheck->start();
     } else {
@@ -110,6 +111,13 @@ void TfrmMain::AppMinimize() {
             });
     }
     qCDebug(lcApp) << "minimized" << (toTray ? "to the tray" : "to the taskbar");
+}
+
+void TfrmMain::HideInTrayLater() {
+    QTimer::singleShot(0, this, [this] {
+        if (FMinimized && m_hiddenInTray)
+            hide();
+    });
 }
 
 void TfrmMain::AppRestore() {

@@ -103,7 +103,7 @@ private Q_SLOTS:
         OpenWithTray();
         F().showMinimized();
         QVERIFY(F().FMinimized);
-        QTest::qWait(100); // a wrongly queued hide would have run by now
+        QCoreApplication::sendPostedEvents(); // a wrongly queued hide runs now
         QVERIFY(F().isVisible());
         QVERIFY(!F().HiddenInTray());
         QVERIFY(!F().antTaskbarIcon1->isVisible());
@@ -148,7 +148,7 @@ private Q_SLOTS:
         F().FTrayIcon = false; // switched off in the options dialog: nothing changes at once
         QVERIFY(F().antTaskbarIcon1->isVisible());
         F().showMinimized();
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(F().isVisible() && F().FMinimized && !F().HiddenInTray());
         QVERIFY(!F().antTaskbarIcon1->isVisible());
         F().RestoreApplication();
@@ -158,6 +158,11 @@ private Q_SLOTS:
         F().showMinimized();
         QTRY_VERIFY_WITH_TIMEOUT(!F().isVisible(), kTrayWait);
         QVERIFY(F().antTaskbarIcon1->isVisible());
+        // A reading that ends by minimizing while the window is in the tray leaves it there.
+        F().showMinimized();
+        QVERIFY(F().isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!F().isVisible(), kTrayWait);
+        QVERIFY(F().HiddenInTray() && F().FMinimized);
     }
 
     // Right-click on the icon during a paused reading: the menu opens with the reading's
