@@ -25,11 +25,15 @@ enum TAutoClipboardMode : int {
     acPasteAtEndNoPlay = 4,
 };
 
+// Font style bits of a TFontSpec.
+enum TFontStyle : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
 // Colours are stored as the platform colour value: red in the low byte, then green, then blue.
 struct TFontSpec {
     QString Name = QStringLiteral("Arial");
     int Size = 10; // points
     int Color = 0;
+    int Style = 0; // TFontStyle bits; the settings file does not keep them
 };
 
 // The display colours and font of the editor.

@@ -48,6 +48,7 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     ConnectPrinting();
     ConnectDocuments();
     ConnectHelp();
+    ConnectDisplay();
     connect(btnPreviousFace, &TSpeedButton::OnClick, this, &TfrmMain::btnPreviousFaceClick);
     connect(btnNextFace, &TSpeedButton::OnClick, this, &TfrmMain::btnNextFaceClick);
     connect(AbVSlider1, &TAbVSlider::OnValueChanged, this, &TfrmMain::AbVSlider1ValueChanged);
@@ -164,7 +165,8 @@ void TfrmMain::FormCreate() {
         // The open and save dialogs start in the readings folder.
         PBOpenPreviewDialog1->SetInitialDir(FReadingsDir);
         SaveDialog1->SetInitialDir(FReadingsDir);
-        // Minimize and restore handlers come with the tray icon.
+        // The minimize and restore handlers, with the tray icon they use.
+        InstallAppHandlers();
         // Minimizing to the notification area.
         FTrayIcon = ini->ReadBool(QStringLiteral("Display"), QStringLiteral("TrayIcon"), false);
         // Display colours and font.
@@ -232,8 +234,10 @@ void TfrmMain::FormCreate() {
     }
     FUpdating = false;
     ini.reset();
-    // The display scheme is applied by the display subsystem.
-    // The tray icon comes with the tray subsystem.
+    // The display scheme.
+    ApplyDisplayScheme();
+    // The tray icon, when minimizing goes to the tray.
+    ShowTrayIconAtStart();
     // The settings' minimized start, unless a /STATE= switch was given.
     if (!FCmdStateGiven && FStartupState == stMinimized)
         m_minimizeAtStart = true;
@@ -441,10 +445,6 @@ bool TfrmMain::event(QEvent *e) {
 void TfrmMain::WMMemoSelMove(TMessageEvent *msg) {
     if (msg->LParam == PlusMemo1)
         PlusMemo1SelMove();
-}
-
-void TfrmMain::WMStartMinimized(TMessageEvent *) {
-    showMinimized();
 }
 
 void TfrmMain::ShowAtStart() {

@@ -5,6 +5,7 @@
 #include "PlusMemoU.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@ class QLabel;
 class QMenu;
 class QSessionManager;
 class QStatusBar;
+class QSystemTrayIcon;
 class QTimer;
 
 namespace lectavo {
@@ -295,6 +297,42 @@ public:
     void WMStartMinimized(TMessageEvent *msg);
     void PlusMemo1SelMove();
 
+    // --- Window look and tray (app/Display.cpp, app/Tray.cpp) --------------------------------
+    // The program's icon (window and tray), in every size it is drawn at.
+    static QIcon ProgramIcon();
+    void ConnectDisplay();
+    // Gives the editor the scheme's background and (only when it differs) its font, and sets
+    // the font-size slider to the editor's font size without that change feeding back.
+    void ApplyDisplayScheme();
+    void SliderFontSizeValueChanged();
+    void SetLargeButtons(bool large);
+    void SizeControlButton(TSpeedButton *button);
+    // The window's stay-on-top style, asked of the window manager.
+    void SetStayOnTopStyle(bool onTop);
+    bool StayOnTopStyle() const;
+    QSystemTrayIcon *antTaskbarIcon1 = nullptr;
+    // Start-up: installs the minimize and restore handlers, and shows the tray icon when
+    // minimizing goes to the tray.
+    void InstallAppHandlers();
+    void ShowTrayIconAtStart();
+    // Run after the window was minimized and after it was restored, however that happened.
+    void AppMinimize();
+    void AppRestore();
+    void antTaskbarIcon1Click();
+    void mnuTaskBarPopupPopup();
+    // Minimizes the window (to the tray when FTrayIcon is set and a tray is there, else to the
+    // taskbar), and brings it back shown, raised and active.
+    void MinimizeApplication();
+    void RestoreApplication();
+    // Minimized and hidden in the tray (no taskbar button).
+    bool HiddenInTray() const { return m_hiddenInTray; }
+    // Called when the window is asked to close while hidden: ends the program once the close
+    // went through, which Qt does not do for a window that is not shown.
+    void QuitIfClosedWhileHidden();
+    // Hides the window once the event that showed or minimized it is finished with, if it is
+    // still meant to sit in the tray.
+    void HideInTrayLater();
+
 protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -359,6 +397,15 @@ private:
     bool m_discardAnswered = false;
     // An undo runs: its change is not cut, so that Undo can bring back an end the limit cut.
     bool m_undoing = false;
+    // Window look and tray.
+    bool m_hiddenInTray = false;
+    bool m_noTrayLogged = false;
+    bool m_quitOnLastWindowClosed = true;
+    QTimer *m_trayCheck = nullptr;
+    QObject *m_minimizeWatch = nullptr;
+    void LogNoTrayOnce(const char *why);
+    void CheckTrayStillThere();
+    void SetHiddenInTray(bool hidden);
 };
 
 } // namespace lectavo

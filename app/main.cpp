@@ -74,10 +74,7 @@ int main(int argc, char **argv) {
     QObject::connect(&*OneInstance1, &TOneInstance::OnInstanceStarted, form.get(),
                      [&form](const QStringList &list) {
                          // Restore the window and bring it to the front, then obey the list.
-                         if (form->isMinimized() || !form->isVisible())
-                             form->showNormal();
-                         form->raise();
-                         form->activateWindow();
+                         form->RestoreApplication();
                          // The later start waits for this to return: an error is shown after.
                          try {
                              form->OneInstance1InstanceStarted(list);
