@@ -26,6 +26,7 @@ class TAbVSlider;
 class TExplorerButton;
 class TFindDialog;
 class TKITTScanner;
+class TfrmOptions;
 class TPBOpenPreviewDialog;
 class TReplaceDialog;
 class TSaveDialog;
@@ -332,6 +333,17 @@ public:
     // Hides the window once the event that showed or minimized it is finished with, if it is
     // still meant to sit in the tray.
     void HideInTrayLater();
+
+    // --- Options dialog (options/frmOptionsU.cpp) ----------------------------------------------
+    // Made on the first Options1Click and kept for the run; the window owns it.
+    TfrmOptions *frmOptions = nullptr;
+    void ConnectOptions();
+    void Options1Click();
+    // The dialog, made now if it does not exist yet.
+    TfrmOptions *OptionsDialog();
+    // Releases the engine as a voice change does: what it still holds is dropped, and the end
+    // reports of those texts are not taken for the texts spoken after.
+    void ReleaseEngine() { SilenceEngine(); }
 
 protected:
     bool event(QEvent *e) override;

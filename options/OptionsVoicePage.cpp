@@ -1,0 +1,454 @@
+#include "OptionsVoicePage.h"
+
+#include "Application.h"
+#include "ButtonImages.h"
+#include "Errors.h"
+#include "EventWait.h"
+#include "LVUXLang.h"
+#include "LVUXLangUI.h"
+#include "LexiconDialog.h"
+#include "MainFormU.h"
+#include "OptionsRules.h"
+#include "TAbVSlider.h"
+#include "TSpeedButton.h"
+#include "TTS.h"
+#include "frmOptionsU.h"
+#include "pmUSentences.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lectavo {
+
+namespace {
+
+// The names the rows have in the form, before a voice gives them its own.
+const char *const kRowNames[kVoiceRows] = {"Mary", "Mike", "Sam", "Marilyn"};
+
+TAbVSlider *MakeSlider(QWidget *parent, const QColor &color, int position) {
+    auto *s = new TAbVSlider(parent);
+    s->SetRange(92, 360);
+    s->SetValue(position);
+    s->SetColor(color);
+    s->setFocusPolicy(Qt::StrongFocus);
+    s->setMinimumHeight(90);
+    return s;
+}
+
+QString ButtonCaption(const QString &name) {
+    QString caption = name;
+    return caption.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
+TOptionsVoicePage::TOptionsVoicePage(TfrmMain &main, TfrmOptions &dialog)
+    : m_main(main), m_dialog(dialog) {
+    setObjectName(QStringLiteral("tabVoiceSettings"));
+    setAccessibleName(QStringLiteral("Voice Settings"));
+    setAccessibleDescription(QStringLiteral("Try out, tune, save, reset and rename the voices"));
+    AskName = [this](const QString &current) -> std::optional<QString> {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(this, QStringLiteral("Lectavo Ulvexa"),
+                                  QStringLiteral("Please enter the name for this voice"),
+                                  QLineEdit::Normal, current, &ok);
+        if (!ok)
+            return std::nullopt;
+        return text;
+    };
+    ChooseFace = [this](TLVUXVoice &voice) { return ChooseScreenImage(voice, this); };
+
+    auto *grid = new QGridLayout;
+    lblSpeed = new QLabel(QStringLiteral("Speed"), this);
+    lblPitch = new QLabel(QStringLiteral("Pitch"), this);
+    grid->addWidget(lblSpeed, 0, 3, Qt::AlignHCenter);
+    grid->addWidget(lblPitch, 0, 4, Qt::AlignHCenter);
+    for (int r = 0; r < kVoiceRows; ++r) {
+        const QString base = QLatin1String(kRowNames[r]);
+        TVoiceRow &row = FVoiceRows[r];
+        auto *panel = new QFrame(this);
+        panel->setObjectName(QStringLiteral("pan") + base);
+        panel->setFixedSize(39, 39);
+        panel->setAutoFillBackground(true);
+        QPalette pal = panel->palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        panel->setPalette(pal);
+        FacePanels[r] = panel;
+        row.Image = new QLabel(panel);
+        row.Image->setObjectName(QStringLiteral("img") + base);
+        row.Image->setGeometry(3, 3, 32, 33);
+        row.Image->setAlignment(Qt::AlignCenter);
+        row.NameButton = new QPushButton(base, this);
+        row.NameButton->setObjectName(QStringLiteral("btn") + base);
+        row.NameButton->setFlat(true);
+        row.PlayButton = new TSpeedButton(this);
+        row.PlayButton->setObjectName(QStringLiteral("btn%1Play").arg(base));
+        row.PlayButton->SetGlyph(ButtonImages::Icon(ButtonImages::biPlay));
+        row.PlayButton->SetHint(QStringLiteral("Play"));
+        row.PlayButton->setFocusPolicy(Qt::StrongFocus);
+        row.PlayButton->setFixedSize(32, 32);
+        row.SpeedSlider = MakeSlider(this, Qt::red, 92);
+        row.SpeedSlider->setObjectName(QStringLiteral("slb%1Speed").arg(base));
+        row.PitchSlider = MakeSlider(this, QColor(0x00, 0x00, 0x80), 92);
+        row.PitchSlider->setObjectName(QStringLiteral("slb%1Pitch").arg(base));
+        row.SaveButton = new QPushButton(QStringLiteral("Save"), this);
+        row.SaveButton->setObjectName(QStringLiteral("btn%1Save").arg(base));
+        row.ResetButton = new QPushButton(QStringLiteral("Reset"), this);
+        row.ResetButton->setObjectName(QStringLiteral("btn%1Reset").arg(base));
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 row.Image, row.NameButton, row.PlayButton, row.SpeedSlider, row.PitchSlider,
+                 row.SaveButton, row.ResetButton})
+            w->setProperty("Tag", r);
+        NameRow(r, base);
+
+        const int gridRow = 1 + r * 2;
+        grid->addWidget(panel, gridRow, 0);
+        grid->addWidget(row.NameButton, gridRow, 1);
+        grid->addWidget(row.PlayButton, gridRow, 2);
+        grid->addWidget(row.SpeedSlider, gridRow, 3, Qt::AlignHCenter);
+        grid->addWidget(row.PitchSlider, gridRow, 4, Qt::AlignHCenter);
+        grid->addWidget(row.SaveButton, gridRow, 5);
+        grid->addWidget(row.ResetButton, gridRow, 6);
+        if (r + 1 < kVoiceRows) {
+            auto *line = new QFrame(this);
+            line->setFrameShape(QFrame::HLine);
+            line->setStyleSheet(QStringLiteral("color: gray"));
+            grid->addWidget(line, gridRow + 1, 0, 1, 7);
+        }
+
+        connect(row.PlayButton, &TSpeedButton::OnClick, this, [this, r] { btnPlayClick(r); });
+        connect(row.SpeedSlider, &TAbVSlider::OnValueChanged, this, [this, r] { btnPlayClick(r); });
+        connect(row.PitchSlider, &TAbVSlider::OnValueChanged, this, [this, r] { btnPlayClick(r); });
+        connect(row.SaveButton, &QPushButton::clicked, this, [this, r] { btnSaveClick(r); });
+        connect(row.ResetButton, &QPushButton::clicked, this, [this, r] { btnResetClick(r); });
+        connect(row.NameButton, &QPushButton::clicked, this, [this, r] { btnImgClick(r); });
+    }
+
+    grpVoicePlay = new QGroupBox(QStringLiteral(" Try it out  "), this);
+    grpVoicePlay->setObjectName(QStringLiteral("grpVoicePlay"));
+    sbtnOptionsPlay = new TSpeedButton(grpVoicePlay);
+    sbtnOptionsPlay->setObjectName(QStringLiteral("sbtnOptionsPlay"));
+    sbtnOptionsPlay->SetGlyph(ButtonImages::Icon(ButtonImages::biPlay));
+    sbtnOptionsPlay->SetHint(QStringLiteral("Play"));
+    sbtnOptionsPlay->setAccessibleName(QStringLiteral("Play the test text"));
+    sbtnOptionsPlay->setAccessibleDescription(
+        QStringLiteral("Speaks the test text with the first voice and its sliders"));
+    sbtnOptionsPlay->setFocusPolicy(Qt::StrongFocus);
+    sbtnOptionsPlay->setFixedSize(32, 32);
+    sbtnOptionsPlay->setProperty("Tag", 0);
+    sbtnOptionsStop = new TSpeedButton(grpVoicePlay);
+    sbtnOptionsStop->setObjectName(QStringLiteral("sbtnOptionsStop"));
+    sbtnOptionsStop->SetGlyph(ButtonImages::Icon(ButtonImages::biStop));
+    sbtnOptionsStop->SetHint(QStringLiteral("Stop"));
+    sbtnOptionsStop->setAccessibleName(QStringLiteral("Stop the test text"));
+    sbtnOptionsStop->setAccessibleDescription(QStringLiteral("Stops the try-out"));
+    sbtnOptionsStop->setFocusPolicy(Qt::StrongFocus);
+    sbtnOptionsStop->setFixedSize(32, 32);
+    memOptionsTest = new QPlainTextEdit(grpVoicePlay);
+    memOptionsTest->setObjectName(QStringLiteral("memOptionsTest"));
+    memOptionsTest->setPlainText(
+        QStringLiteral("This is a test of voice settings.\n\nYou may type in your own text here."));
+    memOptionsTest->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memOptionsTest->setTabChangesFocus(true);
+    memOptionsTest->setAccessibleName(QStringLiteral("Test text"));
+    memOptionsTest->setAccessibleDescription(
+        QStringLiteral("The text every try-out speaks; you may type your own"));
+    memOptionsTest->setFixedHeight(70);
+    btnOptionsAddWords = new QPushButton(QStringLiteral("Add your own words"), grpVoicePlay);
+    btnOptionsAddWords->setObjectName(QStringLiteral("btnOptionsAddWords"));
+    btnOptionsAddWords->setAccessibleDescription(
+        QStringLiteral("Opens the list of words with the way to say them"));
+    connect(sbtnOptionsPlay, &TSpeedButton::OnClick, this, [this] { btnPlayClick(0); });
+    connect(sbtnOptionsStop, &TSpeedButton::OnClick, this,
+            &TOptionsVoicePage::sbtnOptionsStopClick);
+    connect(btnOptionsAddWords, &QPushButton::clicked, this,
+            &TOptionsVoicePage::btnOptionsAddWordsClick);
+    auto *playLayout = new QHBoxLayout(grpVoicePlay);
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(sbtnOptionsPlay);
+    buttons->addWidget(sbtnOptionsStop);
+    buttons->addStretch(1);
+    playLayout->addLayout(buttons);
+    playLayout->addWidget(memOptionsTest, 1);
+    playLayout->addWidget(btnOptionsAddWords);
+
+    grpOptionsVoiceSettings = new QGroupBox(QStringLiteral(" Settings "), this);
+    grpOptionsVoiceSettings->setObjectName(QStringLiteral("grpOptionsVoiceSettings"));
+    auto *lblOptionsExcludeCharacters =
+        new QLabel(QStringLiteral("Exclude characters"), grpOptionsVoiceSettings);
+    edtOptionsExcludeCharacters = new QLineEdit(QStringLiteral("><)(."), grpOptionsVoiceSettings);
+    edtOptionsExcludeCharacters->setObjectName(QStringLiteral("edtOptionsExcludeCharacters"));
+    lblOptionsExcludeCharacters->setBuddy(edtOptionsExcludeCharacters);
+    edtOptionsExcludeCharacters->setAccessibleName(QStringLiteral("Exclude characters"));
+    edtOptionsExcludeCharacters->setAccessibleDescription(
+        QStringLiteral("Characters that are never spoken in this language"));
+    auto *lblExcludeCharacters =
+        new QLabel(QStringLiteral("Adjust the delay between paragraphs when reading"),
+                   grpOptionsVoiceSettings);
+    lblExcludeCharacters->setWordWrap(true);
+    slbParaDelay = MakeSlider(grpOptionsVoiceSettings, Qt::yellow, 150);
+    slbParaDelay->setObjectName(QStringLiteral("slbParaDelay"));
+    slbParaDelay->setAccessibleName(QStringLiteral("Paragraph delay"));
+    slbParaDelay->setAccessibleDescription(
+        QStringLiteral("The pause between paragraphs when reading, in milliseconds"));
+    connect(slbParaDelay, &TAbVSlider::OnValueChanged, this,
+            &TOptionsVoicePage::slbParaDelayValueChanged);
+    auto *settingsLayout = new QGridLayout(grpOptionsVoiceSettings);
+    settingsLayout->addWidget(lblOptionsExcludeCharacters, 0, 0);
+    settingsLayout->addWidget(edtOptionsExcludeCharacters, 1, 0);
+    settingsLayout->addWidget(lblExcludeCharacters, 2, 0);
+    settingsLayout->addWidget(slbParaDelay, 0, 1, 3, 1);
+
+    auto *page = new QVBoxLayout(this);
+    page->addLayout(grid);
+    page->addWidget(grpVoicePlay);
+    page->addWidget(grpOptionsVoiceSettings);
+}
+
+void TOptionsVoicePage::NameRow(int row, const QString &voiceName) {
+    // Named by row number and voice, so that rows of voices with the same name stay apart.
+    const QString who = QStringLiteral("voice %1, %2").arg(row + 1).arg(voiceName);
+    const TVoiceRow &r = FVoiceRows[row];
+    r.Image->setAccessibleName(QStringLiteral("Face of ") + who);
+    r.Image->setAccessibleDescription(QStringLiteral("The picture of this voice"));
+    r.NameButton->setAccessibleName(QStringLiteral("Name and face of ") + who);
+    r.NameButton->setAccessibleDescription(
+        QStringLiteral("Choose a picture and a name for this voice"));
+    r.PlayButton->setAccessibleName(QStringLiteral("Play ") + who);
+    r.PlayButton->setAccessibleDescription(
+        QStringLiteral("Speaks the test text with this row's speed and pitch"));
+    r.SpeedSlider->setAccessibleName(QStringLiteral("Speed of ") + who);
+    r.SpeedSlider->setAccessibleDescription(
+        QStringLiteral("Moving it speaks the test text at the new speed"));
+    r.PitchSlider->setAccessibleName(QStringLiteral("Pitch of ") + who);
+    r.PitchSlider->setAccessibleDescription(
+        QStringLiteral("Moving it speaks the test text at the new pitch"));
+    r.SaveButton->setAccessibleName(QStringLiteral("Save ") + who);
+    r.SaveButton->setAccessibleDescription(
+        QStringLiteral("Keeps this speed and pitch and makes it the current voice"));
+    r.ResetButton->setAccessibleName(QStringLiteral("Reset ") + who);
+    r.ResetButton->setAccessibleDescription(
+        QStringLiteral("Sets the sliders back to the voice's defaults"));
+}
+
+void TOptionsVoicePage::FormCreate() {
+    grpOptionsVoiceSettings->hide();
+    btnOptionsAddWords->hide();
+}
+
+void TOptionsVoicePage::ShowFace(int row, TLVUXVoice *voice) {
+    const QImage &face = voice->Picture();
+    FVoiceRows[row].Image->setPixmap(
+        face.isNull() ? QPixmap()
+                      : QPixmap::fromImage(
+                            face.scaled(32, 33, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void TOptionsVoicePage::FormShow() {
+    // Several sliders may move at once, each starting a try-out; an engine that cannot open
+    // is reported once.
+    m_showing = true;
+    m_showError.clear();
+    const QList<TVoiceRowValues> values = VoiceRowsOf(m_main.FLanguage);
+    for (int r = 0; r < kVoiceRows; ++r) {
+        const TVoiceRow &row = FVoiceRows[r];
+        const TVoiceRowValues &v = values[r];
+        const bool has = v.HasVoice;
+        row.Image->setVisible(has);
+        row.NameButton->setVisible(has);
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 row.PlayButton, row.SpeedSlider, row.PitchSlider, row.SaveButton, row.ResetButton})
+            w->setEnabled(has);
+        if (!has) {
+            NameRow(r, QStringLiteral("none"));
+            continue;
+        }
+        ShowFace(r, m_main.FLanguage->Voices(r));
+        row.SpeedSlider->SetRange(v.MinSpeed, v.MaxSpeed);
+        row.SpeedSlider->SetValue(v.Speed);
+        row.PitchSlider->SetRange(v.MinPitch, v.MaxPitch);
+        row.PitchSlider->SetValue(v.Pitch);
+        row.NameButton->setText(ButtonCaption(v.Name));
+        NameRow(r, v.Name);
+    }
+    m_showing = false;
+    if (!m_showError.isEmpty())
+        TApplication::ShowException(m_showError);
+    edtOptionsExcludeCharacters->setText(m_main.FLanguage ? m_main.FLanguage->Exclude()
+                                                          : QString());
+    edtOptionsExcludeCharacters->setModified(false);
+    QPalette pal = memOptionsTest->palette();
+    pal.setColor(QPalette::Base, m_main.PlusMemo1->Color());
+    pal.setColor(QPalette::Text, m_main.PlusMemo1->FontColor());
+    memOptionsTest->setPalette(pal);
+    slbParaDelay->SetValue(m_main.TimerParDelay->interval());
+}
+
+void TOptionsVoicePage::StopMainReading() {
+    if (!m_main.FReading)
+        return;
+    m_main.btnResetClick();
+    WaitUntil([this] { return !m_main.sbtnVCRPause->isEnabled(); }, 15000);
+}
+
+void TOptionsVoicePage::SilenceTryOut() {
+    m_main.ReleaseEngine();
+    m_main.FAsideSpeaking = false;
+}
+
+void TOptionsVoicePage::ReportError(const QString &text) {
+    if (!m_showing)
+        TApplication::ShowException(text);
+    else if (m_showError.isEmpty())
+        m_showError = text;
+}
+
+void TOptionsVoicePage::btnPlayClick(int row) {
+    TLVUXLanguage *language = m_main.FLanguage;
+    if (!language || row < 0 || row >= language->Count())
+        return;
+    TLVUXVoice *voice = language->Voices(row);
+    StopMainReading();
+    TTTS &tts = *m_main.TTS1;
+    try {
+        SilenceTryOut();
+        tts.SetModeName(voice->SAPIName());
+        tts.SetActive(true);
+        if (!tts.Active())
+            throw EError(tts.ActivationError().isEmpty()
+                             ? QStringLiteral("The speech engine cannot be opened")
+                             : tts.ActivationError());
+        tts.SetPitch(FVoiceRows[row].PitchSlider->Value());
+        tts.SetSpeed(FVoiceRows[row].SpeedSlider->Value());
+    } catch (const EError &e) {
+        ReportError(e.message());
+        return;
+    }
+    m_triedOut = true;
+    const QString text = memOptionsTest->toPlainText();
+    // An empty text would never be reported done, and the main window would wait for it.
+    if (text.trimmed().isEmpty())
+        return;
+    m_main.FAsideSpeaking = true;
+    m_main.SpeakText(text);
+}
+
+void TOptionsVoicePage::sbtnOptionsStopClick() {
+    SilenceTryOut();
+}
+
+void TOptionsVoicePage::btnSaveClick(int row) {
+    TLVUXLanguage *language = m_main.FLanguage;
+    if (!language || row < 0 || row >= language->Count())
+        return;
+    TLVUXVoice *voice = language->Voices(row);
+    voice->SetCurrentSpeed(FVoiceRows[row].SpeedSlider->Value());
+    voice->SetCurrentPitch(FVoiceRows[row].PitchSlider->Value());
+    if (voice != m_main.FVoice) {
+        m_main.FVoiceIndex = row;
+        m_main.FVoice = voice;
+    }
+    // A try-out still speaking ends here: the voice change releases the engine, and the
+    // try-out's end would never be reported.
+    if (m_main.FAsideSpeaking)
+        SilenceTryOut();
+    try {
+        m_main.ChangeVoice();
+    } catch (const EError &e) {
+        TApplication::ShowException(e.message());
+    }
+}
+
+void TOptionsVoicePage::btnResetClick(int row) {
+    TLVUXLanguage *language = m_main.FLanguage;
+    if (!language || row < 0 || row >= language->Count())
+        return;
+    TLVUXVoice *voice = language->Voices(row);
+    StopMainReading();
+    SilenceTryOut();
+    // Each slider that moves speaks the test text, so the defaults are heard.
+    FVoiceRows[row].SpeedSlider->SetValue(voice->DefSpeed());
+    FVoiceRows[row].PitchSlider->SetValue(voice->DefPitch());
+}
+
+void TOptionsVoicePage::btnImgClick(int row) {
+    TLVUXLanguage *language = m_main.FLanguage;
+    if (!language || row < 0 || row >= language->Count())
+        return;
+    TLVUXVoice *voice = language->Voices(row);
+    try {
+        if (ChooseFace && ChooseFace(*voice)) {
+            ShowFace(row, voice);
+            if (voice == m_main.FVoice) {
+                const QImage &face = voice->Picture();
+                m_main.imgFace->setPixmap(
+                    face.isNull() ? QPixmap()
+                                  : QPixmap::fromImage(face.scaled(32, 32, Qt::KeepAspectRatio,
+                                                                   Qt::SmoothTransformation)));
+            }
+        }
+    } catch (const EError &e) {
+        TApplication::ShowException(e.message());
+    }
+    const QString old = voice->ScreenName();
+    const std::optional<QString> typed = AskName ? AskName(old) : std::nullopt;
+    const QString name = typed ? StorableVoiceName(*typed, old) : old;
+    voice->SetScreenName(name);
+    FVoiceRows[row].NameButton->setText(ButtonCaption(name));
+    NameRow(row, name);
+    if (voice == m_main.FVoice)
+        m_main.imgFace->setAccessibleName(name);
+}
+
+void TOptionsVoicePage::btnOptionsAddWordsClick() {
+    m_main.TTS1->SetActive(true);
+    TLexiconDialog::Execute(&m_dialog, TApplication::Title(), *m_main.TTS1);
+}
+
+void TOptionsVoicePage::slbParaDelayValueChanged() {
+    m_main.TimerParDelay->setInterval(slbParaDelay->Value());
+}
+
+void TOptionsVoicePage::ApplyExcludeText() {
+    if (!edtOptionsExcludeCharacters->isModified() || !m_main.FLanguage)
+        return;
+    const QString text = edtOptionsExcludeCharacters->text();
+    m_main.FSentences->FExcluded = text;
+    m_main.FLanguage->SetExclude(text);
+    edtOptionsExcludeCharacters->setModified(false);
+    try {
+        m_main.FLanguage->Save();
+    } catch (const EError &e) {
+        TApplication::ShowException(e.message());
+    }
+}
+
+void TOptionsVoicePage::FormClose() {
+    // A try-out still speaking is silenced; the main window's reading then speaks in the
+    // current voice again, not in the one tried last.
+    if (m_main.FReading)
+        return;
+    if (m_main.FAsideSpeaking)
+        SilenceTryOut();
+    if (m_triedOut && m_main.FVoice) {
+        m_main.ReleaseEngine();
+        try {
+            m_main.TTS1->SetModeName(m_main.FVoice->SAPIName());
+        } catch (const EError &e) {
+            TApplication::ShowException(e.message());
+        }
+    }
+    m_triedOut = false;
+}
+
+} // namespace lectavo

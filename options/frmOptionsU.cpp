@@ -1,0 +1,137 @@
+#include "frmOptionsU.h"
+
+#include "Application.h"
+#include "HelpWindow.h"
+#include "MainFormU.h"
+#include "OptionsAppearancePage.h"
+#include "OptionsStartupPage.h"
+#include "OptionsVoicePage.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace lectavo {
+
+void TfrmMain::ConnectOptions() {
+    connect(Options1, &QAction::triggered, this, &TfrmMain::Options1Click);
+    Options1->setStatusTip(
+        QStringLiteral("Voices, the text at start-up, colours and font, and minimizing"));
+}
+
+TfrmOptions *TfrmMain::OptionsDialog() {
+    if (!frmOptions)
+        frmOptions = new TfrmOptions(*this);
+    return frmOptions;
+}
+
+void TfrmMain::Options1Click() {
+    OptionsDialog()->exec();
+}
+
+TfrmOptions::TfrmOptions(TfrmMain &main) : QDialog(&main), m_main(main) {
+    setObjectName(QStringLiteral("frmOptions"));
+    // A fixed frame with only the close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(pal);
+
+    pagControlOptions = new QTabWidget(this);
+    pagControlOptions->setObjectName(QStringLiteral("pagControlOptions"));
+    pagControlOptions->setAccessibleName(QStringLiteral("Option pages"));
+    pagControlOptions->setAccessibleDescription(
+        QStringLiteral("Voice settings, start-up and appearance"));
+    tabVoiceSettings = new TOptionsVoicePage(main, *this);
+    tabStartUp = new TOptionsStartupPage(main, *this);
+    tabAppearance = new TOptionsAppearancePage(main, *this);
+    pagControlOptions->addTab(tabVoiceSettings, QStringLiteral(" Voice Settings"));
+    pagControlOptions->addTab(tabStartUp, QStringLiteral("Startup"));
+    pagControlOptions->addTab(tabAppearance, QStringLiteral("Appearance"));
+
+    btnOptionsOK = new QPushButton(QStringLiteral("Ok"), this);
+    btnOptionsOK->setObjectName(QStringLiteral("btnOptionsOK"));
+    btnOptionsOK->setAccessibleName(QStringLiteral("Ok"));
+    btnOptionsOK->setAccessibleDescription(
+        QStringLiteral("Applies the options and closes the dialog"));
+    btnOptionsOK->setDefault(true);
+    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setAccessibleName(QStringLiteral("Help"));
+    btnHelp->setAccessibleDescription(QStringLiteral("Opens the program's help"));
+    btnHelp->setAutoDefault(false);
+    connect(btnOptionsOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnHelp, &QPushButton::clicked, this, &TfrmOptions::btnHelpClick);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOptionsOK);
+    buttons->addWidget(btnHelp);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(pagControlOptions);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    FormCreate();
+}
+
+TfrmOptions::~TfrmOptions() = default;
+
+void TfrmOptions::FormCreate() {
+    tabVoiceSettings->FormCreate();
+    tabAppearance->FormCreate();
+    setWindowTitle(QStringLiteral("Options - ") + TApplication::Title());
+    setAccessibleName(windowTitle());
+    setAccessibleDescription(QStringLiteral("Options of the program"));
+}
+
+void TfrmOptions::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    if (e->spontaneous())
+        return;
+    // Centred on the screen the main window is on.
+    QScreen *screen = m_main.screen() ? m_main.screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    FormShow();
+}
+
+void TfrmOptions::FormShow() {
+    tabVoiceSettings->FormShow();
+}
+
+void TfrmOptions::done(int) {
+    FormClose();
+    QDialog::done(QDialog::Accepted);
+}
+
+void TfrmOptions::FormClose() {
+    // The exclude text first, then the start-up values (only when that page was seen in this
+    // showing), then the appearance (from its first showing on), and the engine last.
+    tabVoiceSettings->ApplyExcludeText();
+    if (FStartupShown)
+        tabStartUp->CloseSteps();
+    FStartupShown = false;
+    if (FAppearanceShown)
+        tabAppearance->CloseSteps();
+    tabVoiceSettings->FormClose();
+}
+
+void TfrmOptions::btnHelpClick() {
+    QString error;
+    if (!ShowHelp(this, m_main.FProgramDir, &error))
+        TApplication::ShowException(error);
+}
+
+} // namespace lectavo
