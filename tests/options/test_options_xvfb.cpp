@@ -53,6 +53,15 @@ private Q_SLOTS:
             poll.stop();
             title = d->windowTitle();
             QTabBar *tabs = d->pagControlOptions->tabBar();
+            // The two other pages as they look, for a person to check.
+            for (int page : {0, 1}) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+                QTest::qWait(200);
+                QProcess::execute(
+                    QStringLiteral("import"),
+                    {QStringLiteral("-window"), QStringLiteral("root"),
+                     QStringLiteral(LECTAVO_BINARY_DIR "/Testing/options-page-%1.png").arg(page)});
+            }
             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
             QTest::mouseClick(d->tabAppearance->btnLowVision, Qt::LeftButton);
             QTest::qWait(300); // let it paint
