@@ -5,6 +5,9 @@
 #include "AppFixture.h"
 #include "ModalAnswers.h"
 
+#include "HelpCore.h"
+#include "HelpWindow.h"
+
 #include "LVUXLang.h"
 #include "OptionsAppearancePage.h"
 #include "OptionsRules.h"
@@ -157,6 +160,30 @@ private Q_SLOTS:
             }
             D().close();
         }
+    }
+
+    // The Help button opens the help in a window of the dialog, or says why it cannot.
+    void helpButton_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("help installed") << true;
+        QTest::newRow("help missing") << false;
+    }
+    void helpButton() {
+        QFETCH(bool, installed);
+        Open();
+        if (installed) {
+            QVERIFY(QDir().mkpath(HelpFolder(F().FProgramDir)));
+            for (const char *name : {"lvplus.qhc", "lvplus.qch"})
+                QVERIFY(
+                    QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/Help/") + QLatin1String(name),
+                                HelpFolder(F().FProgramDir) + QLatin1String(name)));
+        }
+        Show();
+        D().btnHelp->click();
+        const auto windows = D().findChildren<THelpWindow *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(windows.size(), installed ? 1 : 0);
+        QCOMPARE(m_dir->Errors.size(), installed ? 0 : 1);
+        QVERIFY(D().isVisible());
     }
 
     // Each row is one way the Startup and Appearance pages must behave.
