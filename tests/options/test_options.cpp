@@ -201,7 +201,10 @@ private Q_SLOTS:
               "closing without visiting Startup changes no start-up setting",
               "the low-vision scheme reaches the editor at close, links untouched",
               "appearance is re-applied after the page was once shown",
-              "appearance never shown leaves the editor alone", "minimize to the tray"})
+              "appearance never shown leaves the editor alone", "minimize to the tray",
+              "a custom colour reaches the preview and the editor at close",
+              "a cancelled custom colour keeps the colour",
+              "a chosen font reaches the editor at close"})
             QTest::newRow(s) << QString::fromLatin1(s);
     }
     void startupAndAppearance() {
@@ -339,6 +342,40 @@ private Q_SLOTS:
             A().MinTypeItems->button(1)->click();
             D().close();
             QVERIFY(F().FTrayIcon);
+        } else if (is("a custom colour reaches the preview and the editor at close")) {
+            Show(&A());
+            TColorPickerButton *picker = A().clrFullBackColor;
+            picker->AskCustom = [](const QColor &) { return QColor(1, 2, 3); };
+            Q_EMIT picker->activated(picker->count() - 1);
+            QCOMPARE(A().pmuFullScreen->Color(), QColor(1, 2, 3));
+            QCOMPARE(picker->currentText(), QStringLiteral("Custom"));
+            D().close();
+            QCOMPARE(F().FDisplayScheme.Background, ValueFromColor(QColor(1, 2, 3)));
+            QCOMPARE(Memo().Color(), QColor(1, 2, 3));
+        } else if (is("a cancelled custom colour keeps the colour")) {
+            Show(&A());
+            TColorPickerButton *picker = A().clrFullTextColor;
+            const QColor before = A().pmuFullScreen->FontColor();
+            picker->AskCustom = [](const QColor &) { return QColor(); };
+            Q_EMIT picker->activated(picker->count() - 1);
+            QCOMPARE(picker->SelectedColor(), before);
+            QCOMPARE(A().pmuFullScreen->FontColor(), before);
+        } else if (is("a chosen font reaches the editor at close")) {
+            Show(&A());
+            A().AskFont = [](const QFont &current) -> std::optional<QFont> {
+                QFont f = current;
+                f.setFamily(QStringLiteral("DejaVu Serif"));
+                f.setPointSize(21);
+                f.setItalic(true);
+                return f;
+            };
+            A().btnFullFont->click();
+            QCOMPARE(A().pmuFullScreen->Font().pointSize(), 21);
+            D().close();
+            QCOMPARE(F().FDisplayScheme.TextFont.Name, QStringLiteral("DejaVu Serif"));
+            QCOMPARE(F().FDisplayScheme.TextFont.Size, 21);
+            QCOMPARE(F().FDisplayScheme.TextFont.Style, int(fsItalic));
+            QCOMPARE(Memo().Font().pointSize(), 21);
         } else {
             QFAIL("unknown scenario");
         }
