@@ -29,17 +29,6 @@ void SplitOption(const QString &arg, QString &name, QString &value) {
 
 } // namespace
 
-bool IsExportCommandLine(const QStringList &args) {
-    for (const QString &arg : args) {
-        if (arg == QLatin1String("--"))
-            return false;
-        if (arg == QLatin1String("--export") || arg.startsWith(QLatin1String("--export=")) ||
-            arg == QLatin1String("--list-voices"))
-            return true;
-    }
-    return false;
-}
-
 bool ParseExportArguments(const QStringList &args, TExportCommand &command, QString *error) {
     command = TExportCommand();
     bool exportGiven = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioExport.h"
+#include "ExportSwitch.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,10 +30,6 @@ inline constexpr int kExportMaxSpeed = 450;
 // Parses the arguments (without the program's name). False with a message for the user in
 // *error when they are not a complete, valid command.
 bool ParseExportArguments(const QStringList &args, TExportCommand &command, QString *error);
-
-// Whether the arguments ask for this command line rather than the window: any argument before
-// "--" that is --export, --export=..., or --list-voices.
-bool IsExportCommandLine(const QStringList &args);
 
 // The usage text printed by --help and after an argument error.
 QString ExportUsage(const QString &programName);
