@@ -43,6 +43,7 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     siLangDispatcher1 = std::make_unique<TsiLangDispatcher>();
     ConnectReading();
     ConnectPrinting();
+    ConnectExport();
     connect(btnPreviousFace, &TSpeedButton::OnClick, this, &TfrmMain::btnPreviousFaceClick);
     connect(btnNextFace, &TSpeedButton::OnClick, this, &TfrmMain::btnNextFaceClick);
     connect(AbVSlider1, &TAbVSlider::OnValueChanged, this, &TfrmMain::AbVSlider1ValueChanged);
