@@ -339,11 +339,33 @@ struct ExportState {
     }
 };
 
+// Set once by one thread, waited for by another. Shared, so the thread that sets it still owns
+// it while it lets go of the lock, even if the waiter has already returned.
+class DoneSignal {
+public:
+    void Set() {
+        std::lock_guard lock(m_mutex);
+        m_set = true;
+        m_changed.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_set; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_set = false;
+};
+
 // Receives one piece's sound from the engine and writes it straight to the file.
 class PieceSink final : public SpeechSink {
 public:
-    PieceSink(ExportState &state, const TExportPiece &piece, const TSpokenText &spoken)
-        : m_state(state), m_piece(piece), m_spoken(spoken), m_start(state.written) {}
+    PieceSink(ExportState &state, const TExportPiece &piece, TSpokenText spoken,
+              std::function<bool(PieceSink &)> finished, std::shared_ptr<DoneSignal> over)
+        : m_state(state), m_piece(piece), m_spoken(std::move(spoken)), m_start(state.written),
+          m_finished(std::move(finished)), m_over(std::move(over)) {}
 
     bool Audio(const qint16 *samples, qsizetype count) override {
         if (m_failed || m_state.Cancelled())
@@ -380,17 +402,18 @@ public:
         m_lastOriginal = original;
     }
 
+    // The next piece is started from here, on the engine's thread, so the engine goes on
+    // without waiting for another thread to wake up.
+    // m_finished returns true when the export is over; the signal is then the last thing
+    // touched, through a reference held here.
     void Finished() override {
-        std::lock_guard lock(m_mutex);
-        m_finished = true;
-        m_done.notify_all();
+        const std::shared_ptr<DoneSignal> over = m_over;
+        if (m_finished(*this))
+            over->Set();
     }
 
-    void WaitFinished() {
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return m_finished; });
-    }
-
+    const TExportPiece &Piece() const { return m_piece; }
+    const QString &Spoken() const { return m_spoken.spoken; }
     bool Failed() const { return m_failed; }
     qint64 Start() const { return m_start; }
     qint64 AudibleEnd() const { return m_start + m_audibleEnd; }
@@ -404,16 +427,15 @@ public:
 private:
     ExportState &m_state;
     const TExportPiece &m_piece;
-    const TSpokenText &m_spoken;
+    const TSpokenText m_spoken;
     const qint64 m_start;
+    std::function<bool(PieceSink &)> m_finished;
+    std::shared_ptr<DoneSignal> m_over;
     qint64 m_count = 0;
     qint64 m_audibleEnd = 0;
     qsizetype m_lastOriginal = 0;
     bool m_failed = false;
     std::vector<WordAt> m_words;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
 };
 
 bool IsBlank(const QString &text) {
@@ -512,31 +534,47 @@ TExportResult RunExport(const TExportRequest &request,
     settings.pitch = request.pitch;
     const qint64 pauseSamples = qint64(std::max(0, request.paragraphPauseMs)) * rate / 1000;
 
+    // The pieces are spoken one after another, each started when the one before is finished,
+    // from the engine's own thread; this thread waits for the last. Both steps return true when
+    // the export is over (ok says how).
     bool ok = true;
-    for (const TExportPiece &piece : pieces) {
-        if (state.Cancelled())
-            break;
-        if (piece.pauseBefore && state.written > 0) {
-            if (!state.writer.WriteSilence(pauseSamples, &state.error)) {
-                ok = false;
-                break;
-            }
-            state.written += pauseSamples;
-        }
-        if (IsBlank(piece.spoken))
-            continue;
-        const TSpokenText spoken = request.lexicon.Apply(piece.spoken);
-        auto sink = std::make_shared<PieceSink>(state, piece, spoken);
-        engine->Start(spoken.spoken, settings, sink);
-        sink->WaitFinished();
-        if (sink->Failed()) {
+    size_t next = 0;
+    const auto over = std::make_shared<DoneSignal>();
+    std::function<bool()> startNext;
+    const std::function<bool(PieceSink &)> pieceDone = [&](PieceSink &sink) {
+        if (sink.Failed()) {
             ok = false;
-            break;
+            return true;
         }
         if (state.Cancelled())
-            break;
-        AddCues(piece, *sink, result.cues);
-    }
+            return true;
+        AddCues(sink.Piece(), sink, result.cues);
+        return startNext();
+    };
+    startNext = [&] {
+        for (; next < pieces.size(); ++next) {
+            const TExportPiece &piece = pieces[next];
+            if (state.Cancelled())
+                return true;
+            if (piece.pauseBefore && state.written > 0) {
+                if (!state.writer.WriteSilence(pauseSamples, &state.error)) {
+                    ok = false;
+                    return true;
+                }
+                state.written += pauseSamples;
+            }
+            if (IsBlank(piece.spoken))
+                continue;
+            ++next;
+            auto sink = std::make_shared<PieceSink>(
+                state, piece, request.lexicon.Apply(piece.spoken), pieceDone, over);
+            engine->Start(sink->Spoken(), settings, sink);
+            return false;
+        }
+        return true;
+    };
+    if (!startNext())
+        over->Wait();
     engine->Close();
     if (state.Cancelled()) {
         state.writer.Discard();

@@ -236,11 +236,24 @@ bool TAudioFileWriter::Write(const qint16 *samples, qsizetype count, QString *er
         *error = QStringLiteral("The audio file is not open.");
         return false;
     }
-    if (!m_resampler)
-        return WriteRaw(samples, count, error);
-    m_resampled.clear();
-    m_resampler->Push(samples, count, m_resampled);
-    return WriteRaw(m_resampled.data(), qsizetype(m_resampled.size()), error);
+    if (m_resampler) {
+        m_resampled.clear();
+        m_resampler->Push(samples, count, m_resampled);
+        samples = m_resampled.data();
+        count = qsizetype(m_resampled.size());
+    }
+    // Gathered into large blocks: the engine hands over a few thousand samples at a time, and
+    // a system call for each would cost more than the writing itself.
+    m_pending.insert(m_pending.end(), samples, samples + count);
+    if (m_pending.size() < kBlock)
+        return true;
+    return FlushPending(error);
+}
+
+bool TAudioFileWriter::FlushPending(QString *error) {
+    const bool ok = WriteRaw(m_pending.data(), qsizetype(m_pending.size()), error);
+    m_pending.clear();
+    return ok;
 }
 
 bool TAudioFileWriter::WriteSilence(qint64 count, QString *error) {
@@ -262,10 +275,11 @@ bool TAudioFileWriter::Commit(QString *error) {
     if (m_resampler) {
         m_resampled.clear();
         m_resampler->Flush(m_resampled);
-        if (!WriteRaw(m_resampled.data(), qsizetype(m_resampled.size()), error)) {
-            Discard();
-            return false;
-        }
+        m_pending.insert(m_pending.end(), m_resampled.begin(), m_resampled.end());
+    }
+    if (!FlushPending(error)) {
+        Discard();
+        return false;
     }
     errno = 0;
     const int closed = sf_close(m_file->handle);
@@ -313,6 +327,7 @@ void TAudioFileWriter::Discard() {
         m_tempPath.clear();
     }
     m_resampler.reset();
+    m_pending.clear();
 }
 
 } // namespace lectavo

@@ -55,6 +55,8 @@ public:
 
 private:
     bool WriteRaw(const qint16 *samples, qsizetype count, QString *error);
+    bool FlushPending(QString *error);
+    static constexpr size_t kBlock = 1 << 16; // samples gathered before they are written
     QString WriteError() const;
 
     struct SndFile;
@@ -65,6 +67,7 @@ private:
     int m_fileRate = 0;
     std::unique_ptr<TResampler> m_resampler;
     std::vector<qint16> m_resampled;
+    std::vector<qint16> m_pending;
 };
 
 } // namespace lectavo
