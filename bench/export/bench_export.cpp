@@ -6,7 +6,8 @@
 // run, trials alternating:
 //   - the espeak-ng program writing a WAV file (espeak-ng -w), a process of its own;
 //   - lectavo-export writing a WAV file, a process of its own (both pay their start-up);
-//   - the export library inside this process, WAV, MP3 and Opus;
+//   - the export library inside this process, WAV (sentence by sentence, as Play reads, and the
+//     whole text as one, as Play selection reads a selection), MP3 and Opus;
 //   - the time from starting an export to its first progress report.
 // Prints medians and the throughput ratio (espeak-ng's time over ours: 1 is as fast, above 1
 // faster). All times are wall-clock, on the steady clock.
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -53,8 +55,17 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double RunProcess(const QString &program, const QStringList &args) {
+double ChildrenCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall-clock seconds; *cpu receives the process's processor time (user and system).
+double RunProcess(const QString &program, const QStringList &args, double *cpu = nullptr) {
     QProcess p;
+    const double cpuBefore = ChildrenCpuSeconds();
     QElapsedTimer t;
     t.start();
     p.start(program, args);
@@ -63,7 +74,10 @@ double RunProcess(const QString &program, const QStringList &args) {
                      p.readAllStandardError().constData());
         std::exit(1);
     }
-    return double(t.nsecsElapsed()) / 1e9;
+    const double wall = double(t.nsecsElapsed()) / 1e9;
+    if (cpu)
+        *cpu = ChildrenCpuSeconds() - cpuBefore;
+    return wall;
 }
 
 struct InProcess {
@@ -72,9 +86,10 @@ struct InProcess {
     double audioSeconds = 0;
 };
 
-InProcess RunInProcess(const QString &text, const QString &path) {
+InProcess RunInProcess(const QString &text, const QString &path, bool onePiece = false) {
     TExportRequest request;
     request.text = text;
+    request.selectionOnly = onePiece;
     request.voice = QStringLiteral("en-us");
     request.speed = 175;
     request.outputPath = path;
@@ -120,32 +135,44 @@ int main(int argc, char **argv) {
                 QStringLiteral("-f"), textFile});
     RunInProcess(text, dir.filePath(QStringLiteral("warm.wav")));
 
-    std::vector<double> espeak, ours, library, mp3, opus, first;
+    std::vector<double> espeak, ours, library, whole, mp3, opus, first, espeakCpu, oursCpu;
+    double cpu = 0;
     double audio = 0;
     for (int i = 0; i < trials; ++i) {
         espeak.push_back(
             RunProcess(QStringLiteral("espeak-ng"),
                        {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"),
                         QStringLiteral("175"), QStringLiteral("-w"),
-                        dir.filePath(QStringLiteral("e.wav")), QStringLiteral("-f"), textFile}));
+                        dir.filePath(QStringLiteral("e.wav")), QStringLiteral("-f"), textFile},
+                       &cpu));
+        espeakCpu.push_back(cpu);
         ours.push_back(
-            RunProcess(exporter, {QStringLiteral("--export"), dir.filePath(QStringLiteral("o.wav")),
-                                  QStringLiteral("--voice"), QStringLiteral("en-us"),
-                                  QStringLiteral("--speed"), QStringLiteral("175"), textFile}));
+            RunProcess(exporter,
+                       {QStringLiteral("--export"), dir.filePath(QStringLiteral("o.wav")),
+                        QStringLiteral("--voice"), QStringLiteral("en-us"),
+                        QStringLiteral("--speed"), QStringLiteral("175"), textFile},
+                       &cpu));
+        oursCpu.push_back(cpu);
         const InProcess wav = RunInProcess(text, dir.filePath(QStringLiteral("l.wav")));
         library.push_back(wav.seconds);
         first.push_back(wav.firstProgress);
         audio = wav.audioSeconds;
+        whole.push_back(RunInProcess(text, dir.filePath(QStringLiteral("w.wav")), true).seconds);
         mp3.push_back(RunInProcess(text, dir.filePath(QStringLiteral("l.mp3"))).seconds);
         opus.push_back(RunInProcess(text, dir.filePath(QStringLiteral("l.opus"))).seconds);
     }
     const double e = Median(espeak), o = Median(ours), l = Median(library);
     std::printf("16000 characters, en-us at 175 wpm, %.1f s of audio, %d trials (medians)\n", audio,
                 trials);
-    std::printf("espeak-ng -w (process)          %8.3f s\n", e);
-    std::printf("lectavo-export, WAV (process)   %8.3f s   ratio %.2f\n", o, e / o);
+    std::printf("espeak-ng -w (process)          %8.3f s   processor %.3f s\n", e,
+                Median(espeakCpu));
+    std::printf("lectavo-export, WAV (process)   %8.3f s   processor %.3f s   ratio %.2f, by "
+                "processor time %.2f\n",
+                o, Median(oursCpu), e / o, Median(espeakCpu) / Median(oursCpu));
     std::printf("export library, WAV             %8.3f s   ratio %.2f   %.0fx real time\n", l,
                 e / l, audio / l);
+    std::printf("the same as one text (a selection) %5.3f s   ratio %.2f\n", Median(whole),
+                e / Median(whole));
     std::printf("export library, MP3             %8.3f s   %.0fx real time\n", Median(mp3),
                 audio / Median(mp3));
     std::printf("export library, Opus            %8.3f s   %.0fx real time\n", Median(opus),
