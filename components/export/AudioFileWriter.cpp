@@ -89,8 +89,41 @@ void TResampler::Flush(std::vector<qint16> &out) {
 
 // --- The file -----------------------------------------------------------------------------------
 
+// The file as libsndfile sees it: its own reads and writes on our descriptor, so a write that
+// fails is always noticed (libsndfile's MP3 and Opus encoders do not pass such failures on).
 struct TAudioFileWriter::SndFile {
     SNDFILE *handle = nullptr;
+    int fd = -1;
+    int error = 0; // errno of the first failed write, 0 while none failed
+
+    static SndFile &Of(void *user) { return *static_cast<SndFile *>(user); }
+    static sf_count_t Length(void *user) {
+        struct stat st {};
+        return ::fstat(Of(user).fd, &st) == 0 ? sf_count_t(st.st_size) : -1;
+    }
+    static sf_count_t Seek(sf_count_t offset, int whence, void *user) {
+        return sf_count_t(::lseek(Of(user).fd, off_t(offset), whence));
+    }
+    static sf_count_t Read(void *ptr, sf_count_t count, void *user) {
+        const ssize_t n = ::read(Of(user).fd, ptr, size_t(count));
+        return n < 0 ? 0 : sf_count_t(n);
+    }
+    static sf_count_t Write(const void *ptr, sf_count_t count, void *user) {
+        SndFile &f = Of(user);
+        const char *p = static_cast<const char *>(ptr);
+        sf_count_t done = 0;
+        while (done < count && f.error == 0) {
+            const ssize_t n = ::write(f.fd, p + done, size_t(count - done));
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                f.error = n < 0 ? errno : ENOSPC; // nothing written: the device is full
+        }
+        return done;
+    }
+    static sf_count_t Tell(void *user) { return sf_count_t(::lseek(Of(user).fd, 0, SEEK_CUR)); }
 };
 
 namespace {
@@ -191,7 +224,11 @@ bool TAudioFileWriter::Open(const QString &path, TAudioFormat format, int sample
     }
     ::fchmod(m_fd, mode);
 
-    m_file->handle = sf_open_fd(m_fd, SFM_WRITE, &info, SF_FALSE);
+    m_file->fd = m_fd;
+    m_file->error = 0;
+    static SF_VIRTUAL_IO io = {&SndFile::Length, &SndFile::Seek, &SndFile::Read, &SndFile::Write,
+                               &SndFile::Tell};
+    m_file->handle = sf_open_virtual(&io, SFM_WRITE, &info, m_file);
     if (!m_file->handle) {
         *error = QStringLiteral("Cannot write %1 files here: %2")
                      .arg(AudioFormatExtension(format).toUpper(),
@@ -211,7 +248,7 @@ bool TAudioFileWriter::Open(const QString &path, TAudioFormat format, int sample
 }
 
 QString TAudioFileWriter::WriteError() const {
-    const int e = errno;
+    const int e = m_file->error;
     const QString reason =
         e != 0 ? SystemReason(e) : QString::fromLocal8Bit(sf_strerror(m_file->handle));
     return QStringLiteral("Could not write %1: %2.").arg(QDir::toNativeSeparators(m_path), reason);
@@ -220,9 +257,8 @@ QString TAudioFileWriter::WriteError() const {
 bool TAudioFileWriter::WriteRaw(const qint16 *samples, qsizetype count, QString *error) {
     qsizetype done = 0;
     while (done < count) {
-        errno = 0;
         const sf_count_t n = sf_write_short(m_file->handle, samples + done, count - done);
-        if (n <= 0) {
+        if (n <= 0 || m_file->error != 0) {
             *error = WriteError();
             return false;
         }
@@ -281,14 +317,13 @@ bool TAudioFileWriter::Commit(QString *error) {
         Discard();
         return false;
     }
-    errno = 0;
     const int closed = sf_close(m_file->handle);
     m_file->handle = nullptr;
-    if (closed != 0) {
-        *error =
-            QStringLiteral("Could not finish %1: %2.")
-                .arg(QDir::toNativeSeparators(m_path),
-                     errno ? SystemReason(errno) : QString::fromLocal8Bit(sf_error_number(closed)));
+    if (closed != 0 || m_file->error != 0) {
+        *error = QStringLiteral("Could not finish %1: %2.")
+                     .arg(QDir::toNativeSeparators(m_path),
+                          m_file->error ? SystemReason(m_file->error)
+                                        : QString::fromLocal8Bit(sf_error_number(closed)));
         Discard();
         return false;
     }

@@ -303,6 +303,19 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
         return 1;
     }
 
+    // The text being read is never written over by the audio or the subtitles.
+    if (command.input != QLatin1String("-")) {
+        const QString source = QFileInfo(command.input).canonicalFilePath();
+        for (const QString &target :
+             {command.output, SubtitlePathFor(command.output, command.subtitles)}) {
+            if (!target.isEmpty() && QFileInfo(target).canonicalFilePath() == source) {
+                Print(stderr, QStringLiteral("%1: %2 would be written over the text being read.\n")
+                                  .arg(programName, target));
+                return 1;
+            }
+        }
+    }
+
     TExportRequest request;
     request.text = text;
     request.voice = voice.modeName;

@@ -201,6 +201,8 @@ private Q_SLOTS:
     void parseArguments_data();
     void parseArguments();
     void commandLineInAPipe();
+    void commandLineFailures_data();
+    void commandLineFailures();
 
 private:
     // Frames the speech component's WAV output writes for these texts spoken one after another.
@@ -723,6 +725,60 @@ void TestExport::commandLineInAPipe() {
     QVERIFY(QString::fromLocal8Bit(bad.readAllStandardError())
                 .contains(QStringLiteral("no voice named")));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.wav"))));
+}
+
+void TestExport::commandLineFailures_data() {
+    // A shell command run in a folder holding text.txt and talk.mp3 (an older file); $0 is the
+    // program.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the disk refuses more, midway")
+        << "trap '' XFSZ; ulimit -f 40; exec \"$0\" --export talk.mp3 text.txt" << 1
+        << "Could not write";
+    QTest::newRow("the subtitles would replace the text")
+        << "exec \"$0\" --export text.wav --subtitles srt text.srt" << 1 << "written over the text";
+    QTest::newRow("unknown format")
+        << "exec \"$0\" --export talk.aiff text.txt" << 2 << "Unknown audio format";
+    QTest::newRow("no text") << "exec \"$0\" --export talk.wav missing.txt" << 1
+                             << "cannot read missing.txt";
+}
+
+void TestExport::commandLineFailures() {
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QString text;
+    for (int i = 0; i < 20; ++i)
+        text += kText + QStringLiteral("\n");
+    for (const char *name : {"text.txt", "text.srt"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    {
+        QFile old(dir.filePath(QStringLiteral("talk.mp3")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    QProcess shell;
+    shell.setWorkingDirectory(dir.path());
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, ProgramPath("lectavo")});
+    QVERIFY(shell.waitForFinished(60000));
+    const QString error = QString::fromLocal8Bit(shell.readAllStandardError());
+    QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(shell.exitCode(), exitCode);
+    QVERIFY2(error.contains(message), qPrintable(error));
+    // Nothing new in the folder, and the files there are as they were.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"talk.mp3", "text.srt", "text.txt"}));
+    QFile old(dir.filePath(QStringLiteral("talk.mp3")));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+    QFile srt(dir.filePath(QStringLiteral("text.srt")));
+    QVERIFY(srt.open(QIODevice::ReadOnly));
+    QCOMPARE(srt.readAll(), text.toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestExport)
