@@ -95,19 +95,25 @@ private:
     void ShowProgress(const TExportProgress &p) {
         if (!m_progress || m_cancel)
             return;
-        m_progress->setValue(int(p.done * 1000));
         const QString name = QFileInfo(m_request.outputPath).fileName();
         const QString left = p.secondsLeft < 0
                                  ? QString()
                                  : QStringLiteral(", about %1 left").arg(Minutes(p.secondsLeft));
         m_progress->setLabelText(
             QStringLiteral("Saving %1: %2% done%3").arg(name).arg(int(p.done * 100)).arg(left));
+        // Last: on a modal dialog setValue handles pending events, the end of the export among
+        // them.
+        m_progress->setValue(int(p.done * 1000));
     }
 
     void Finish(const TExportResult &result) {
         if (m_worker.joinable())
             m_worker.join();
-        delete m_progress;
+        // Later, not now: this may run inside the dialog's own setValue.
+        if (m_progress) {
+            m_progress->hide();
+            m_progress->deleteLater();
+        }
         if (!result.ok && !result.cancelled)
             TApplication::ShowException(result.error);
         deleteLater();
