@@ -57,6 +57,12 @@ QStringList AudioFormatExtensions() {
             QStringLiteral("opus"), QStringLiteral("mp3")};
 }
 
+QString ExtensionList() {
+    QStringList list = AudioFormatExtensions();
+    const QString last = list.takeLast();
+    return u'.' + list.join(QStringLiteral(", .")) + QStringLiteral(" or .") + last;
+}
+
 bool SubtitleFormatFromName(const QString &name, TSubtitleFormat &format) {
     const QString n = name.trimmed().toLower();
     if (n == QLatin1String("none"))
@@ -494,9 +500,8 @@ TExportResult RunExport(const TExportRequest &request,
     TAudioFormat format;
     if (!AudioFormatForFile(request.outputPath, format)) {
         result.error = QStringLiteral("Unknown audio format \"%1\": the file name must end in "
-                                      ".%2.")
-                           .arg(QFileInfo(request.outputPath).suffix(),
-                                AudioFormatExtensions().join(QStringLiteral(", .")));
+                                      "%2.")
+                           .arg(QFileInfo(request.outputPath).suffix(), ExtensionList());
         return result;
     }
     QString error;

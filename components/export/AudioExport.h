@@ -27,6 +27,8 @@ bool AudioFormatForFile(const QString &path, TAudioFormat &format);
 QString AudioFormatExtension(TAudioFormat format);
 // The extensions the save dialog offers and the error messages list.
 QStringList AudioFormatExtensions();
+// They as a message says them: ".wav, .flac, .ogg, .opus or .mp3".
+QString ExtensionList();
 // "srt", "vtt" or "lrc" (any letter case) and "none"; false for anything else.
 bool SubtitleFormatFromName(const QString &name, TSubtitleFormat &format);
 QString SubtitleExtension(TSubtitleFormat format); // empty for None

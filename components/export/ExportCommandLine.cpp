@@ -35,6 +35,15 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
     bool listGiven = false;
     bool optionsEnded = false;
     QStringList inputs;
+    // A request for help wins wherever it stands among the options.
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--"))
+            break;
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            command.action = TExportCommand::Action::Help;
+            return true;
+        }
+    }
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
         if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(u'-')) {
@@ -47,10 +56,6 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
         }
         QString name, value;
         SplitOption(arg, name, value);
-        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
-            command.action = TExportCommand::Action::Help;
-            return true;
-        }
         if (name == QLatin1String("--list-voices")) {
             if (!value.isNull()) {
                 *error = QStringLiteral("--list-voices takes no value.");
@@ -87,8 +92,8 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
             TAudioFormat format;
             if (!AudioFormatForFile(value, format)) {
                 *error = QStringLiteral("Unknown audio format for \"%1\": the file name must end "
-                                        "in .%2.")
-                             .arg(value, AudioFormatExtensions().join(QStringLiteral(", .")));
+                                        "in %2.")
+                             .arg(value, ExtensionList());
                 return false;
             }
         } else if (name == QLatin1String("--voice")) {

@@ -611,6 +611,9 @@ void TestExport::parseArguments_data() {
     QTest::newRow("-- ends options") << S("--export o.flac -- --odd-name") << true << "o.flac"
                                      << "--odd-name"
                                      << "" << 0 << int(TSubtitleFormat::None);
+    QTest::newRow("help wins, also as a value") << S("--export --help") << true << ""
+                                                << ""
+                                                << "" << 0 << int(TSubtitleFormat::None);
     QTest::newRow("unknown format") << S("--export o.aiff x") << false << "Unknown audio format"
                                     << ""
                                     << "" << 0 << 0;
@@ -658,6 +661,10 @@ void TestExport::parseArguments() {
     QVERIFY(IsExportCommandLine(args));
     if (!ok) {
         QVERIFY2(error.contains(output), qPrintable(error));
+        return;
+    }
+    if (args.contains(QStringLiteral("--help"))) {
+        QCOMPARE(command.action, TExportCommand::Action::Help);
         return;
     }
     QCOMPARE(command.action, TExportCommand::Action::Export);
