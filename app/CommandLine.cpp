@@ -105,6 +105,9 @@ QString CommandLineHelp(const QString &programName) {
                "  /ACTION=word    when the reading ends: CLOSE the program or MINIMIZE it\n"
                "  -h, --help      show this text\n"
                "  --version       show the version\n"
+               "  --export OUT.ext [--voice NAME] [--speed WPM] [--subtitles srt|vtt|lrc] FILE|-\n"
+               "                  save the reading as audio, without a window (--export --help)\n"
+               "  --list-voices   list the voices --export takes\n"
                "\n"
                "Switch names may be written in any letter case. The first document given wins;\n"
                "of /CLIP and a document, the one given last decides what is read.\n")

@@ -50,6 +50,7 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     ConnectHelp();
     ConnectDisplay();
     ConnectOptions();
+    ConnectExport();
     connect(btnPreviousFace, &TSpeedButton::OnClick, this, &TfrmMain::btnPreviousFaceClick);
     connect(btnNextFace, &TSpeedButton::OnClick, this, &TfrmMain::btnNextFaceClick);
     connect(AbVSlider1, &TAbVSlider::OnValueChanged, this, &TfrmMain::AbVSlider1ValueChanged);

@@ -290,6 +290,13 @@ public:
     void mnuSamplesClick(QObject *sender);
     void mnuHelpWebSiteClick();
     void About1Click();
+    // --- Saving as audio (documents/ExportAudio.cpp) --------------------------------------------
+    // File > "Save as audio...", placed after "Save As...".
+    QAction *SaveAsAudio1 = nullptr;
+    // Adds the menu item; called once from the constructor.
+    void ConnectExport();
+    // Asks for the file and the subtitles, then saves on a worker thread with a progress dialog.
+    void SaveAsAudio1Click();
 
     // Handlers of the private messages.
     void WMMemoSelMove(TMessageEvent *msg);

@@ -5,6 +5,7 @@
 
 #include "AppTypes.h"
 #include "CommandLine.h"
+#include "ExportSwitch.h"
 #include "OneInstance.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,29 @@
 
 using namespace lectavo;
 
+// Saving a reading as audio (--export, --list-voices) needs no window and never hands off: the
+// export program beside this one takes over. Returns -1 when the arguments are for the window,
+// else only when the export program could not be started.
+static int RunExportProgram(int argc, char **argv) {
+    QByteArray exporter;
+    {
+        QCoreApplication app(argc, argv);
+        if (!IsExportCommandLine(app.arguments().mid(1)))
+            return -1;
+        exporter = QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                     QStringLiteral("/lectavo-export"));
+        ::setenv("LECTAVO_PROGRAM_NAME",
+                 QFileInfo(app.arguments().value(0)).fileName().toLocal8Bit().constData(), 1);
+    }
+    ::execv(exporter.constData(), argv);
+    std::fprintf(stderr, "lectavo: cannot start %s: %s\n", exporter.constData(),
+                 std::strerror(errno));
+    return 1;
+}
+
 int main(int argc, char **argv) {
+    if (const int exported = RunExportProgram(argc, argv); exported >= 0)
+        return exported;
     if (AnswerInfoSwitches(argc, argv))
         return 0;
 

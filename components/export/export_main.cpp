@@ -1,0 +1,17 @@
+// "lectavo-export": saves a reading as audio without a window. The program "lectavo" replaces
+// itself with this one when its arguments ask for --export or --list-voices, so that command
+// line never hands off to a running copy and loads no widget library.
+
+#include "ExportCommandLine.h"
+
+#include <QCoreApplication>
+#include <cstdlib>
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QString name = qEnvironmentVariableIsSet("LECTAVO_PROGRAM_NAME")
+                             ? qEnvironmentVariable("LECTAVO_PROGRAM_NAME")
+                             : QStringLiteral("lectavo");
+    return lectavo::RunExportCommand(args, name);
+}
