@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program file "lectavo". A later start hands its arguments to the copy already running
 // and ends; this file links only Qt Core and Network, so that costs little more than the
 // connection. Otherwise it replaces itself with the window program beside it, telling it what

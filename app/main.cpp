@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppTypes.h"
 #include "Application.h"
 #include "CommandLine.h"

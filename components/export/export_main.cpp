@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "lectavo-export": saves a reading as audio without a window. The program "lectavo" replaces
 // itself with this one when its arguments ask for --export or --list-voices, so that command
 // line never hands off to a running copy and loads no widget library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon and minimizing on a real X display (the test command's Xvfb) with a real tray
 // host, trayer: the icon appears in the tray, a left click hides the window in the tray and a
 // second one brings it back, the right-click menu shows the reading's state, a minimized start

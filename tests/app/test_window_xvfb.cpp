@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real program in a real X window (under Xvfb in the test command), takes a
 // screenshot, checks the layout's colours in it, and closes the program with SIGTERM, which
 // must go through the normal close path and write the settings file, whatever box is open. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance hand-off. Most cases start real processes (oneinstance_probe, which uses
 // TOneInstance as main() does); the wire-level cases talk to a running copy inside this test
 // with hand-made bytes. Every test gets its own runtime folder, so nothing here meets a copy
