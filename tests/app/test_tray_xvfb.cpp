@@ -281,6 +281,8 @@ private:
         QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program));
         QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
                             dir.filePath(QStringLiteral("lectavo-window"))));
+        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-portable"),
+                            dir.filePath(QStringLiteral("lectavo-portable"))));
         QDir().mkpath(dir.filePath(QStringLiteral("Language")));
         const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
         for (const QString &f : QDir(shipped).entryList(QDir::Files))

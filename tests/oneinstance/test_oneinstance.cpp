@@ -855,6 +855,8 @@ private Q_SLOTS:
         bool ok = QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program) &&
                   QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
                               install.filePath(QStringLiteral("lectavo-window"))) &&
+                  QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-portable"),
+                              install.filePath(QStringLiteral("lectavo-portable"))) &&
                   QDir().mkpath(install.filePath(QStringLiteral("Language")));
         for (const QString &f : QDir(shipped).entryList(QDir::Files))
             ok = ok && QFile::copy(shipped + f, install.filePath(QStringLiteral("Language/") + f));
