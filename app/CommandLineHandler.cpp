@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands from a command line: the program's own at start-up, or a later start's handed over.
 
 #include "Application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's look: the display scheme on the editor, the font-size slider, the two layouts of
 // the control column and the stay-on-top style.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the main window's controls and menus in their design state, before start-up runs.
 
 #include "AccessibleDecor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "MainFormU.h"
 
 #include "Application.h"
@@ -125,14 +126,20 @@ void TfrmMain::FormCreate() {
     FProgramDir = m_params.ProgramDir;
     if (!FProgramDir.endsWith(u'/'))
         FProgramDir += u'/';
-    FReadingsDir = FProgramDir + QStringLiteral("MyReadings/");
-    FHomeTextDir = FReadingsDir;
+    const TInstallPaths paths =
+        m_params.Paths.Portable ? PortablePaths(FProgramDir) : m_params.Paths;
+    FReadingsDir = paths.ReadingsDir;
+    FHomeTextDir = paths.HomeTextDir;
+    FSettingsFile = paths.SettingsFile;
+    // An installed program keeps the user's files in folders that may not exist yet.
+    if (QString error; !PrepareUserFolders(paths, &error))
+        qCWarning(lcApp) << error;
     // Settings are being applied: the font-size slider ignores its changes until the end.
     FUpdating = true;
     // The display scheme's font is held by value in FDisplayScheme.
     FDisplayScheme = TDisplayScheme();
     // The settings file, read only.
-    auto ini = std::make_unique<TMemIniFile>(FProgramDir + QString::fromLatin1(kSettingsFileName));
+    auto ini = std::make_unique<TMemIniFile>(FSettingsFile);
     // The editor the font-size slider acts on.
     FActiveEditor = PlusMemo1;
     // The protected block: whatever happens, FUpdating is cleared and the file released.
@@ -159,7 +166,8 @@ void TfrmMain::FormCreate() {
         // The current language and voice, from the catalogue beside the program. Choosing them
         // first brings an index the catalogue lacks back to 0, then ticks the language's menu
         // item and sets the interface language, once each, from the index that is used.
-        SetLanguageFolder(FProgramDir + QStringLiteral("Language/"));
+        SetLanguageFolder(paths.LanguageDir);
+        SetUserLanguageFolder(paths.UserLanguageDir);
         TTS1->SetLexiconFile(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"));
         ChooseStartupLanguage();
         // Paragraph delay.
@@ -356,7 +364,7 @@ void TfrmMain::FormDestroy() {
     // The sentence navigators go first: they hold cursors into the editor.
     FSentences.reset();
     FCaretSentences.reset();
-    TMemIniFile ini(FProgramDir + QString::fromLatin1(kSettingsFileName));
+    TMemIniFile ini(FSettingsFile);
     if (FSettingsLoaded) {
         TExitSettings s;
         s.Language = FLanguageIndex;

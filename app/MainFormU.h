@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "AppTypes.h"
+#include "InstallPaths.h"
 #include "MemIniFile.h"
 #include "PlusMemoU.h"
 
@@ -57,7 +59,10 @@ public:
 
 // Where the main window finds its files and how it is started; tests point it elsewhere.
 struct TStartParams {
-    QString ProgramDir;    // folder of the program file, with a trailing separator
+    QString ProgramDir; // folder of the program file, with a trailing separator
+    // Where the user's files are kept; a portable installation (the default) keeps them beside
+    // ProgramDir and ignores the other folders.
+    TInstallPaths Paths;
     QStringList Arguments; // command-line arguments, without the program name
     QSize ScreenSize;      // whole screen, taskbar included; empty means the primary screen
     // Makes the speech component; empty means the real one (espeak-ng, LECTAVO_AUDIO output).
@@ -136,6 +141,7 @@ public:
     QString FProgramDir;
     QString FReadingsDir;
     QString FHomeTextDir;
+    QString FSettingsFile;
     bool FUpdating = false;
     QString FVersion;
     int FStartupState = stLastPosition;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon and minimizing: with FTrayIcon set, a minimized window leaves the taskbar and
 // lives in the tray, whose icon brings it back and whose menu controls reading.
 

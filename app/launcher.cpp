@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program file "lectavo". A later start hands its arguments to the copy already running
 // and ends; this file links only Qt Core and Network, so that costs little more than the
-// connection. Otherwise it replaces itself with the window program beside it, telling it what
-// the check found.
+// connection. Otherwise it replaces itself with the window program, telling it what the check
+// found: the window program is beside it in a portable folder, in libexec/lectavo/ when installed.
 
 #include "AppTypes.h"
 #include "CommandLine.h"
 #include "ExportSwitch.h"
+#include "InstallPaths.h"
 #include "OneInstance.h"
 
 #include <QCoreApplication>
@@ -28,8 +30,8 @@ static int RunExportProgram(int argc, char **argv) {
         QCoreApplication app(argc, argv);
         if (!IsExportCommandLine(app.arguments().mid(1)))
             return -1;
-        exporter = QFile::encodeName(QCoreApplication::applicationDirPath() +
-                                     QStringLiteral("/lectavo-export"));
+        exporter = QFile::encodeName(WindowProgramDir(QCoreApplication::applicationDirPath()) +
+                                     QStringLiteral("lectavo-export"));
         ::setenv("LECTAVO_PROGRAM_NAME",
                  QFileInfo(app.arguments().value(0)).fileName().toLocal8Bit().constData(), 1);
     }
@@ -59,8 +61,8 @@ int main(int argc, char **argv) {
         if (found == TOneInstance::TPreCheck::HandedOff)
             return 0;
         self = QFile::encodeName(path);
-        window = QFile::encodeName(QCoreApplication::applicationDirPath() +
-                                   QStringLiteral("/lectavo-window"));
+        window = QFile::encodeName(WindowProgramDir(QCoreApplication::applicationDirPath()) +
+                                   QStringLiteral("lectavo-window"));
     }
     ::setenv("LECTAVO_PROGRAM", self.constData(), 1);
     ::setenv("LECTAVO_PRECHECK", found == TOneInstance::TPreCheck::Failed ? "failed" : "none", 1);

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppTypes.h"
 #include "Application.h"
 #include "CommandLine.h"
+#include "InstallPaths.h"
 #include "Logging.h"
 #include "MainFormU.h"
 #include "OneInstance.h"
@@ -57,7 +59,10 @@ int main(int argc, char **argv) {
     TApplication::setApplicationName(QStringLiteral("Lectavo"));
 
     TStartParams params;
-    params.ProgramDir = QDir(QCoreApplication::applicationDirPath()).absolutePath() + u'/';
+    // The shipped data and the user's files: beside the program in a portable folder, else in
+    // the installed data folder and the XDG folders.
+    params.Paths = ResolveInstallPaths(QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    params.ProgramDir = params.Paths.DataDir;
     params.Arguments = ownArgs;
 
     // Become the running copy; a copy that started at the same moment may have won meanwhile,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paste-and-play: the clipboard's text goes into the document as the clipboard mode says, and
 // is read as one piece with the heard words highlighted.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The File menu: new, open, insert, close, save, save as; the close question; the document size
 // limit; the window caption.
 

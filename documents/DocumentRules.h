@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The document rules that need no window: the size limit, file names, the text Insert File adds,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Edit menu and the editor's popup menu.
 
 #include "MainFormU.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > "Save as audio...": what Play reads (or the selection, as Play selection reads it) in
 // the current voice, speed and pitch, written to an audio file with subtitles beside it. The
 // work is done by the window-free export library on a worker thread; this file asks where to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The File menu's print commands: a black-text copy of the text or the selection goes to the
 // printer component, whose preview prints it.
 

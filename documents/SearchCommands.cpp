@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Find, Repeat Find and Replace over the main editor, through the modeless find dialogs.
 
 #include "Application.h"

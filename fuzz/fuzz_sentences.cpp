@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the sentence navigator with random texts, positions, moves and edits. It must never
 // read outside the text (the sanitizers watch that), never hang, and always keep its bounds
 // inside the text in order; a walk with Next or Previous must end within one step per position.

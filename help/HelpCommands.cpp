@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Help menu of the main window: the help window, the printable manual, the sample documents
 // that are loaded and read at once, the web site and the About box.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A hidden word typed while Alt is held: the component watches the key presses that reach a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The options dialog's Startup page: what the editor holds at start-up, whether the desktop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The options dialog: one modal dialog with three pages (voices, start-up, appearance), an "Ok"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LVUXLang.h"
 
 #include "Errors.h"
@@ -16,6 +17,7 @@ namespace {
 
 std::unique_ptr<TLanguageList> g_list;
 QString g_languageFolder;
+QString g_userLanguageFolder;
 QString g_lastPictureFolder;
 
 QString WithSlash(const QString &folder) {
@@ -71,6 +73,33 @@ QString CatalogueFileName() {
 void SetLanguageFolder(const QString &folder) {
     g_list.reset();
     g_languageFolder = WithSlash(folder);
+    g_userLanguageFolder.clear();
+}
+
+void SetUserLanguageFolder(const QString &folder) {
+    g_userLanguageFolder = WithSlash(folder);
+}
+
+void MakeCatalogueWritable() {
+    const QString from = LanguageFolder();
+    const QString to = g_userLanguageFolder;
+    if (to.isEmpty() || QDir(to).absolutePath() == QDir(from).absolutePath())
+        return;
+    if (!QDir().mkpath(to))
+        throw EError(QStringLiteral("Cannot create the folder %1").arg(to));
+    const QFileInfoList files = QDir(from).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &file : files) {
+        const QString target = to + file.fileName();
+        if (QFileInfo::exists(target))
+            continue;
+        QFile source(file.absoluteFilePath());
+        if (!source.copy(target))
+            throw EError(QStringLiteral("Cannot copy %1 to %2: %3")
+                             .arg(file.absoluteFilePath(), target, source.errorString()));
+    }
+    // The list stays: its languages and voices are the same, only their file moved.
+    g_languageFolder = to;
+    qCDebug(lcCatalogue) << "catalogue now kept in" << to;
 }
 
 QString LastPictureFolder() {
@@ -151,6 +180,8 @@ void TLVUXVoice::SaveTo(TIniFile &ini) {
 void TLVUXVoice::Save(TIniFile *ini) {
     if (!FLoaded || !FModified)
         return;
+    if (!ini)
+        MakeCatalogueWritable();
     CatalogueRef cat(ini);
     SaveTo(*cat);
     if (cat.Owned()) {
@@ -267,10 +298,13 @@ bool TLVUXVoice::ChooseScreenImage(const TPictureChooser &choose) {
     if (!image.load(present ? target : chosen))
         throw EError(QStringLiteral("Cannot read the picture %1").arg(present ? target : chosen));
     if (chosenFolder != folder && !present) {
+        // The picture goes beside the catalogue that will name it: the user's copy, once made.
+        MakeCatalogueWritable();
+        const QString copy = LanguageFolder() + name;
         QFile source(chosen);
-        if (!source.copy(target)) // QFile::copy never replaces an existing file
-            throw EError(QStringLiteral("Cannot copy %1 to %2: %3")
-                             .arg(chosen, target, source.errorString()));
+        if (!source.copy(copy)) // QFile::copy never replaces an existing file
+            throw EError(
+                QStringLiteral("Cannot copy %1 to %2: %3").arg(chosen, copy, source.errorString()));
     }
     if (FPicture)
         *FPicture = image;
@@ -342,6 +376,8 @@ void TLVUXLanguage::SaveTo(TIniFile &ini) {
 void TLVUXLanguage::Save(TIniFile *ini) {
     if (!FLoaded)
         return;
+    if (!ini)
+        MakeCatalogueWritable();
     CatalogueRef cat(ini);
     std::vector<TLVUXVoice *> modified;
     for (auto &v : FVoices)
@@ -422,8 +458,10 @@ bool SaveAllLanguages(QString *error) {
             TLVUXLanguage *lang = list->Objects(i);
             if (!lang->Loaded())
                 continue;
-            if (!ini && lang->AnyVoiceModified())
+            if (!ini && lang->AnyVoiceModified()) {
+                MakeCatalogueWritable();
                 ini = std::make_unique<TIniFile>(CatalogueFileName());
+            }
             if (ini)
                 lang->Save(ini.get());
         }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QImage>
@@ -174,6 +175,16 @@ QString CatalogueFileName();
 // Points the catalogue at another folder (a trailing "/" is added). Drops the language list, if
 // any, without writing it. For tests and for a program that keeps its data elsewhere.
 void SetLanguageFolder(const QString &folder);
+// The folder the catalogue is written in when it differs from the one it is read from (an
+// installed program reads the shipped catalogue until the first change). Before the first write,
+// the files of the Language folder are copied there (none already there is replaced) and the
+// catalogue moves there for good. Empty (the default, and after SetLanguageFolder) writes in
+// place.
+void SetUserLanguageFolder(const QString &folder);
+// Moves the catalogue to the user's folder as above, when one is set and not yet in use. Throws
+// EError when the folder cannot be made or a file cannot be copied; the catalogue then stays
+// where it was.
+void MakeCatalogueWritable();
 
 // The folder of the face picture last chosen; empty at start and after a cancelled choice.
 QString LastPictureFolder();

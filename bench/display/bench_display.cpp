@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What applying the display scheme costs on a shown editor holding the largest document: the
 // font comparison alone (an unchanged scheme) against assigning the font (a changed one), which
 // lays the whole document out again. Run: QT_QPA_PLATFORM=offscreen build/bench_display

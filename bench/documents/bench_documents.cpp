@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large files into the editor (the text is cut to the document limit before it reaches the
 // view), and a Replace All that doubles every "a" of a full document. Run on any display, or
 // headless: QT_QPA_PLATFORM=offscreen build/bench_documents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of saving a reading as audio. Run:
 //
 //     build/bench_export [trials]

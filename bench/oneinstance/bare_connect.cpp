@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a later start can do: start Qt, connect to the running copy's socket, and exit.
 // The baseline the hand-off is measured against.
 #include <QCoreApplication>

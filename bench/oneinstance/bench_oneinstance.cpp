@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times a later start against a running copy (both oneinstance_probe, which uses TOneInstance as
 // main() does):
 //   received   from starting the later copy to the running copy's handler getting the list

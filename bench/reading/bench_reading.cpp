@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walks a full-size document sentence by sentence and loads one language out of large
 // catalogues. Run: build/bench_reading (--benchmark_filter=Walk to pick).
 #include "IniFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Processor time the main window uses while it waits for the engine: the face's message (the
 // window handles events until the message ends). A scripted engine speaks at real-time pace
 // into the silent clock, so the window has nothing to do but wait. Run: build/bench_waits, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speech timing benchmarks. Run with real sound under a PulseAudio null sink:
 //
 //     scripts/with-pulse.sh build/bench_speech [first|words|rtf ...]

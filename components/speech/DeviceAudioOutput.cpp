@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound device output: Qt Multimedia's QAudioSink (PulseAudio, or PipeWire through its
 // PulseAudio service), driven in push mode from a thread of its own.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading aloud: the play, pause and stop commands, the sentence-by-sentence walk through the
 // text with the heard word highlighted and centred, and the pause between paragraphs.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Skipping to the next or previous sentence, and the speed slider.
 
 #include "LVUXLang.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Voices and faces: the current voice, the buttons that step through the voices of the current
 // language, the face picture and the messages it speaks when clicked, the language menu.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a screen reader sees it: walked through Qt's accessibility interfaces,
 // every control has a plain name, distinct among its neighbours, and a plain description;
 // decorative pieces are not there at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paste-and-play with the real X clipboard: another program (xclip) owns the text.
 
 #include "AppFixture.h"

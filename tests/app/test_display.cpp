@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's look through the real main window: the display scheme at start-up and after the
 // options dialog, the font-size slider, the two button layouts, the Controls and tray menus
 // during a reading, and the stay-on-top style.

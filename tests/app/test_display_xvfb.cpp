@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The low-vision scheme on a real X display (the test command's Xvfb) during a reading: a
 // screenshot of the whole screen must show a black editor with white text and the spoken word
 // on red. The picture stays in the build's Testing folder to be looked at.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display rules that need no window: the font size from the font-size slider, which font
 // attribute differs first, and the two layouts of the control column.
 

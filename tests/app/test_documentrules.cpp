@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document rules that need no window: the size-limit cut, clipping text before it enters
 // the editor, Save As names, Insert File's text, the find dialogs' search text and the caption.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Document files through the real window: the File menu's commands with their dialogs answered
 // as a user would, the close question, the size limit on loading and editing, and line ends.
 

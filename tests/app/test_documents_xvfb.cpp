@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user's round through the real window on a real X display: type a text, save it through the
 // File menu, start anew, open it again, and find a word through the Edit menu's keys.
 

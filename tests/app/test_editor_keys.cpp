@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor as the user drives it inside the main window: typing, selecting, undo and redo,
 // and the rule that keys which are menu shortcuts belong to the menus.
 

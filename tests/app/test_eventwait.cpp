@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting for a condition while the thread's events go on: the wait ends when the condition
 // holds or the bound runs out, asks the condition again only when something happened (never in
 // a spinning loop), and waits may nest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Requests from a later start handed to the running window: a document that cannot be loaded
 // never throws away unsaved text, and a request that arrives while a reading runs first stops
 // that reading.

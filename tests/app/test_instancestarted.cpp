@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Argument lists processed by the main window (the program's own at start-up, or handed over
 // by a later start), and paste-and-play in each clipboard mode, with the scripted engine.
 

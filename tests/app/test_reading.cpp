@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading aloud through the real main window, with a scripted speech engine that the tests
 // drive step by step: word positions, end reports, pauses, stops, skips, speed and voice
 // changes, and the face messages.

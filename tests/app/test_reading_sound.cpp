@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading with the real espeak-ng engine through a PulseAudio null sink: the recording has
 // speech, the paragraph pauses are heard as silences of about ParDelay (plus the engine's own
 // silence), and the highlighted words follow the sound. A second case takes a screenshot in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Find, Repeat Find and Replace through the real window and its find dialogs, and the enabled
 // state of the Edit menu and the editor's popup menu.
 

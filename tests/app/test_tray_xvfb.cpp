@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon and minimizing on a real X display (the test command's Xvfb) with a real tray
 // host, trayer: the icon appears in the tray, a left click hides the window in the tray and a
 // second one brings it back, the right-click menu shows the reading's state, a minimized start
@@ -280,6 +281,8 @@ private:
         QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program));
         QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
                             dir.filePath(QStringLiteral("lectavo-window"))));
+        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-portable"),
+                            dir.filePath(QStringLiteral("lectavo-portable"))));
         QDir().mkpath(dir.filePath(QStringLiteral("Language")));
         const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
         for (const QString &f : QDir(shipped).entryList(QDir::Files))

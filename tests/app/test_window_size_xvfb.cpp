@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window in a real X window: the size the user gives it survives the window being
 // shown again (restored from minimized, or restored by a later start's hand-off) and is the
 // size written to the settings file at exit.

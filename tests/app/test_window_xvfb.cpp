@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real program in a real X window (under Xvfb in the test command), takes a
 // screenshot, checks the layout's colours in it, and closes the program with SIGTERM, which
 // must go through the normal close path and write the settings file, whatever box is open. A
@@ -86,6 +87,8 @@ QString Install(const QTemporaryDir &dir, bool withCatalogue = true) {
     QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program);
     QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
                 dir.filePath(QStringLiteral("lectavo-window")));
+    QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-portable"),
+                dir.filePath(QStringLiteral("lectavo-portable")));
     if (withCatalogue) {
         QDir().mkpath(dir.filePath(QStringLiteral("Language")));
         const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
@@ -116,6 +119,8 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program));
         QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
                             dir.filePath(QStringLiteral("lectavo-window"))));
+        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-portable"),
+                            dir.filePath(QStringLiteral("lectavo-portable"))));
         // A complete installation: the program with its voice catalogue beside it.
         QDir().mkpath(dir.filePath(QStringLiteral("Language")));
         const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a reading as audio: the pieces the text is cut into, the subtitle texts, the resampler,
 // real exports in every format checked against the speech component's own WAV output and
 // against the silences in the sound, cancel and errors, and the command line in a pipe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > "Save as audio..." in the real main window: where the item sits and what it tells a
 // screen reader, a selection saved through the save dialog with word-timed subtitles, and a
 // window closed during a save leaving no file behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help collection and printable manual that the build makes from the help pages: the engine
 // opens a copy of them in a fresh folder, and every page, link, contents entry and index keyword
 // must lead to a page that exists and to an anchor that is in it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Help menu through the real main window: F1 opens the help with contents and index, every
 // menu command can be found in the index, the samples load and read, and the About box shows
 // its lines, closes with Enter or Esc and shows the credits for its hidden word typed with Alt.

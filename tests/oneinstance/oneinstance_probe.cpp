@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the program's main() as far as the single-instance hand-off goes. It uses
 // TOneInstance exactly as main() does; the environment tells it where to record and how to
 // behave:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance hand-off. Most cases start real processes (oneinstance_probe, which uses
 // TOneInstance as main() does); the wire-level cases talk to a running copy inside this test
 // with hand-made bytes. Every test gets its own runtime folder, so nothing here meets a copy
@@ -854,6 +855,8 @@ private Q_SLOTS:
         bool ok = QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program) &&
                   QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
                               install.filePath(QStringLiteral("lectavo-window"))) &&
+                  QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-portable"),
+                              install.filePath(QStringLiteral("lectavo-portable"))) &&
                   QDir().mkpath(install.filePath(QStringLiteral("Language")));
         for (const QString &f : QDir(shipped).entryList(QDir::Files))
             ok = ok && QFile::copy(shipped + f, install.filePath(QStringLiteral("Language/") + f));

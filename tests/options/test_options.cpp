@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options dialog through the real main window with the scripted engine: the voice page's
 // try-out, Save, Reset and rename; the Startup page with the user's autostart entry and the home
 // text; the Appearance page with the low-vision scheme; and what every way of closing applies.

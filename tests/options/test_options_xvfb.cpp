@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options dialog on a real X display (the test command's Xvfb): opened from the Tools menu
 // with the mouse, the Appearance tab chosen, the low-vision button pressed and the dialog closed
 // with Ok. A screenshot taken while it is open must show the preview black with white text and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options dialog's window-free rules: where the user's autostart entry lives, how the
 // program path is quoted in it, when an entry is in force, the voice rows of a language, voice
 // names the catalogue can keep, and the low-vision scheme.

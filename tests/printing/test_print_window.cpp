@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The File menu's "Print..." and "Print selection..." through the real main window, printed to
 // PDF files from the preview and read back with poppler's tools.
 

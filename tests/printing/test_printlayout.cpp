@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printed page layout and the printer component's output, read back from real PDF files.
 
 #include "Errors.h"

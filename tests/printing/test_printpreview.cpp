@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print preview window: its tool bar, page turning, zoom, margins, printing and the print
 // dialog, on the offscreen platform.
 

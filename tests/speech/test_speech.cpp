@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speech component with the real espeak-ng engine and the silent clock output (no sound
 // server needed): where word positions point, ordering and counting of the reports, pause and
 // resume, the errors; plus the scripted engine the reading tests use and the WAV output.

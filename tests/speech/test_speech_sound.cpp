@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real sound: the speech component plays through Qt Multimedia into a PulseAudio null sink, and
 // the test records the sink's monitor with parec and looks at the recording. ctest runs this
 // through scripts/with-pulse.sh, which provides the daemon and the sink (LECTAVO_PULSE_SINK).

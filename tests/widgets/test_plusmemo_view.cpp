@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's view against its model: every character of any input keeps one position in the
 // view, so highlights, the caret, selections made in the view, edits and copies land on the
 // model's characters. Characters the view's document would take as a paragraph break (U+2029,
