@@ -10,6 +10,9 @@
 #ifndef LECTAVO_BIN_TO_LIBEXEC
 #define LECTAVO_BIN_TO_LIBEXEC "../libexec/lectavo"
 #endif
+#ifndef LECTAVO_LIBEXEC_TO_BIN
+#define LECTAVO_LIBEXEC_TO_BIN "../../bin"
+#endif
 
 namespace lectavo {
 
@@ -88,6 +91,13 @@ QString WindowProgramDir(const QString &launcherDir) {
     if (IsPortableFolder(launcherDir))
         return WithSlash(launcherDir);
     return Joined(launcherDir, QStringLiteral(LECTAVO_BIN_TO_LIBEXEC));
+}
+
+QString LauncherFile(const QString &windowProgramDir) {
+    const QString folder = IsPortableFolder(windowProgramDir)
+                               ? WithSlash(windowProgramDir)
+                               : Joined(windowProgramDir, QStringLiteral(LECTAVO_LIBEXEC_TO_BIN));
+    return folder + QStringLiteral("lectavo");
 }
 
 bool PrepareUserFolders(const TInstallPaths &paths, QString *error) {

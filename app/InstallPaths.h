@@ -45,6 +45,10 @@ ResolveInstallPaths(const QString &programDir,
 // when it is portable, else where this build installs them (libexec/lectavo/).
 QString WindowProgramDir(const QString &launcherDir);
 
+// The launcher ("lectavo") for the window program in windowProgramDir: beside it when the folder
+// is portable, else where this build installs it (bin/). A desktop session starts this file.
+QString LauncherFile(const QString &windowProgramDir);
+
 // Makes the folders the user's files go to (the settings file's folder and the readings folder)
 // so the first write finds them. Nothing is made for a portable installation. False with a
 // message when a folder cannot be made.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OptionsStartupPage.h"
 
+#include "InstallPaths.h"
+
 #include "Application.h"
 #include "MainFormU.h"
 #include "OptionsRules.h"
@@ -29,10 +31,10 @@ namespace lectavo {
 
 namespace {
 
-// The program file a desktop session should start: the launcher beside the window program when
-// it is there, else this program.
+// The program file a desktop session should start: the launcher (beside the window program in a
+// portable folder, in bin/ when installed) when it is there, else this program.
 QString ProgramFile(const QString &programDir) {
-    const QString launcher = programDir + QStringLiteral("lectavo");
+    const QString launcher = LauncherFile(programDir);
     if (QFileInfo(launcher).isExecutable())
         return QFileInfo(launcher).absoluteFilePath();
     return QCoreApplication::applicationFilePath();

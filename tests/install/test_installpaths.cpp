@@ -101,10 +101,15 @@ private Q_SLOTS:
                  QStringLiteral("/h/.config/lectavo/lvPlus.ini"));
         QCOMPARE(WindowProgramDir(dir.path()),
                  QDir::cleanPath(folder + QStringLiteral(LECTAVO_BIN_TO_LIBEXEC)) + u'/');
+        // The launcher an installed window program names (for the autostart entry) is the one
+        // in bin/ that leads to it.
+        const QString binDir = folder + QStringLiteral("usr/bin/");
+        QCOMPARE(LauncherFile(WindowProgramDir(binDir)), binDir + "lectavo");
         QVERIFY(WriteTextFile(folder + QLatin1String(kPortableMarkerName), QString()));
         QVERIFY(IsPortableFolder(dir.path()));
         QCOMPARE(ResolveInstallPaths(dir.path(), env).SettingsFile, folder + "lvPlus.ini");
         QCOMPARE(WindowProgramDir(dir.path()), folder);
+        QCOMPARE(LauncherFile(dir.path()), folder + "lectavo");
         // The build folder is portable.
         QVERIFY(IsPortableFolder(QStringLiteral(LECTAVO_BINARY_DIR)));
     }
