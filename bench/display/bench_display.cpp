@@ -7,6 +7,8 @@
 #include "SettingsFile.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 using namespace lectavo;
@@ -29,7 +31,11 @@ struct Editor {
         memo.resize(480, 400);
         memo.Lines().SetText(Document());
         memo.show();
-        QApplication::processEvents();
+        // One pass of an event loop delivers the pending show, expose and layout events, so
+        // the timed runs paint a visible editor and do not pay for its first layout.
+        QEventLoop pass;
+        QTimer::singleShot(0, &pass, &QEventLoop::quit);
+        pass.exec();
     }
 };
 
