@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HelpWindow.h"
 
+#include "AccessibleDecor.h"
 #include "HelpCore.h"
 
 #include <QDesktopServices>
@@ -23,12 +24,6 @@
 namespace lectavo {
 
 namespace {
-
-void Name(QWidget *w, const char *objectName, const QString &name, const QString &description) {
-    w->setObjectName(QString::fromLatin1(objectName));
-    w->setAccessibleName(name);
-    w->setAccessibleDescription(description);
-}
 
 // The full-text search keeps its index in a folder beside the collection. When the program's
 // folder cannot be written (an installed program), the collection and its documentation are
@@ -97,12 +92,12 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner)
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("HelpSplitter"));
     m_tabs = new QTabWidget(splitter);
-    Name(m_tabs, "HelpTabs", QStringLiteral("Help navigation"),
-         QStringLiteral("Contents, index and search of the help"));
+    NameControl(m_tabs, "HelpTabs", QStringLiteral("Help navigation"),
+                QStringLiteral("Contents, index and search of the help"));
 
     QHelpContentWidget *contents = m_engine->contentWidget();
-    Name(contents, "HelpContents", QStringLiteral("Contents"),
-         QStringLiteral("The help topics in the order of the manual; Enter opens a topic"));
+    NameControl(contents, "HelpContents", QStringLiteral("Contents"),
+                QStringLiteral("The help topics in the order of the manual; Enter opens a topic"));
     m_tabs->addTab(contents, QStringLiteral("&Contents"));
     // The topics show at once, one level below the manual's title.
     connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, contents,
@@ -113,13 +108,13 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner)
     auto *indexLayout = new QVBoxLayout(indexPage);
     auto *lookFor = new QLabel(QStringLiteral("&Look for:"), indexPage);
     m_indexFilter = new QLineEdit(indexPage);
-    Name(
+    NameControl(
         m_indexFilter, "HelpIndexFilter", QStringLiteral("Look for"),
         QStringLiteral("Type the first letters of a word to find it in the index; Enter opens it"));
     lookFor->setBuddy(m_indexFilter);
     QHelpIndexWidget *index = m_engine->indexWidget();
-    Name(index, "HelpIndex", QStringLiteral("Index"),
-         QStringLiteral("Every command and subject of the help in alphabetical order"));
+    NameControl(index, "HelpIndex", QStringLiteral("Index"),
+                QStringLiteral("Every command and subject of the help in alphabetical order"));
     indexLayout->addWidget(lookFor);
     indexLayout->addWidget(m_indexFilter);
     indexLayout->addWidget(index);
@@ -134,11 +129,11 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner)
     searchPage->setObjectName(QStringLiteral("HelpSearchPage"));
     auto *searchLayout = new QVBoxLayout(searchPage);
     QHelpSearchQueryWidget *query = search->queryWidget();
-    Name(query, "HelpSearchQuery", QStringLiteral("Search words"),
-         QStringLiteral("Words to look for in the text of every help page"));
+    NameControl(query, "HelpSearchQuery", QStringLiteral("Search words"),
+                QStringLiteral("Words to look for in the text of every help page"));
     QHelpSearchResultWidget *results = search->resultWidget();
-    Name(results, "HelpSearchResults", QStringLiteral("Search results"),
-         QStringLiteral("The help pages that hold the words searched for"));
+    NameControl(results, "HelpSearchResults", QStringLiteral("Search results"),
+                QStringLiteral("The help pages that hold the words searched for"));
     searchLayout->addWidget(query);
     searchLayout->addWidget(results);
     m_tabs->addTab(searchPage, QStringLiteral("&Search"));
@@ -147,8 +142,8 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner)
     search->scheduleIndexDocumentation();
 
     m_browser = new THelpBrowser(m_engine, splitter);
-    Name(m_browser, "HelpPage", QStringLiteral("Help page"),
-         QStringLiteral("The text of the chosen help topic"));
+    NameControl(m_browser, "HelpPage", QStringLiteral("Help page"),
+                QStringLiteral("The text of the chosen help topic"));
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({250, 570});

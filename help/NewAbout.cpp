@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NewAbout.h"
 
+#include "AccessibleDecor.h"
 #include "HelpCore.h"
 #include "SkEasterEgg.h"
 
@@ -39,12 +40,6 @@ void SetBackground(QWidget *w, const QColor &color) {
     p.setColor(QPalette::WindowText, Qt::black);
     w->setPalette(p);
     w->setAutoFillBackground(true);
-}
-
-void Name(QWidget *w, const char *objectName, const QString &name, const QString &description) {
-    w->setObjectName(QString::fromLatin1(objectName));
-    w->setAccessibleName(name);
-    w->setAccessibleDescription(description);
 }
 
 QPixmap Logo() {
@@ -102,21 +97,21 @@ TfrmAbout::TfrmAbout(QWidget *owner) : QDialog(owner) {
     SetBackground(this, kSilver);
 
     Image1 = new QLabel(this);
-    Name(Image1, "Image1", QStringLiteral("Lectavo logo"),
-         QStringLiteral("An open book with sound waves rising from it"));
+    NameControl(Image1, "Image1", QStringLiteral("Lectavo logo"),
+                QStringLiteral("An open book with sound waves rising from it"));
     Image1->setPixmap(Logo());
     Image1->setGeometry((kFormWidth - kLogoWidth) / 2, 8, kLogoWidth, kLogoHeight);
 
     bevTopLine = new QFrame(this);
-    Name(bevTopLine, "bevTopLine", QStringLiteral("Upper divider"),
-         QStringLiteral("A line under the logo"));
+    NameControl(bevTopLine, "bevTopLine", QStringLiteral("Upper divider"),
+                QStringLiteral("A line under the logo"));
     bevTopLine->setFrameShape(QFrame::HLine);
     bevTopLine->setFrameShadow(QFrame::Sunken);
     bevTopLine->setGeometry(8, 188, kFormWidth - 16, 4);
 
     lblVersion = new QLabel(this);
-    Name(lblVersion, "lblVersion", QStringLiteral("Version"),
-         QStringLiteral("The program's title and version"));
+    NameControl(lblVersion, "lblVersion", QStringLiteral("Version"),
+                QStringLiteral("The program's title and version"));
     lblVersion->setAlignment(Qt::AlignCenter);
     QFont big(QStringLiteral("Arial"));
     big.setPointSize(13);
@@ -125,7 +120,7 @@ TfrmAbout::TfrmAbout(QWidget *owner) : QDialog(owner) {
     lblVersion->setGeometry(8, 196, kFormWidth - 16, 30);
 
     memCopyright = new QTextEdit(this);
-    Name(
+    NameControl(
         memCopyright, "memCopyright", QStringLiteral("Rights notice"),
         QStringLiteral("Copyright of the program, its web address and the speech engine's notice"));
     memCopyright->setFrameShape(QFrame::NoFrame);
@@ -148,8 +143,8 @@ TfrmAbout::TfrmAbout(QWidget *owner) : QDialog(owner) {
 
     // The credits cover the version line and the notice when they are shown.
     memCredits = new QPlainTextEdit(this);
-    Name(memCredits, "memCredits", QStringLiteral("Credits"),
-         QStringLiteral("The people who made the program and those it thanks"));
+    NameControl(memCredits, "memCredits", QStringLiteral("Credits"),
+                QStringLiteral("The people who made the program and those it thanks"));
     memCredits->setReadOnly(true);
     memCredits->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SetBackground(memCredits, kLightCyan);
@@ -158,14 +153,14 @@ TfrmAbout::TfrmAbout(QWidget *owner) : QDialog(owner) {
     memCredits->hide();
 
     bevBottomLine = new QFrame(this);
-    Name(bevBottomLine, "bevBottomLine", QStringLiteral("Lower divider"),
-         QStringLiteral("A line above the OK button"));
+    NameControl(bevBottomLine, "bevBottomLine", QStringLiteral("Lower divider"),
+                QStringLiteral("A line above the OK button"));
     bevBottomLine->setFrameShape(QFrame::HLine);
     bevBottomLine->setFrameShadow(QFrame::Sunken);
     bevBottomLine->setGeometry(8, 346, kFormWidth - 16, 4);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
-    Name(OKButton, "OKButton", QStringLiteral("OK"), QStringLiteral("Closes the About box"));
+    NameControl(OKButton, "OKButton", QStringLiteral("OK"), QStringLiteral("Closes the About box"));
     OKButton->setDefault(true);
     OKButton->setAutoDefault(true);
     OKButton->setGeometry((kFormWidth - 90) / 2, 358, 90, 30);

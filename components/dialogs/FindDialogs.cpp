@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FindDialogs.h"
 
+#include "AccessibleDecor.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,15 +15,7 @@
 
 namespace lectavo {
 
-namespace {
-
-void Name(QWidget *w, const char *objectName, const QString &name, const QString &description) {
-    w->setObjectName(QString::fromLatin1(objectName));
-    w->setAccessibleName(name);
-    w->setAccessibleDescription(description);
-}
-
-} // namespace
+namespace {} // namespace
 
 TFindDialog::TFindDialog(QWidget *parent) : TFindDialog(parent, false) {}
 
@@ -41,27 +35,27 @@ void TFindDialog::Build(bool replace) {
     auto *grid = new QGridLayout;
     auto *findLabel = new QLabel(QStringLiteral("Fi&nd what:"), this);
     m_find = new QLineEdit(this);
-    Name(m_find, "edtFindWhat", QStringLiteral("Find what"),
-         QStringLiteral("The text to search for in the document"));
+    NameControl(m_find, "edtFindWhat", QStringLiteral("Find what"),
+                QStringLiteral("The text to search for in the document"));
     findLabel->setBuddy(m_find);
     grid->addWidget(findLabel, 0, 0);
     grid->addWidget(m_find, 0, 1);
     if (replace) {
         auto *replaceLabel = new QLabel(QStringLiteral("Re&place with:"), this);
         m_replace = new QLineEdit(this);
-        Name(m_replace, "edtReplaceWith", QStringLiteral("Replace with"),
-             QStringLiteral("The text that takes the place of each match"));
+        NameControl(m_replace, "edtReplaceWith", QStringLiteral("Replace with"),
+                    QStringLiteral("The text that takes the place of each match"));
         replaceLabel->setBuddy(m_replace);
         grid->addWidget(replaceLabel, 1, 0);
         grid->addWidget(m_replace, 1, 1);
     }
 
     m_wholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), this);
-    Name(m_wholeWord, "chkWholeWord", QStringLiteral("Match whole word only"),
-         QStringLiteral("Find the text only where it stands as a whole word"));
+    NameControl(m_wholeWord, "chkWholeWord", QStringLiteral("Match whole word only"),
+                QStringLiteral("Find the text only where it stands as a whole word"));
     m_matchCase = new QCheckBox(QStringLiteral("Match &case"), this);
-    Name(m_matchCase, "chkMatchCase", QStringLiteral("Match case"),
-         QStringLiteral("Find the text only with the same capital and small letters"));
+    NameControl(m_matchCase, "chkMatchCase", QStringLiteral("Match case"),
+                QStringLiteral("Find the text only with the same capital and small letters"));
     auto *options = new QVBoxLayout;
     options->addWidget(m_wholeWord);
     options->addWidget(m_matchCase);
@@ -74,11 +68,11 @@ void TFindDialog::Build(bool replace) {
     direction->setAccessibleName(QStringLiteral("Direction"));
     direction->setAccessibleDescription(QStringLiteral("Which way the search goes from the caret"));
     m_up = new QRadioButton(QStringLiteral("&Up"), direction);
-    Name(m_up, "rbUp", QStringLiteral("Search up"),
-         QStringLiteral("Search from the caret towards the beginning of the document"));
+    NameControl(m_up, "rbUp", QStringLiteral("Search up"),
+                QStringLiteral("Search from the caret towards the beginning of the document"));
     m_down = new QRadioButton(QStringLiteral("&Down"), direction);
-    Name(m_down, "rbDown", QStringLiteral("Search down"),
-         QStringLiteral("Search from the caret towards the end of the document"));
+    NameControl(m_down, "rbDown", QStringLiteral("Search down"),
+                QStringLiteral("Search from the caret towards the end of the document"));
     m_down->setChecked(true);
     auto *dirBox = new QHBoxLayout(direction);
     dirBox->addWidget(m_up);
@@ -88,22 +82,24 @@ void TFindDialog::Build(bool replace) {
 
     auto *buttons = new QVBoxLayout;
     m_findNext = new QPushButton(QStringLiteral("&Find Next"), this);
-    Name(m_findNext, "btnFindNext", QStringLiteral("Find Next"),
-         QStringLiteral("Select the next place where the text stands"));
+    NameControl(m_findNext, "btnFindNext", QStringLiteral("Find Next"),
+                QStringLiteral("Select the next place where the text stands"));
     m_findNext->setDefault(true);
     buttons->addWidget(m_findNext);
     if (replace) {
         m_replaceOne = new QPushButton(QStringLiteral("&Replace"), this);
-        Name(m_replaceOne, "btnReplace", QStringLiteral("Replace"),
-             QStringLiteral("Put the replacement text in place of the selected text"));
+        NameControl(m_replaceOne, "btnReplace", QStringLiteral("Replace"),
+                    QStringLiteral("Put the replacement text in place of the selected text"));
         m_replaceAll = new QPushButton(QStringLiteral("Replace &All"), this);
-        Name(m_replaceAll, "btnReplaceAll", QStringLiteral("Replace All"),
-             QStringLiteral("Replace every match from the caret to the end of the document"));
+        NameControl(
+            m_replaceAll, "btnReplaceAll", QStringLiteral("Replace All"),
+            QStringLiteral("Replace every match from the caret to the end of the document"));
         buttons->addWidget(m_replaceOne);
         buttons->addWidget(m_replaceAll);
     }
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Name(m_cancel, "btnCancel", QStringLiteral("Cancel"), QStringLiteral("Close this dialog"));
+    NameControl(m_cancel, "btnCancel", QStringLiteral("Cancel"),
+                QStringLiteral("Close this dialog"));
     buttons->addWidget(m_cancel);
     buttons->addStretch();
 

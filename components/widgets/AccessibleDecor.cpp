@@ -79,4 +79,11 @@ bool IsDecorative(const QObject *object) {
     return object && object->property(kDecorative).toBool();
 }
 
+void NameControl(QWidget *widget, const char *objectName, const QString &name,
+                 const QString &description) {
+    widget->setObjectName(QString::fromLatin1(objectName));
+    widget->setAccessibleName(name);
+    widget->setAccessibleDescription(description);
+}
+
 } // namespace lectavo

@@ -2,6 +2,7 @@
 #pragma once
 
 class QObject;
+class QString;
 class QWidget;
 
 namespace lectavo {
@@ -11,5 +12,10 @@ namespace lectavo {
 // no longer reports it as a child. The widget is drawn and laid out as before.
 void MarkDecorative(QWidget *widget);
 bool IsDecorative(const QObject *object);
+
+// Gives a control its object name (what tests and the style sheet find it by) and the plain-text
+// name and description a screen reader announces.
+void NameControl(QWidget *widget, const char *objectName, const QString &name,
+                 const QString &description);
 
 } // namespace lectavo
