@@ -17,6 +17,10 @@
 #     another, and is killed after a random few milliseconds. Every file must be one whole
 #     generation, never older than the last check; then one more clean generation is written and
 #     no temporary file may be left.
+#  3. lectavo-export saves a reading as a WAV file (the audio writer, with its own temporary file
+#     and rename), alternately of two texts, and is killed at a random moment of the export. The
+#     file must then be the old or the new whole recording; an export of the same text run to its
+#     end must give the new one and leave no temporary file.
 # The real window cannot be made to save the catalogue, a document or the home text from a
 # script, which is why part 2 drives those writes through the same functions instead.
 set -u
@@ -51,7 +55,7 @@ temps() {
         grep -E '\.[A-Za-z0-9]{6}$'
 }
 
-# One clean run gives the normalised settings, with a section of the script's own whose round
+# Clean runs give the normalised settings, with a section of the script's own whose round
 # number makes each round's versions differ from every other round's. The round's old version
 # has the other line ends, which a clean close writes back normalised: the new version.
 run_program; wait "$PID"
@@ -65,16 +69,40 @@ if grep -q $'\r' "$WORK/settings-new-0"; then
 else
     sed 's/$/\r/' "$WORK/settings-new-0" > "$WORK/settings-old-0"
 fi
-cp "$WORK/settings-old-0" "$SETTINGS"
-START=$(date +%s%N); run_program; wait "$PID"; RUN_MS=$(( ($(date +%s%N) - START) / 1000000 ))
-cmp -s "$SETTINGS" "$WORK/settings-new-0" || { echo "a close does not rewrite the settings"; exit 1; }
+RUN_MS=0 # the slowest of three runs
+for i in 1 2 3; do
+    cp "$WORK/settings-old-0" "$SETTINGS"
+    START=$(date +%s%N); run_program; wait "$PID"; ms=$(( ($(date +%s%N) - START) / 1000000 ))
+    [ "$ms" -gt "$RUN_MS" ] && RUN_MS=$ms
+    cmp -s "$SETTINGS" "$WORK/settings-new-0" || { echo "a close does not rewrite the settings"; exit 1; }
+done
 echo "a whole run of the program takes $RUN_MS ms; kills fall from $((RUN_MS / 5)) to $((RUN_MS * 11 / 10)) ms"
 
 "$WRITER" init "$WORK/files" || exit 1
+
+# Two texts to export, and their recordings from clean runs.
+mkdir -p "$WORK/export"
+words=(the river ran quietly past old mill and nobody seemed to notice change while she counted)
+for t in 0 1; do
+    : > "$WORK/text$t.txt"
+    for ((i = 0; i < 300 + 40 * t; i++)); do
+        printf '%s ' "${words[$(( (i * 7 + t) % ${#words[@]} ))]}" >> "$WORK/text$t.txt"
+    done
+    echo . >> "$WORK/text$t.txt"
+    "$BUILD/lectavo-export" --export "$WORK/export/out.wav" "$WORK/text$t.txt" || exit 1
+    mv "$WORK/export/out.wav" "$WORK/wav$t"
+done
+cmp -s "$WORK/wav0" "$WORK/wav1" && { echo "the two recordings are the same"; exit 1; }
+cp "$WORK/wav1" "$WORK/export/out.wav"
+START=$(date +%s%N)
+"$BUILD/lectavo-export" --export "$WORK/export/out.wav" "$WORK/text0.txt" || exit 1
+EXPORT_MS=$(( ($(date +%s%N) - START) / 1000000 ))
+cmp -s "$WORK/export/out.wav" "$WORK/wav0" || { echo "exports are not repeatable"; exit 1; }
+echo "an export takes $EXPORT_MS ms; kills fall within $((EXPORT_MS * 11 / 10)) ms"
 STATE="$WORK/state.ini"
 "$WRITER" check "$WORK/files" "$STATE" >/dev/null || { echo "clean generation fails its check"; exit 1; }
 
-kills=0 torn=0 temps_after_kill=0 leftover=0 program_old=0 program_new=0 program_torn=0
+export_old=0 export_new=0 kills=0 torn=0 temps_after_kill=0 leftover=0 program_old=0 program_new=0 program_torn=0
 for ((round = 1; round <= ROUNDS; round++)); do
     # Part 1: the real program.
     sed "s/^Round=0\(\r\?\)\$/Round=$round\1/" "$WORK/settings-old-0" > "$WORK/old"
@@ -123,6 +151,29 @@ for ((round = 1; round <= ROUNDS; round++)); do
         leftover=$((leftover + $(grep -c '^TEMP' <<< "$out")))
         echo "round $round: left over after the next write:"; grep '^TEMP' <<< "$out"
     fi
+
+    # Part 3: an export, killed; the old recording is the other text's.
+    t=$((round % 2))
+    "$BUILD/lectavo-export" --export "$WORK/export/out.wav" "$WORK/text$t.txt" >/dev/null 2>&1 &
+    PID=$!
+    sleep "$(awk -v r=$RANDOM -v ms=$EXPORT_MS 'BEGIN { printf "%.3f", 1.1 * r / 32768 * ms / 1000 }')"
+    kill -9 "$PID" 2>/dev/null
+    wait "$PID" 2>/dev/null
+    kills=$((kills + 1))
+    if cmp -s "$WORK/export/out.wav" "$WORK/wav$((1 - t))"; then
+        export_old=$((export_old + 1))
+    elif cmp -s "$WORK/export/out.wav" "$WORK/wav$t"; then
+        export_new=$((export_new + 1))
+    else
+        torn=$((torn + 1))
+        echo "round $round: TORN recording"
+    fi
+    temps_after_kill=$((temps_after_kill + $(temps "$WORK/export" out.wav | wc -l)))
+    "$BUILD/lectavo-export" --export "$WORK/export/out.wav" "$WORK/text$t.txt" >/dev/null 2>&1
+    cmp -s "$WORK/export/out.wav" "$WORK/wav$t" || { torn=$((torn + 1)); echo "round $round: recording not whole after a clean export"; }
+    n=$(temps "$WORK/export" out.wav | wc -l)
+    [ "$n" -gt 0 ] && { leftover=$((leftover + n)); echo "round $round: left over after the next export:"; temps "$WORK/export" out.wav; }
+    [ $((round % 25)) -eq 0 ] && echo "round $round: $kills kills, $((torn + program_torn)) torn, $leftover left over"
 done
 
 # A last clean run of the program must clear whatever the kills left of its settings file.
@@ -133,6 +184,7 @@ leftover=$((leftover + n))
 echo "rounds: $ROUNDS"
 echo "kills: $kills"
 echo "program's settings after a kill: $program_old old, $program_new new, $program_torn torn"
+echo "recording after a kill: $export_old old, $export_new new"
 echo "torn files: $((torn + program_torn)) (goal 0)"
 echo "temporary files seen right after a kill: $temps_after_kill (cleared by the next write)"
 echo "left-over temporary files: $leftover (goal 0)"
