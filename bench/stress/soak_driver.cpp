@@ -39,6 +39,8 @@ using namespace lectavo;
 
 namespace {
 
+int g_received = 0; // later starts this window took over
+
 // Resident memory of this process in KiB (VmRSS of /proc/self/status).
 long ResidentKiB() {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -82,9 +84,9 @@ QString Document() {
 
 class Soak : public QObject {
 public:
-    Soak(TfrmMain &form, double audioSeconds, QString launcher)
+    Soak(TfrmMain &form, double audioSeconds, QString launcher, QString folder)
         : m_form(form), m_target(audioSeconds), m_launcher(std::move(launcher)),
-          m_document(Document()) {
+          m_folder(std::move(folder)), m_document(Document()) {
         connect(m_form.TTS1.get(), &TTTS::OnWordPosition, this, [this] { Word(); });
         connect(&m_tick, &QTimer::timeout, this, [this] { Tick(); });
         m_tick.start(100);
@@ -95,7 +97,9 @@ public:
         m_start = {ResidentKiB(), HeapKiB()};
     }
 
-    int Result() const { return m_hangs == 0 && m_failures == 0 ? 0 : 1; }
+    int Result() const {
+        return m_hangs == 0 && m_failures == 0 && g_received == m_handoffs ? 0 : 1;
+    }
 
 private:
     struct Memory {
@@ -105,6 +109,7 @@ private:
     TfrmMain &m_form;
     const double m_target;
     const QString m_launcher;
+    const QString m_folder; // the program folder, for the hand-off's document
     const QString m_document;
     QTimer m_tick;
     QElapsedTimer m_wall;
@@ -281,10 +286,16 @@ private:
             }
         });
         m_handoffTime.start();
-        m_handoff->start(m_launcher,
-                         {QStringLiteral("/TEXT=Handed over %1: a short text from a later "
-                                         "start.")
-                              .arg(m_handoffs)});
+        // Alternately a text on the command line and a document file.
+        QString arg;
+        if (m_handoffs % 2 == 1) {
+            arg = QStringLiteral("/TEXT=Handed over %1: a short text from a later start.")
+                      .arg(m_handoffs);
+        } else {
+            arg = m_folder + QStringLiteral("/handoff.txt");
+            WriteTextFile(arg, QStringLiteral("Handed over %1 in a file.\r\n").arg(m_handoffs));
+        }
+        m_handoff->start(m_launcher, {arg});
     }
 
     void Finish() {
@@ -303,8 +314,8 @@ private:
         std::printf("\naudio read: %.0f s in %.1f s of wall time; %d readings, %d words\n", m_audio,
                     m_wall.elapsed() / 1000.0, m_readings, m_words);
         std::printf("pauses %d, skips %d, speed changes %d, voice changes %d, pastes %d, "
-                    "hand-offs %d\n",
-                    m_pauses, m_skips, m_speeds, m_voices, m_pastes, m_handoffs);
+                    "hand-offs %d (%d received)\n",
+                    m_pauses, m_skips, m_speeds, m_voices, m_pastes, m_handoffs, g_received);
         std::printf("longest wait for a word while reading: %lld ms (bound 20000 ms)\n",
                     static_cast<long long>(m_longestSilentMs));
         std::printf("hung readings: %d (goal 0); failed hand-offs: %d (goal 0)\n", m_hangs,
@@ -359,6 +370,7 @@ int main(int argc, char **argv) {
     TfrmMain form(p); // the real speech component: espeak-ng, LECTAVO_AUDIO's output
     QObject::connect(&instance, &TOneInstance::OnInstanceStarted, &form,
                      [&form](const QStringList &list) {
+                         ++g_received;
                          form.RestoreApplication();
                          form.OneInstance1InstanceStarted(list);
                      });
@@ -366,7 +378,7 @@ int main(int argc, char **argv) {
     form.show();
     form.PlusMemo1->SetModified(false);
 
-    Soak soak(form, audioSeconds, launcher);
+    Soak soak(form, audioSeconds, launcher, dir.path());
     app.exec();
     std::printf("messages shown to the user: %d\n", errors);
     return soak.Result();
