@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextCodec.h"
 
+#include "FolderSync.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -155,6 +157,8 @@ bool ReadTextFile(const QString &path, QString &text, QString *error) {
 }
 
 bool WriteTextFile(const QString &path, const QString &text, QString *error) {
+    // Held until the new file is in place; removes what a killed writer of this file left.
+    TFolderWriteGuard folder(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -168,6 +172,8 @@ bool WriteTextFile(const QString &path, const QString &text, QString *error) {
         file.cancelWriting();
         return false;
     }
+    // The rename is only durable once the folder is flushed too.
+    folder.SyncAfterRename();
     return true;
 }
 

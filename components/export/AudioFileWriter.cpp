@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AudioFileWriter.h"
 
+#include "FolderSync.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -199,10 +201,13 @@ bool TAudioFileWriter::Open(const QString &path, TAudioFormat format, int sample
     // The temporary file: hidden, beside the target, with a unique name.
     QByteArray name = QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() +
                                         QStringLiteral(".XXXXXX"));
+    // Taken first: it also removes what a writer of this file killed earlier left behind.
+    m_folder = std::make_unique<TFolderWriteGuard>(target.absoluteFilePath());
     errno = 0;
     m_fd = ::mkstemp(name.data());
     if (m_fd < 0) {
         const int e = errno;
+        m_folder.reset();
         if (e == ENOENT || e == ENOTDIR)
             *error = QStringLiteral("Cannot save %1: the folder %2 does not exist.")
                          .arg(shown, QDir::toNativeSeparators(folder));
@@ -345,6 +350,10 @@ bool TAudioFileWriter::Commit(QString *error) {
         return false;
     }
     m_tempPath.clear();
+    // The new name is only durable once the folder is flushed too.
+    if (m_folder)
+        m_folder->SyncAfterRename();
+    m_folder.reset();
     m_resampler.reset();
     return true;
 }
@@ -362,6 +371,7 @@ void TAudioFileWriter::Discard() {
         ::unlink(QFile::encodeName(m_tempPath).constData());
         m_tempPath.clear();
     }
+    m_folder.reset();
     m_resampler.reset();
     m_pending.clear();
 }

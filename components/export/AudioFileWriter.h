@@ -31,6 +31,8 @@ private:
     void Produce(std::vector<qint16> &out, qint64 available);
 };
 
+class TFolderWriteGuard;
+
 // Writes one mono audio file through libsndfile, atomically: the sound goes to a temporary file
 // in the target's folder, which replaces the target only on Commit. Discard (or destruction
 // without Commit) removes the temporary file, so an old file of that name is never touched.
@@ -69,6 +71,8 @@ private:
     std::unique_ptr<TResampler> m_resampler;
     std::vector<qint16> m_resampled;
     std::vector<qint16> m_pending;
+    // Held from before the temporary file exists until it is renamed or removed.
+    std::unique_ptr<TFolderWriteGuard> m_folder;
 };
 
 } // namespace lectavo

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FolderSync.h"
 #include "TextCodec.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,8 +53,8 @@ private Q_SLOTS:
         QString text;
         QVERIFY(ReadTextFile(path, text));
         QCOMPARE(text, QStringLiteral("twö"));
-        // No temporary file is left behind.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+        // No temporary file is left behind, hidden ones included.
+        QCOMPARE(AllEntries(dir.path()), QStringList{u"f.txt"_qs});
     }
 
     void writeFailureKeepsOldFileAndSaysWhy() {
@@ -112,7 +119,142 @@ private Q_SLOTS:
         QCOMPARE(text.back(), QChar(0));
     }
 
+    // A write that fails at any stage (no folder to write in, a folder where the file should be,
+    // the disk refusing more bytes part-way) leaves the folder exactly as it was: the old file
+    // untouched and no temporary file beside it.
+    void writeFailureLeavesNoTemporaryFile_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("sizeLimit");
+        const QString big = QString(200000, u'ä');
+        QTest::newRow("folder missing") << u"missing/f.txt"_qs << u"new"_qs << qint64(-1);
+        QTest::newRow("target is a folder") << u"sub"_qs << u"new"_qs << qint64(-1);
+        QTest::newRow("file size limit part-way") << u"f.txt"_qs << big << qint64(4096);
+    }
+    void writeFailureLeavesNoTemporaryFile() {
+        QFETCH(QString, target);
+        QFETCH(QString, text);
+        QFETCH(qint64, sizeLimit);
+        QTemporaryDir dir;
+        QVERIFY(WriteTextFile(dir.filePath(u"f.txt"_qs), u"old"_qs));
+        QVERIFY(QDir(dir.path()).mkdir(u"sub"_qs));
+        const QStringList before = AllEntries(dir.path());
+
+        // The size limit makes writes past it fail with EFBIG even for root; the signal that
+        // would otherwise end the process is ignored for the time of the write.
+        rlimit old{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (sizeLimit >= 0) {
+            rlimit lim = old;
+            lim.rlim_cur = rlim_t(sizeLimit);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+        }
+        QString error;
+        const bool ok = WriteTextFile(dir.filePath(target), text, &error);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!ok);
+        QVERIFY2(error.contains(dir.filePath(target)), qPrintable(error));
+        QCOMPARE(AllEntries(dir.path()), before);
+        QCOMPARE(AllEntries(dir.filePath(u"sub"_qs)), QStringList{});
+        QString kept;
+        QVERIFY(ReadTextFile(dir.filePath(u"f.txt"_qs), kept));
+        QCOMPARE(kept, u"old"_qs);
+    }
+
+    void syncFolderFlushesARealFolder() {
+        QTemporaryDir dir;
+        QVERIFY(WriteTextFile(dir.filePath(u"f.txt"_qs), u"x"_qs));
+        QString error;
+        QVERIFY2(SyncFolder(dir.path(), &error), qPrintable(error));
+        QVERIFY(error.isEmpty());
+        QVERIFY(SyncFolderAfterRename(dir.filePath(u"f.txt"_qs)));
+    }
+
+    void syncFolderRefusesWhatIsNoFolder_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << u"missing"_qs << QString::fromLocal8Bit(strerror(ENOENT));
+        QTest::newRow("a file") << u"f.txt"_qs << QString::fromLocal8Bit(strerror(ENOTDIR));
+    }
+    void syncFolderRefusesWhatIsNoFolder() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(WriteTextFile(dir.filePath(u"f.txt"_qs), u"x"_qs));
+        QString error;
+        QVERIFY(!SyncFolder(dir.filePath(name), &error));
+        QVERIFY2(error.contains(dir.filePath(name)) && error.contains(reason), qPrintable(error));
+        // After a rename the failure is only logged: the new file is already in place.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"but Cannot open folder"_qs));
+        QVERIFY(!SyncFolderAfterRename(dir.filePath(name) + u"/g.txt"_qs));
+    }
+
+    void temporaryNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("text writer's") << u"f.txt.AbC123"_qs << true;
+        QTest::newRow("audio writer's") << u".f.txt.xyzXYZ"_qs << true;
+        QTest::newRow("the file itself") << u"f.txt"_qs << false;
+        QTest::newRow("backup") << u"f.txt.bak"_qs << false;
+        QTest::newRow("seven letters") << u"f.txt.AbC1234"_qs << false;
+        QTest::newRow("five letters") << u"f.txt.AbC12"_qs << false;
+        QTest::newRow("other file's") << u"g.txt.AbC123"_qs << false;
+        QTest::newRow("longer name") << u"xf.txt.AbC123"_qs << false;
+        QTest::newRow("punctuation") << u"f.txt.AbC-23"_qs << false;
+        QTest::newRow("no dot") << u"f.txtXAbC123"_qs << false;
+        QTest::newRow("two dots") << u"..f.txt.AbC123"_qs << false;
+        QTest::newRow("non-ascii letter") << u"f.txt.AbCé23"_qs << false;
+    }
+    void temporaryNames() {
+        QFETCH(QString, name);
+        QFETCH(bool, temporary);
+        QCOMPARE(IsTemporaryNameOf(name, u"f.txt"_qs), temporary);
+    }
+
+    // A writer killed between creating its temporary file and the rename leaves that file; the
+    // next write of the same file removes it and nothing else.
+    void writeRemovesLeftOversOfTheSameFile() {
+        QTemporaryDir dir;
+        const QStringList leftOvers = {u".f.txt.xyzXYZ"_qs, u"f.txt.AbC123"_qs};
+        const QStringList others = {u"f.txt.AbC-23"_qs, u"f.txt.bak"_qs, u"g.txt.AbC123"_qs};
+        for (const QString &n : leftOvers + others)
+            QVERIFY(WriteTextFile(dir.filePath(n), u"x"_qs));
+        QVERIFY(WriteTextFile(dir.filePath(u"f.txt"_qs), u"new"_qs));
+        QStringList expected = others + QStringList{u"f.txt"_qs};
+        expected.sort();
+        QStringList got = AllEntries(dir.path());
+        got.sort();
+        QCOMPARE(got, expected);
+    }
+
+    // While another writer (in this or another running copy) is at work in the folder, a
+    // temporary file may be its own: it is left alone until the folder is quiet again.
+    void leftOversStayWhileAnotherWriterWorks() {
+        QTemporaryDir dir;
+        const QString leftOver = dir.filePath(u"f.txt.AbC123"_qs);
+        QVERIFY(WriteTextFile(leftOver, u"x"_qs));
+        {
+            const TFolderWriteGuard other(dir.filePath(u"g.txt"_qs));
+            QCOMPARE(other.Removed(), 0);
+            QVERIFY(WriteTextFile(dir.filePath(u"f.txt"_qs), u"one"_qs));
+            QVERIFY(QFile::exists(leftOver));
+        }
+        QVERIFY(WriteTextFile(dir.filePath(u"f.txt"_qs), u"two"_qs));
+        QVERIFY(!QFile::exists(leftOver));
+        QString text;
+        QVERIFY(ReadTextFile(dir.filePath(u"f.txt"_qs), text));
+        QCOMPARE(text, u"two"_qs);
+    }
+
 private:
+    static QStringList AllEntries(const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot);
+    }
+
     // Creates an empty file and returns its name for truncate(), which makes it sparse.
     static QByteArray SparseFile(const QString &path) {
         QFile f(path);

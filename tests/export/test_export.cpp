@@ -197,6 +197,8 @@ private Q_SLOTS:
     void formats();
     void selectionReadsAsOnePiece();
     void cancelLeavesNoFile();
+    void leftOversOfAKilledExportAreCleared();
+    void twoWritersOfOneFileKeepEachOthersTemporaryFile();
     void unwritableFolder_data();
     void unwritableFolder();
     void parseArguments_data();
@@ -533,6 +535,51 @@ void TestExport::cancelLeavesNoFile() {
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old"));
+}
+
+void TestExport::leftOversOfAKilledExportAreCleared() {
+    // An export killed before its rename leaves its hidden temporary file (and a text write of
+    // the same name its own); the next export of that file removes them and nothing else.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("talk.wav"));
+    for (const char *name : {".talk.wav.AbC123", "talk.wav.XyZ789", "talk.wav.bak"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("left");
+    }
+    TAudioFileWriter writer;
+    QString error;
+    QVERIFY2(writer.Open(path, TAudioFormat::Wav, 22050, &error), qPrintable(error));
+    const std::vector<qint16> samples(2205, 1000);
+    QVERIFY2(writer.Write(samples.data(), qsizetype(samples.size()), &error), qPrintable(error));
+    QVERIFY2(writer.Commit(&error), qPrintable(error));
+    QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    QCOMPARE(names, (QStringList{"talk.wav", "talk.wav.bak"}));
+}
+
+void TestExport::twoWritersOfOneFileKeepEachOthersTemporaryFile() {
+    // Two running copies saving the same file: the second must not take the first one's
+    // temporary file for a left-over; each finishes whole, the last one's file stays.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("talk.wav"));
+    const std::vector<qint16> samples(2205, 1000);
+    QString error;
+    TAudioFileWriter first;
+    QVERIFY2(first.Open(path, TAudioFormat::Wav, 22050, &error), qPrintable(error));
+    TAudioFileWriter second;
+    QVERIFY2(second.Open(path, TAudioFormat::Wav, 22050, &error), qPrintable(error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QVERIFY2(first.Write(samples.data(), qsizetype(samples.size()), &error), qPrintable(error));
+    QVERIFY2(first.Commit(&error), qPrintable(error));
+    QVERIFY2(second.Write(samples.data(), 100, &error), qPrintable(error));
+    QVERIFY2(second.Commit(&error), qPrintable(error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"talk.wav"});
+    SF_INFO info{};
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    QVERIFY(f);
+    sf_close(f);
+    QCOMPARE(info.frames, sf_count_t(100));
 }
 
 void TestExport::unwritableFolder_data() {
