@@ -3,6 +3,7 @@
 
 #include "AudioFileWriter.h"
 #include "EspeakEngine.h"
+#include "FolderSync.h"
 #include "PlusMemoText.h"
 #include "SpeechEngine.h"
 #include "TextCodec.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace lectavo {
 
@@ -518,6 +520,13 @@ TExportResult RunExport(const TExportRequest &request,
     const int rate = engine->SampleRate();
     result.sampleRate = rate;
 
+    // The subtitle file is replaced like the audio: its folder guard is taken before the audio
+    // writer's, so it can still clear what a killed export left of the subtitles, and is held
+    // until both files are in place.
+    std::optional<TFolderWriteGuard> subtitleFolder;
+    if (request.subtitles != TSubtitleFormat::None)
+        subtitleFolder.emplace(SubtitlePathFor(request.outputPath, request.subtitles));
+
     ExportState state;
     state.cancel = cancel;
     state.progress = progress;
@@ -621,6 +630,8 @@ TExportResult RunExport(const TExportRequest &request,
                 .arg(QDir::toNativeSeparators(result.subtitlePath), subtitles.errorString());
         return result;
     }
+    if (subtitleFolder)
+        subtitleFolder->SyncAfterRename();
     result.samples = state.written;
     result.ok = true;
     state.Report(1.0, true);

@@ -2,6 +2,7 @@
 #include "PlusMemoUPrinter.h"
 
 #include "Errors.h"
+#include "FolderSync.h"
 #include "PlusMemoU.h"
 #include "PrintPreview.h"
 
@@ -84,6 +85,7 @@ void TPlusMemoUPrinter::PrintPages(int from, int to) {
         // failure never leaves half a file where an old one was.
         const QString name = m_printer->outputFileName();
         const QString error = QStringLiteral("Cannot create file %1").arg(name);
+        TFolderWriteGuard folder(name);
         QSaveFile file(name);
         if (!file.open(QIODevice::WriteOnly))
             throw EError(error);
@@ -104,6 +106,7 @@ void TPlusMemoUPrinter::PrintPages(int from, int to) {
         }
         if (!file.commit())
             throw EError(error);
+        folder.SyncAfterRename();
         return;
     }
 

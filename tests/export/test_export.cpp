@@ -419,6 +419,13 @@ void TestExport::formats() {
     request.paragraphPauseMs = 300;
     request.subtitles = subtitles;
     request.outputPath = dir.filePath(QStringLiteral("talk.") + extension);
+    // What a killed export left of the subtitles is cleared by the next export of them.
+    {
+        QFile leftOver(dir.filePath(QStringLiteral("talk.") + SubtitleExtension(subtitles) +
+                                    QStringLiteral(".AbC123")));
+        QVERIFY(leftOver.open(QIODevice::WriteOnly));
+        leftOver.write("left");
+    }
     TExportResult result;
     int reports = 0;
     QVERIFY(RunOffThread(
@@ -427,7 +434,7 @@ void TestExport::formats() {
     QVERIFY(reports > 0);
     QCOMPARE(result.subtitlePath,
              dir.filePath(QStringLiteral("talk.") + SubtitleExtension(subtitles)));
-    // Nothing else is left in the folder: no temporary file.
+    // Nothing else is left in the folder: no temporary file, new or left over.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
     const Sound sound = ReadSound(request.outputPath);
