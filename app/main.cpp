@@ -26,9 +26,10 @@ using namespace lectavo;
 
 namespace {
 
-// With LECTAVO_REPORT_SHOWN=1 in the environment the program writes "shown NS" to standard
-// error once its window's first frame has been drawn, NS being the monotonic clock in
-// nanoseconds: the start-up benchmark compares it with the moment it started the program.
+// With LECTAVO_REPORT_SHOWN=1 in the environment the program writes "shown NS CPU" to standard
+// error once its window's first frame has been drawn: NS is the monotonic clock and CPU the
+// processor time the process has used so far (all threads, the launcher's part included), in
+// nanoseconds. The start-up benchmark compares NS with the moment it started the program.
 class TShownReporter : public QObject {
 public:
     using QObject::QObject;
@@ -41,9 +42,12 @@ protected:
             // The expose is handled (the frame drawn) before this runs.
             QTimer::singleShot(0, this, [this] {
                 timespec now{};
+                timespec cpu{};
                 clock_gettime(CLOCK_MONOTONIC, &now);
-                std::fprintf(stderr, "shown %lld\n",
-                             static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                std::fprintf(stderr, "shown %lld %lld\n",
+                             static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                             static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
                 std::fflush(stderr);
                 deleteLater();
             });

@@ -29,9 +29,12 @@ protected:
             qApp->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
                 timespec now{};
+                timespec cpu{};
                 clock_gettime(CLOCK_MONOTONIC, &now);
-                std::fprintf(stderr, "shown %lld\n",
-                             static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                std::fprintf(stderr, "shown %lld %lld\n",
+                             static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                             static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
                 std::fflush(stderr);
                 deleteLater();
             });

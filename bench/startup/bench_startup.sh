@@ -10,9 +10,11 @@
 # user starts it (the launcher, which hands over to the window program) from a portable copy
 # in a temporary folder, with a fresh temporary home and XDG folders, so no real user's files are
 # read or written. Without a display the script runs itself under Xvfb, and without a session
-# bus under dbus-run-session, as on a desktop. Both programs write "shown NS" to standard
-# error when LECTAVO_REPORT_SHOWN=1 (NS: the monotonic clock once the first frame is drawn);
-# startup_stamp_exec writes the clock just before it executes the program.
+# bus under dbus-run-session, as on a desktop. Both programs write "shown NS CPU" to standard
+# error when LECTAVO_REPORT_SHOWN=1 (NS: the monotonic clock once the first frame is drawn, CPU:
+# the processor time used until then); startup_stamp_exec writes the clock just before it
+# executes the program. The processor times are printed too: on a busy machine they vary far
+# less than the wall-clock times.
 set -euo pipefail
 
 runs=${1:-10}
@@ -51,16 +53,17 @@ export XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime
 export LECTAVO_AUDIO=null LECTAVO_REPORT_SHOWN=1 QT_QPA_PLATFORM=xcb
 unset QT_LOGGING_RULES
 
-# Prints the microseconds from executing the program to its first frame, then ends the program
-# (SIGTERM: Lectavo closes as usual and writes its settings) and waits until it is gone.
+# Prints the microseconds from executing the program to its first frame and the processor
+# microseconds used until then, then ends the program (SIGTERM: Lectavo closes as usual and
+# writes its settings) and waits until it is gone.
 measure() {
-    local program=$1 fd line start="" pid="" shown=""
+    local program=$1 fd line start="" pid="" shown="" cpu=""
     exec {fd}< <("$build/startup_stamp_exec" "$program" 2>&1)
     while IFS= read -r -t 60 -u "$fd" line; do
         case $line in
         "start "*) read -r _ start pid <<<"$line" ;;
         "shown "*)
-            shown=${line#shown }
+            read -r _ shown cpu <<<"$line"
             break
             ;;
         esac
@@ -73,7 +76,7 @@ measure() {
         echo "$program showed no window" >&2
         return 1
     fi
-    echo $(((shown - start) / 1000))
+    echo "$(((shown - start) / 1000)) $((cpu / 1000))"
 }
 
 median() {
@@ -87,24 +90,33 @@ measure "$bare" >/dev/null
 
 lectavo_us=()
 bare_us=()
-printf '%4s %12s %12s\n' run "lectavo ms" "bare ms"
+lectavo_cpu=()
+bare_cpu=()
+printf '%4s %12s %12s %16s %16s\n' run "lectavo ms" "bare ms" "lectavo cpu ms" "bare cpu ms"
 for ((i = 1; i <= runs; i++)); do
     # Alternating which goes first, so that neither always follows the other.
     if ((i % 2)); then
-        l=$(measure "$lectavo")
-        b=$(measure "$bare")
+        read -r l lc <<<"$(measure "$lectavo")"
+        read -r b bc <<<"$(measure "$bare")"
     else
-        b=$(measure "$bare")
-        l=$(measure "$lectavo")
+        read -r b bc <<<"$(measure "$bare")"
+        read -r l lc <<<"$(measure "$lectavo")"
     fi
     lectavo_us+=("$l")
     bare_us+=("$b")
-    awk -v i="$i" -v l="$l" -v b="$b" 'BEGIN { printf "%4d %12.1f %12.1f\n", i, l / 1000, b / 1000 }'
+    lectavo_cpu+=("$lc")
+    bare_cpu+=("$bc")
+    awk -v i="$i" -v l="$l" -v b="$b" -v lc="$lc" -v bc="$bc" \
+        'BEGIN { printf "%4d %12.1f %12.1f %16.1f %16.1f\n", i, l / 1000, b / 1000, lc / 1000, bc / 1000 }'
 done
 
 ml=$(printf '%s\n' "${lectavo_us[@]}" | median)
 mb=$(printf '%s\n' "${bare_us[@]}" | median)
-awk -v l="$ml" -v b="$mb" -v n="$runs" 'BEGIN {
+mlc=$(printf '%s\n' "${lectavo_cpu[@]}" | median)
+mbc=$(printf '%s\n' "${bare_cpu[@]}" | median)
+awk -v l="$ml" -v b="$mb" -v lc="$mlc" -v bc="$mbc" -v n="$runs" 'BEGIN {
     printf "median of %d: lectavo %.1f ms, bare Qt window %.1f ms, ratio %.2f (goal 1.5 or less)\n",
         n, l / 1000, b / 1000, l / b
+    printf "processor time until shown: lectavo %.1f ms, bare Qt window %.1f ms, ratio %.2f\n",
+        lc / 1000, bc / 1000, lc / bc
 }'
