@@ -2,6 +2,7 @@
 #include "AppTypes.h"
 #include "Application.h"
 #include "CommandLine.h"
+#include "EspeakEngine.h"
 #include "InstallPaths.h"
 #include "Logging.h"
 #include "MainFormU.h"
@@ -10,17 +11,57 @@
 #include "Errors.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 
 using namespace lectavo;
 
+namespace {
+
+// With LECTAVO_REPORT_SHOWN=1 in the environment the program writes "shown NS CPU" to standard
+// error once its window's first frame has been drawn: NS is the monotonic clock and CPU the
+// processor time the process has used so far (all threads, the launcher's part included), in
+// nanoseconds. The start-up benchmark compares NS with the moment it started the program.
+class TShownReporter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow *>(watched)->isExposed()) {
+            qApp->removeEventFilter(this);
+            // The expose is handled (the frame drawn) before this runs.
+            QTimer::singleShot(0, this, [this] {
+                timespec now{};
+                timespec cpu{};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                std::fprintf(stderr, "shown %lld %lld\n",
+                             static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                             static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
+                std::fflush(stderr);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 int main(int argc, char **argv) {
+    // Start-up phases are logged under lectavo.app with their time since this point.
+    QElapsedTimer startup;
+    startup.start();
     // The Linux conventions first: they need neither a display nor the running copy.
     if (AnswerInfoSwitches(argc, argv))
         return 0;
@@ -57,6 +98,7 @@ int main(int argc, char **argv) {
 
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Lectavo"));
+    qCDebug(lcApp) << "start-up: application object made after" << startup.elapsed() << "ms";
 
     TStartParams params;
     // The shipped data and the user's files: beside the program in a portable folder, else in
@@ -74,7 +116,10 @@ int main(int argc, char **argv) {
     else if (OneInstance1->Start(args) == TOneInstance::TStartResult::HandedOff)
         return 0;
 
+    // This copy stays: espeak-ng loads on the speech thread while the window is built.
+    TEspeakEngine::StartLoading();
     auto form = std::make_unique<TfrmMain>(params);
+    qCDebug(lcApp) << "start-up: window made after" << startup.elapsed() << "ms";
     TApplication::CloseOnTerminationSignals(form.get());
     QObject::connect(&*OneInstance1, &TOneInstance::OnInstanceStarted, form.get(),
                      [&form](const QStringList &list) {
@@ -90,12 +135,17 @@ int main(int argc, char **argv) {
                          }
                      });
     form->FormCreate();
+    qCDebug(lcApp) << "start-up: settings applied after" << startup.elapsed() << "ms";
     int rc = 0;
     if (TApplication::TerminationRequested()) {
         // A termination signal came while start-up showed a box: close now, as it would have.
         form->close();
     } else {
+        // The window may be exposed while it is being shown: the watch begins before.
+        if (qEnvironmentVariableIntValue("LECTAVO_REPORT_SHOWN") == 1)
+            qApp->installEventFilter(new TShownReporter(form.get()));
         form->ShowAtStart();
+        qCDebug(lcApp) << "start-up: window shown after" << startup.elapsed() << "ms";
         rc = app.exec();
     }
     // Shutdown has begun: this copy stops being the running copy before the window is taken

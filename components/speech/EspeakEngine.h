@@ -19,6 +19,12 @@ namespace lectavo {
 // which stops espeak-ng within about a millisecond (espeak_Cancel does not stop a synchronous
 // synthesis).
 //
+// Start-up: the worker thread initialises espeak-ng as soon as an engine is made (or
+// StartLoading is called). Only what the current voice needs is loaded then: a mode name is
+// confirmed from the voice files' names where it can be, and the full voice list (every voice
+// file read) is built on the worker when VoiceNames, or HasVoice for another kind of name,
+// first needs it.
+//
 // Mode names: an espeak-ng voice ("en-us", "fr", "de"; a language name, the voice file's name
 // such as "gmw/en-US" or "en-US", or the voice's name) with an optional variant after "+"
 // ("en-us+f3", "en+klatt"). "Default" is espeak-ng's default voice, "en".
@@ -26,14 +32,21 @@ namespace lectavo {
 // 0..100 (50 is the voice's normal pitch).
 class TEspeakEngine final : public SpeechEngine {
 public:
+    // Starts loading espeak-ng on the worker thread (see StartLoading).
     TEspeakEngine();
     ~TEspeakEngine() override;
+
+    // Starts espeak-ng's initialisation on its worker thread and returns at once; a program
+    // calls it early so that the engine is ready by the time it is first needed. Open, and the
+    // voice queries, wait for the initialisation only if it has not finished yet.
+    static void StartLoading();
 
     bool Open(QString *error) override;
     void Close() override;
     int SampleRate() const override;
     QStringList VoiceNames() const override;
     bool HasVoice(const QString &modeName) const override;
+    void PrepareVoice(const QString &modeName) override;
     int ClampRate(int rate) const override;
     int ClampPitch(int pitch) const override;
     void Start(const QString &text, const SpeechSettings &settings,

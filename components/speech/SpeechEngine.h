@@ -63,6 +63,9 @@ public:
     virtual QStringList VoiceNames() const = 0;
     // Whether a mode name selects an installed voice ("Default" always does).
     virtual bool HasVoice(const QString &modeName) const = 0;
+    // A voice about to be used (a mode name HasVoice accepted): the engine may load what it
+    // needs in the background, so that the first text spoken with it starts without delay.
+    virtual void PrepareVoice(const QString &modeName) { Q_UNUSED(modeName); }
 
     // The rate and pitch the engine really uses for the values set on the component.
     virtual int ClampRate(int rate) const = 0;

@@ -96,6 +96,8 @@ void TTTS::SetModeName(const QString &name) {
     if (!m_engine->HasVoice(name))
         throw EError(QStringLiteral("The value assigned to the ModeName property is invalid"));
     m_modeName = name;
+    // The voice is loaded in the background now, so that the first Play speaks at once.
+    m_engine->PrepareVoice(name);
 }
 
 void TTTS::RequireActive(const char *operation) const {

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ButtonImages.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QHash>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
+#include <algorithm>
 
 // The resources live in this static library; referencing their initialiser from here makes
 // the linker keep them in every program that uses the pictures.
@@ -75,15 +81,71 @@ QImage RenderSvg(const QString &path, int size, qreal opacity) {
     return faded;
 }
 
-// An icon drawn from an SVG at the sizes menus, hints and buttons ask for.
-QIcon SvgIcon(const QString &path, qreal opacity) {
-    QIcon icon;
-    for (int size : {12, 16, 22, 24, 32, 48}) {
-        const QImage image = RenderSvg(path, size, opacity);
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
+// The sizes menus, hints, buttons and the window manager ask for.
+constexpr int kIconSizes[] = {12, 16, 22, 24, 32, 48};
+
+// An icon drawn from an SVG when a size of it is first asked for, then kept: a window full of
+// pictures starts without drawing every one at every size.
+class SvgIconEngine final : public QIconEngine {
+public:
+    SvgIconEngine(const QString &path, qreal opacity) : m_path(path), m_opacity(opacity) {}
+
+    QIconEngine *clone() const override { return new SvgIconEngine(*this); }
+    QString key() const override { return QStringLiteral("lectavo-svg"); }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return side > 0 ? QSize(side, side) : QSize();
     }
-    return icon;
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int side : kIconSizes)
+            sizes << QSize(side, side);
+        return sizes;
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0)
+            return {};
+        const qint64 key = qint64(side) * 8 + int(mode);
+        if (const auto found = m_cache.constFind(key); found != m_cache.cend())
+            return *found;
+        QPixmap result;
+        if (mode == QIcon::Normal || mode == QIcon::Active) {
+            result = QPixmap::fromImage(RenderSvg(m_path, side, m_opacity));
+        } else {
+            // Disabled and selected pictures are the style's versions of the normal one.
+            const QPixmap normal = pixmap(size, QIcon::Normal, state);
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            const bool widgets = qobject_cast<QApplication *>(QCoreApplication::instance());
+            result = widgets ? QApplication::style()->generatedIconPixmap(mode, normal, &option)
+                             : normal;
+        }
+        m_cache.insert(key, result);
+        return result;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pm = pixmap(rect.size() * ratio, mode, state);
+        pm.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), pm);
+    }
+
+private:
+    QString m_path;
+    qreal m_opacity;
+    QHash<qint64, QPixmap> m_cache;
+};
+
+QIcon SvgIcon(const QString &path, qreal opacity) {
+    if (!QFile::exists(path))
+        return {};
+    return QIcon(new SvgIconEngine(path, opacity));
 }
 
 } // namespace
