@@ -173,8 +173,7 @@ void TfrmMain::FormCreate() {
         // Paragraph delay.
         TimerParDelay->setInterval(ini->ReadInteger(kCurrent, QStringLiteral("ParDelay"), 300));
         // The open and save dialogs start in the readings folder.
-        PBOpenPreviewDialog1->SetInitialDir(FReadingsDir);
-        SaveDialog1->SetInitialDir(FReadingsDir);
+        FDialogStartDir = FReadingsDir;
         // The minimize and restore handlers, with the tray icon they use.
         InstallAppHandlers();
         // Minimizing to the notification area.

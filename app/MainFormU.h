@@ -3,6 +3,7 @@
 
 #include "AppTypes.h"
 #include "InstallPaths.h"
+#include "MadeOnFirstUse.h"
 #include "MemIniFile.h"
 #include "PlusMemoU.h"
 
@@ -209,8 +210,11 @@ public:
     void ClearAll1Click();
 
     // --- Documents, search and the close question (documents/) --------------------------------
-    TPBOpenPreviewDialog *PBOpenPreviewDialog1 = nullptr;
-    TSaveDialog *SaveDialog1 = nullptr;
+    // The file dialogs are made on their first use (see TMadeOnFirstUse); FDialogStartDir is
+    // the folder they start in, set at start-up.
+    TMadeOnFirstUse<TPBOpenPreviewDialog> PBOpenPreviewDialog1;
+    TMadeOnFirstUse<TSaveDialog> SaveDialog1;
+    QString FDialogStartDir;
     TFindDialog *FindDialog1 = nullptr;
     TReplaceDialog *ReplaceDialog1 = nullptr;
     // File menu (documents/DocumentFiles.cpp).
@@ -281,7 +285,8 @@ public:
     void ShowAtStart();
 
     // --- Printing (documents/Printing.cpp) ------------------------------------------------------
-    TPlusMemoUPrinter *PlusMemoUPrinter1 = nullptr;
+    // Made on the first print: setting up a printer asks the print system for its printers.
+    TMadeOnFirstUse<TPlusMemoUPrinter> PlusMemoUPrinter1;
     // Prints the whole text, or the selection when sender is Printselection1, through the
     // printer's preview.
     void Print1Click(QObject *sender);

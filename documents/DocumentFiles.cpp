@@ -25,21 +25,30 @@ namespace lectavo {
 
 // Creates the document dialogs and connects the File and Edit commands of this subsystem.
 void TfrmMain::ConnectDocuments() {
-    PBOpenPreviewDialog1 = new TPBOpenPreviewDialog(this);
-    PBOpenPreviewDialog1->setObjectName(QStringLiteral("PBOpenPreviewDialog1"));
-    PBOpenPreviewDialog1->SetWordWrap(true);
-    PBOpenPreviewDialog1->SetScaling(true);
-    PBOpenPreviewDialog1->SetPreviewExtensions(
-        {QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("lvux")});
-    PBOpenPreviewDialog1->setAccessibleName(QStringLiteral("Open document"));
-    PBOpenPreviewDialog1->setAccessibleDescription(
-        QStringLiteral("Choose a text file; a preview of the file under the cursor is shown"));
-    connect(PBOpenPreviewDialog1, &TPBOpenPreviewDialog::Preview, this,
-            &TfrmMain::PBOpenPreviewDialog1Preview);
-
-    SaveDialog1 = new TSaveDialog(this);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->SetFilter(QStringLiteral("Text files (*.txt)|*.txt|All files|*.*"));
+    // The open and save dialogs are made when first used: making Qt's file dialog reads the
+    // folder and its file types, which would slow every start.
+    PBOpenPreviewDialog1.SetMaker([this] {
+        auto *dialog = new TPBOpenPreviewDialog(this);
+        dialog->setObjectName(QStringLiteral("PBOpenPreviewDialog1"));
+        dialog->SetWordWrap(true);
+        dialog->SetScaling(true);
+        dialog->SetPreviewExtensions(
+            {QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("lvux")});
+        dialog->setAccessibleName(QStringLiteral("Open document"));
+        dialog->setAccessibleDescription(
+            QStringLiteral("Choose a text file; a preview of the file under the cursor is shown"));
+        dialog->SetInitialDir(FDialogStartDir);
+        connect(dialog, &TPBOpenPreviewDialog::Preview, this,
+                &TfrmMain::PBOpenPreviewDialog1Preview);
+        return dialog;
+    });
+    SaveDialog1.SetMaker([this] {
+        auto *dialog = new TSaveDialog(this);
+        dialog->setObjectName(QStringLiteral("SaveDialog1"));
+        dialog->SetFilter(QStringLiteral("Text files (*.txt)|*.txt|All files|*.*"));
+        dialog->SetInitialDir(FDialogStartDir);
+        return dialog;
+    });
 
     FindDialog1 = new TFindDialog(this);
     FindDialog1->setObjectName(QStringLiteral("FindDialog1"));

@@ -12,11 +12,12 @@
 namespace lectavo {
 
 void TfrmMain::ConnectPrinting() {
-    PlusMemoUPrinter1 = new TPlusMemoUPrinter(this);
-    PlusMemoUPrinter1->setObjectName(QStringLiteral("PlusMemoUPrinter1"));
-    PlusMemoUPrinter1->ErrorHandler = [](const QString &text) {
-        TApplication::ShowException(text);
-    };
+    PlusMemoUPrinter1.SetMaker([this] {
+        auto *printer = new TPlusMemoUPrinter(this);
+        printer->setObjectName(QStringLiteral("PlusMemoUPrinter1"));
+        printer->ErrorHandler = [](const QString &text) { TApplication::ShowException(text); };
+        return printer;
+    });
     connect(Print1, &QAction::triggered, this, [this] { Print1Click(Print1); });
     connect(Printselection1, &QAction::triggered, this, &TfrmMain::Printselection1Click);
 }

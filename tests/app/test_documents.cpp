@@ -5,6 +5,9 @@
 #include "AppFixture.h"
 #include "DocumentRules.h"
 #include "ModalAnswers.h"
+#include "PBOpenPreviewDialog.h"
+#include "PlusMemoUPrinter.h"
+#include "SaveDialog.h"
 #include "TSpeedButton.h"
 #include "TextCodec.h"
 
@@ -361,6 +364,32 @@ private Q_SLOTS:
         QVERIFY(!F().FReading);
         QVERIFY(!F().sbtnVCRPlay->Down());
         QCOMPARE(Memo().Lines().Text(), QStringLiteral("One sentence. Another sentence."));
+    }
+
+    // The file dialogs and the printer are not made while the window starts (they are slow
+    // to make); made on first use, the dialogs start in the readings folder.
+    void fileDialogsAreMadeOnFirstUse() {
+        QVERIFY(!F().PBOpenPreviewDialog1.IsMade());
+        QVERIFY(!F().SaveDialog1.IsMade());
+        QVERIFY(!F().PlusMemoUPrinter1.IsMade());
+        QVERIFY(!F().FReadingsDir.isEmpty());
+        {
+            ModalAnswers modals({QStringLiteral("dismiss")}, Readings());
+            F().Open1->trigger();
+            QCOMPARE(modals.Left(), QStringList());
+        }
+        QVERIFY(F().PBOpenPreviewDialog1.IsMade());
+        QCOMPARE(F().PBOpenPreviewDialog1->InitialDir(), F().FReadingsDir);
+        QCOMPARE(F().PBOpenPreviewDialog1->accessibleName(), QStringLiteral("Open document"));
+        QVERIFY(!F().SaveDialog1.IsMade());
+        Memo().Lines().SetText(QStringLiteral("draft"));
+        {
+            ModalAnswers modals({QStringLiteral("dismiss")}, Readings());
+            F().SaveAs1->trigger();
+            QCOMPARE(modals.Left(), QStringList());
+        }
+        QVERIFY(F().SaveDialog1.IsMade());
+        QCOMPARE(F().SaveDialog1->InitialDir(), F().FReadingsDir);
     }
 
     // Print selection follows the selection when the File menu opens.
