@@ -89,4 +89,7 @@ std::unique_ptr<AudioOutput> MakeDeviceAudioOutput();
 std::unique_ptr<AudioOutput> MakeNullAudioOutput(double speedUp = 1.0);
 std::unique_ptr<AudioOutput> MakeWavAudioOutput(const QString &path);
 
+// How often the sound device output reads the heard position while playing, in milliseconds.
+int DeviceAudioPeriodMs();
+
 } // namespace lectavo

@@ -378,6 +378,10 @@ private:
 
 } // namespace
 
+int DeviceAudioPeriodMs() {
+    return kTickMs;
+}
+
 std::unique_ptr<AudioOutput> MakeDeviceAudioOutput() {
     return std::make_unique<TDeviceAudioOutput>();
 }
