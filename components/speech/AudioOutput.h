@@ -89,7 +89,20 @@ std::unique_ptr<AudioOutput> MakeDeviceAudioOutput();
 std::unique_ptr<AudioOutput> MakeNullAudioOutput(double speedUp = 1.0);
 std::unique_ptr<AudioOutput> MakeWavAudioOutput(const QString &path);
 
-// How often the sound device output reads the heard position while playing, in milliseconds.
+// How the sound device output is supplied.
+//
+// The output thread tops the sink up every period; the sink's buffer must carry the sound
+// through the longest time the output thread or the sound server may go unscheduled on a busy
+// machine (a few hundred milliseconds at a load of two busy processes per core), or silence is
+// inserted. A large buffer costs nothing at pause and stop: they cork and flush the sink, which
+// drops what it holds at once.
+
+// How often the output reads the heard position and tops the sink up while playing, in ms.
 int DeviceAudioPeriodMs();
+// The longest stall of the supply the sink's buffer rides out, in ms.
+int DeviceAudioStallMs();
+// The sink's buffer asked for at `sampleRate` (mono, 16-bit): whole samples, enough for a stall
+// of DeviceAudioStallMs() plus one period.
+qsizetype DeviceAudioBufferBytes(int sampleRate);
 
 } // namespace lectavo

@@ -31,8 +31,12 @@ namespace lectavo {
 
 namespace {
 
-constexpr int kTickMs = 4;           // how often the heard position is read while playing
-constexpr int kBufferMs = 150;       // the sink's buffer (PulseAudio's target length)
+constexpr int kTickMs = 4; // how often the heard position is read while playing
+// The sink's buffer (PulseAudio's target length) is asked for this much sound more than the
+// longest stall it rides out: the server grants somewhat less than it is asked for (about half
+// of 500 ms on a null sink).
+constexpr int kStallMs = 250;
+constexpr int kBufferMs = 2 * kStallMs;
 constexpr int kOpenTimeoutMs = 5000; // opening or closing the sink never takes longer
 
 // State shared between the user-interface thread and the audio thread.
@@ -57,7 +61,7 @@ public:
         format.setChannelCount(1);
         format.setSampleFormat(QAudioFormat::Int16);
         m_sink = new QAudioSink(device, format, this);
-        m_sink->setBufferSize(qsizetype(m_rate) * 2 * kBufferMs / 1000);
+        m_sink->setBufferSize(DeviceAudioBufferBytes(m_rate));
         m_io = m_sink->start();
         if (!m_io || m_sink->error() != QAudio::NoError ||
             m_sink->state() == QAudio::StoppedState) {
@@ -380,6 +384,15 @@ private:
 
 int DeviceAudioPeriodMs() {
     return kTickMs;
+}
+
+int DeviceAudioStallMs() {
+    return kStallMs;
+}
+
+qsizetype DeviceAudioBufferBytes(int sampleRate) {
+    const qint64 samples = (qint64(std::max(sampleRate, 1)) * (kBufferMs + kTickMs) + 999) / 1000;
+    return qsizetype(samples * 2);
 }
 
 std::unique_ptr<AudioOutput> MakeDeviceAudioOutput() {

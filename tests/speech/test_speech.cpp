@@ -73,6 +73,27 @@ private Q_SLOTS:
         QCOMPARE(engine.SampleRate(), 22050);
     }
 
+    // The sound device's buffer is asked for in whole 16-bit samples and holds the longest
+    // stall of the supply it is meant to ride out plus one period of the output thread.
+    void deviceBufferRule_data() {
+        QTest::addColumn<int>("rate");
+        QTest::newRow("8000 Hz") << 8000;
+        QTest::newRow("espeak-ng's 22050 Hz") << 22050;
+        QTest::newRow("44100 Hz") << 44100;
+        QTest::newRow("48000 Hz") << 48000;
+        QTest::newRow("11025 Hz (odd samples per ms)") << 11025;
+    }
+    void deviceBufferRule() {
+        QFETCH(int, rate);
+        const qsizetype bytes = DeviceAudioBufferBytes(rate);
+        QCOMPARE(bytes % 2, 0);
+        const double ms = double(bytes / 2) * 1000.0 / rate;
+        QVERIFY2(ms >= DeviceAudioStallMs() + DeviceAudioPeriodMs(),
+                 qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QVERIFY(DeviceAudioStallMs() >= 200); // a busy machine's scheduling delays
+        QVERIFY(DeviceAudioPeriodMs() > 0 && DeviceAudioPeriodMs() <= 10);
+    }
+
     // One table of texts through the real engine: every reported offset is the start of a word
     // of the text handed to Speak, offsets go forward, and most words are reported.
     void wordPositions_data() {
