@@ -15,7 +15,8 @@ reading: every inserted silence over 10 ms inside a sentence (between its first 
          with its length; silences between sentences are the reading's own hand-over and listed
          apart.
 pause:   how much sound was heard after the pause call: the stream position where the sound
-         stopped, minus the heard position at the call, in ms (0 or less: silent at once).
+         stopped, minus the heard position at the call, in ms (0 or less: silent at once),
+         against one period of the sound path.
 stop:    the same for AudioReset.
 Exit status 1 when a recording does not match its reference, or when a gap inside a sentence
 is over 10 ms or pause/stop sounded for longer than one audio period.
@@ -24,6 +25,11 @@ import array
 import sys
 
 GAP_LIMIT_MS = 10.0
+# The sound server's period on scripts/with-pulse.sh's null sink (its keep-alive stream asks for
+# 10 ms of latency). Pause and stop must be silent within one period of the sound path: the
+# larger of this and the output's own period. The heard position the calls are compared with is
+# itself only known to a few milliseconds (the null sink renders ahead and rewinds).
+SERVER_PERIOD_MS = 10
 
 
 def load(path):
@@ -174,7 +180,7 @@ def main():
 
     m = meta(d + "/reading.txt")
     rate = m["rate"][0]
-    period_ms = m["period_ms"][0]
+    period_ms = max(m["period_ms"][0], SERVER_PERIOD_MS)
     ms = lambda samples: samples * 1000.0 / rate
     rec, ref = load(d + "/reading.rec.raw"), load(d + "/reading.ref.raw")
     result = align(rec, ref)

@@ -114,6 +114,11 @@ public:
             m_kicked = true;
             m_sink->suspend();
             m_sink->resume();
+        } else if (m_stallWatch.Check(heard, Written(), dry, m_paused, now)) {
+            qCDebug(lcSpeech) << "the sound stream stopped with" << Written() - heard
+                              << "samples waiting: restarting it";
+            m_sink->suspend();
+            m_sink->resume();
         }
         const bool busy = !m_paused && (!dry || heard < Written());
         if (busy && !m_timer->isActive())
@@ -243,6 +248,7 @@ private:
     qint64 m_burstStartHeard = 0;
     qint64 m_burst = 0;
     bool m_kicked = false;
+    TStalledPlaybackWatch m_stallWatch;
     bool m_paused = false;
 };
 

@@ -62,6 +62,17 @@ const QString kLongText = QStringLiteral(
 
 } // namespace
 
+// One call of TStalledPlaybackWatch::Check and what it must answer.
+struct WatchStep {
+    qint64 ms;
+    qint64 heard;
+    qint64 written;
+    bool dry;
+    bool paused;
+    bool restart;
+};
+Q_DECLARE_METATYPE(WatchStep)
+
 class TestSpeech : public QObject {
     Q_OBJECT
 
@@ -92,6 +103,55 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QVERIFY(DeviceAudioStallMs() >= 200); // a busy machine's scheduling delays
         QVERIFY(DeviceAudioPeriodMs() > 0 && DeviceAudioPeriodMs() <= 10);
+    }
+
+    // A stream that holds sound but stopped playing it (waiting for its pre-buffer after running
+    // empty) is restarted after kStallNs without movement, and again after each further kStallNs;
+    // never while the sound plays on, more is coming, it is paused, or nothing is waiting.
+    void stalledPlaybackWatch_data() {
+        QTest::addColumn<QList<WatchStep>>("steps");
+        const qint64 stall = TStalledPlaybackWatch::kStallNs / 1'000'000;
+        QTest::newRow("stuck with sound waiting")
+            << QList<WatchStep>{{0, 100, 500, true, false, false},
+                                {stall / 2, 100, 500, true, false, false},
+                                {stall, 100, 500, true, false, true},
+                                {stall + 1, 100, 500, true, false, false},
+                                {2 * stall, 100, 500, true, false, true}};
+        QTest::newRow("moves again after a restart")
+            << QList<WatchStep>{{0, 100, 500, true, false, false},
+                                {stall, 100, 500, true, false, true},
+                                {stall + 4, 188, 500, true, false, false},
+                                {2 * stall + 3, 188, 500, true, false, false},
+                                {2 * stall + 4, 188, 500, true, false, true}};
+        QTest::newRow("playing on") << QList<WatchStep>{{0, 100, 500, true, false, false},
+                                                        {stall, 541, 1000, true, false, false},
+                                                        {2 * stall, 982, 1000, true, false, false}};
+        QTest::newRow("more sound coming")
+            << QList<WatchStep>{{0, 100, 500, false, false, false},
+                                {stall, 100, 500, false, false, false},
+                                {3 * stall, 100, 500, false, false, false}};
+        QTest::newRow("paused") << QList<WatchStep>{{0, 100, 500, true, true, false},
+                                                    {stall, 100, 500, true, true, false},
+                                                    {3 * stall, 100, 500, true, true, false}};
+        QTest::newRow("everything heard")
+            << QList<WatchStep>{{0, 500, 500, true, false, false},
+                                {stall, 500, 500, true, false, false},
+                                {3 * stall, 500, 500, true, false, false}};
+        QTest::newRow("resumed after a pause counts afresh")
+            << QList<WatchStep>{{0, 100, 500, true, false, false},
+                                {stall - 1, 100, 500, true, true, false},
+                                {stall, 100, 500, true, false, false},
+                                {2 * stall - 1, 100, 500, true, false, false},
+                                {2 * stall, 100, 500, true, false, true}};
+    }
+    void stalledPlaybackWatch() {
+        QFETCH(QList<WatchStep>, steps);
+        TStalledPlaybackWatch watch;
+        for (const WatchStep &s : steps) {
+            const bool restart =
+                watch.Check(s.heard, s.written, s.dry, s.paused, s.ms * 1'000'000 + 7);
+            QVERIFY2(restart == s.restart, qPrintable(QStringLiteral("at %1 ms").arg(s.ms)));
+        }
     }
 
     // One table of texts through the real engine: every reported offset is the start of a word
