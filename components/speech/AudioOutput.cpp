@@ -312,9 +312,8 @@ private:
 
 } // namespace
 
-bool TStalledPlaybackWatch::Check(qint64 heard, qint64 written, bool supplyDry, bool paused,
-                                  qint64 nowNs) {
-    if (paused || !supplyDry || heard >= written) {
+bool TStalledPlaybackWatch::Check(qint64 heard, qint64 written, bool paused, qint64 nowNs) {
+    if (paused || heard >= written) {
         m_heard = -1; // playing, or nothing waiting: nothing to watch
         return false;
     }

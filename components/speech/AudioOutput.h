@@ -74,18 +74,18 @@ public:
     virtual double SamplesPerSecond() const = 0;
 };
 
-// Notices a sound stream that holds sound but has stopped playing it. After running empty (a
-// stall longer than its buffer), PulseAudio waits until the stream's pre-buffer is full again
-// before it plays on; at the end of a text nothing more comes, so the rest would never be heard
-// and the text never reported done. The output asks every period; when the heard position has
-// not moved for kStallNs while sound is waiting in the sink and the supply has nothing more, it
-// restarts playback (cork and uncork), and again after each further kStallNs.
+// Notices a sound stream that holds sound but does not play it. After running empty (at the
+// end of every text, or after a stall longer than its buffer) PulseAudio waits until the
+// stream's pre-buffer is full again before it plays; on a busy machine that was seen to hold a
+// new text for hundreds of milliseconds, or for good (the text never reported done). The output
+// asks every period; when the heard position has not moved for kStallNs while sound is waiting
+// in the sink, it restarts playback (cork and uncork), and again after each further kStallNs.
 class TStalledPlaybackWatch {
 public:
-    static constexpr qint64 kStallNs = 50'000'000;
-    // heard: the heard position; written: samples handed to the sink; supplyDry: the source had
-    // nothing more. True when playback should be restarted now.
-    bool Check(qint64 heard, qint64 written, bool supplyDry, bool paused, qint64 nowNs);
+    static constexpr qint64 kStallNs = 40'000'000;
+    // heard: the heard position; written: samples handed to the sink. True when playback should
+    // be restarted now.
+    bool Check(qint64 heard, qint64 written, bool paused, qint64 nowNs);
 
 private:
     qint64 m_heard = -1; // the position being watched (-1: nothing is waiting)

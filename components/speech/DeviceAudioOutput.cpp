@@ -114,7 +114,7 @@ public:
             m_kicked = true;
             m_sink->suspend();
             m_sink->resume();
-        } else if (m_stallWatch.Check(heard, Written(), dry, m_paused, now)) {
+        } else if (m_stallWatch.Check(heard, Written(), m_paused, now)) {
             qCDebug(lcSpeech) << "the sound stream stopped with" << Written() - heard
                               << "samples waiting: restarting it";
             m_sink->suspend();

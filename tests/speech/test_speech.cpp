@@ -67,7 +67,6 @@ struct WatchStep {
     qint64 ms;
     qint64 heard;
     qint64 written;
-    bool dry;
     bool paused;
     bool restart;
 };
@@ -105,51 +104,50 @@ private Q_SLOTS:
         QVERIFY(DeviceAudioPeriodMs() > 0 && DeviceAudioPeriodMs() <= 10);
     }
 
-    // A stream that holds sound but stopped playing it (waiting for its pre-buffer after running
+    // A stream that holds sound but does not play it (waiting for its pre-buffer after running
     // empty) is restarted after kStallNs without movement, and again after each further kStallNs;
-    // never while the sound plays on, more is coming, it is paused, or nothing is waiting.
+    // never while the sound plays on, it is paused, or nothing is waiting.
     void stalledPlaybackWatch_data() {
         QTest::addColumn<QList<WatchStep>>("steps");
         const qint64 stall = TStalledPlaybackWatch::kStallNs / 1'000'000;
         QTest::newRow("stuck with sound waiting")
-            << QList<WatchStep>{{0, 100, 500, true, false, false},
-                                {stall / 2, 100, 500, true, false, false},
-                                {stall, 100, 500, true, false, true},
-                                {stall + 1, 100, 500, true, false, false},
-                                {2 * stall, 100, 500, true, false, true}};
+            << QList<WatchStep>{{0, 100, 500, false, false},
+                                {stall / 2, 100, 500, false, false},
+                                {stall, 100, 500, false, true},
+                                {stall + 1, 100, 500, false, false},
+                                {2 * stall, 100, 500, false, true}};
         QTest::newRow("moves again after a restart")
-            << QList<WatchStep>{{0, 100, 500, true, false, false},
-                                {stall, 100, 500, true, false, true},
-                                {stall + 4, 188, 500, true, false, false},
-                                {2 * stall + 3, 188, 500, true, false, false},
-                                {2 * stall + 4, 188, 500, true, false, true}};
-        QTest::newRow("playing on") << QList<WatchStep>{{0, 100, 500, true, false, false},
-                                                        {stall, 541, 1000, true, false, false},
-                                                        {2 * stall, 982, 1000, true, false, false}};
-        QTest::newRow("more sound coming")
-            << QList<WatchStep>{{0, 100, 500, false, false, false},
-                                {stall, 100, 500, false, false, false},
-                                {3 * stall, 100, 500, false, false, false}};
-        QTest::newRow("paused") << QList<WatchStep>{{0, 100, 500, true, true, false},
-                                                    {stall, 100, 500, true, true, false},
-                                                    {3 * stall, 100, 500, true, true, false}};
-        QTest::newRow("everything heard")
-            << QList<WatchStep>{{0, 500, 500, true, false, false},
-                                {stall, 500, 500, true, false, false},
-                                {3 * stall, 500, 500, true, false, false}};
+            << QList<WatchStep>{{0, 100, 500, false, false},
+                                {stall, 100, 500, false, true},
+                                {stall + 4, 188, 500, false, false},
+                                {2 * stall + 3, 188, 500, false, false},
+                                {2 * stall + 4, 188, 500, false, true}};
+        QTest::newRow("playing on") << QList<WatchStep>{{0, 100, 500, false, false},
+                                                        {stall, 541, 1000, false, false},
+                                                        {2 * stall, 982, 1000, false, false}};
+        QTest::newRow("a new text held at its start")
+            << QList<WatchStep>{{0, 500, 500, false, false},
+                                {1, 500, 3000, false, false},
+                                {stall, 500, 3000, false, false},
+                                {stall + 1, 500, 3000, false, true}};
+        QTest::newRow("paused") << QList<WatchStep>{{0, 100, 500, true, false},
+                                                    {stall, 100, 500, true, false},
+                                                    {3 * stall, 100, 500, true, false}};
+        QTest::newRow("everything heard") << QList<WatchStep>{{0, 500, 500, false, false},
+                                                              {stall, 500, 500, false, false},
+                                                              {3 * stall, 500, 500, false, false}};
         QTest::newRow("resumed after a pause counts afresh")
-            << QList<WatchStep>{{0, 100, 500, true, false, false},
-                                {stall - 1, 100, 500, true, true, false},
-                                {stall, 100, 500, true, false, false},
-                                {2 * stall - 1, 100, 500, true, false, false},
-                                {2 * stall, 100, 500, true, false, true}};
+            << QList<WatchStep>{{0, 100, 500, false, false},
+                                {stall - 1, 100, 500, true, false},
+                                {stall, 100, 500, false, false},
+                                {2 * stall - 1, 100, 500, false, false},
+                                {2 * stall, 100, 500, false, true}};
     }
     void stalledPlaybackWatch() {
         QFETCH(QList<WatchStep>, steps);
         TStalledPlaybackWatch watch;
         for (const WatchStep &s : steps) {
-            const bool restart =
-                watch.Check(s.heard, s.written, s.dry, s.paused, s.ms * 1'000'000 + 7);
+            const bool restart = watch.Check(s.heard, s.written, s.paused, s.ms * 1'000'000 + 7);
             QVERIFY2(restart == s.restart, qPrintable(QStringLiteral("at %1 ms").arg(s.ms)));
         }
     }
