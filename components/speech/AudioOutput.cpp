@@ -312,6 +312,22 @@ private:
 
 } // namespace
 
+bool TStalledPlaybackWatch::Check(qint64 heard, qint64 written, bool paused, qint64 nowNs) {
+    if (paused || heard >= written) {
+        m_heard = -1; // playing, or nothing waiting: nothing to watch
+        return false;
+    }
+    if (heard != m_heard) {
+        m_heard = heard;
+        m_sinceNs = nowNs;
+        return false;
+    }
+    if (nowNs - m_sinceNs < kStallNs)
+        return false;
+    m_sinceNs = nowNs;
+    return true;
+}
+
 std::unique_ptr<AudioOutput> MakeNullAudioOutput(double speedUp) {
     return std::make_unique<TNullAudioOutput>(speedUp);
 }

@@ -74,6 +74,24 @@ public:
     virtual double SamplesPerSecond() const = 0;
 };
 
+// Notices a sound stream that holds sound but does not play it. After running empty (at the
+// end of every text, or after a stall longer than its buffer) PulseAudio waits until the
+// stream's pre-buffer is full again before it plays; on a busy machine that was seen to hold a
+// new text for hundreds of milliseconds, or for good (the text never reported done). The output
+// asks every period; when the heard position has not moved for kStallNs while sound is waiting
+// in the sink, it restarts playback (cork and uncork), and again after each further kStallNs.
+class TStalledPlaybackWatch {
+public:
+    static constexpr qint64 kStallNs = 40'000'000;
+    // heard: the heard position; written: samples handed to the sink. True when playback should
+    // be restarted now.
+    bool Check(qint64 heard, qint64 written, bool paused, qint64 nowNs);
+
+private:
+    qint64 m_heard = -1; // the position being watched (-1: nothing is waiting)
+    qint64 m_sinceNs = 0;
+};
+
 // The output named by `spec`, the value of LECTAVO_AUDIO:
 //   "" or "default"  the desktop's sound device through Qt Multimedia (QAudioSink)
 //   "null"           a silent clock that takes the sound at real-time pace
@@ -88,5 +106,21 @@ std::unique_ptr<AudioOutput> MakeAudioOutputFromEnvironment();
 std::unique_ptr<AudioOutput> MakeDeviceAudioOutput();
 std::unique_ptr<AudioOutput> MakeNullAudioOutput(double speedUp = 1.0);
 std::unique_ptr<AudioOutput> MakeWavAudioOutput(const QString &path);
+
+// How the sound device output is supplied.
+//
+// The output thread tops the sink up every period; the sink's buffer must carry the sound
+// through the longest time the output thread or the sound server may go unscheduled on a busy
+// machine (a few hundred milliseconds at a load of two busy processes per core), or silence is
+// inserted. A large buffer costs nothing at pause and stop: they cork and flush the sink, which
+// drops what it holds at once.
+
+// How often the output reads the heard position and tops the sink up while playing, in ms.
+int DeviceAudioPeriodMs();
+// The longest stall of the supply the sink's buffer rides out, in ms.
+int DeviceAudioStallMs();
+// The sink's buffer asked for at `sampleRate` (mono, 16-bit): whole samples, enough for a stall
+// of DeviceAudioStallMs() plus one period.
+qsizetype DeviceAudioBufferBytes(int sampleRate);
 
 } // namespace lectavo

@@ -31,8 +31,12 @@ namespace lectavo {
 
 namespace {
 
-constexpr int kTickMs = 4;           // how often the heard position is read while playing
-constexpr int kBufferMs = 150;       // the sink's buffer (PulseAudio's target length)
+constexpr int kTickMs = 4; // how often the heard position is read while playing
+// The sink's buffer (PulseAudio's target length) is asked for this much sound more than the
+// longest stall it rides out: the server grants somewhat less than it is asked for (about half
+// of 500 ms on a null sink).
+constexpr int kStallMs = 250;
+constexpr int kBufferMs = 2 * kStallMs;
 constexpr int kOpenTimeoutMs = 5000; // opening or closing the sink never takes longer
 
 // State shared between the user-interface thread and the audio thread.
@@ -57,7 +61,7 @@ public:
         format.setChannelCount(1);
         format.setSampleFormat(QAudioFormat::Int16);
         m_sink = new QAudioSink(device, format, this);
-        m_sink->setBufferSize(qsizetype(m_rate) * 2 * kBufferMs / 1000);
+        m_sink->setBufferSize(DeviceAudioBufferBytes(m_rate));
         m_io = m_sink->start();
         if (!m_io || m_sink->error() != QAudio::NoError ||
             m_sink->state() == QAudio::StoppedState) {
@@ -108,6 +112,11 @@ public:
             // A short sound stays below PulseAudio's pre-buffer and would never start:
             // cork and uncork, which triggers playback.
             m_kicked = true;
+            m_sink->suspend();
+            m_sink->resume();
+        } else if (m_stallWatch.Check(heard, Written(), m_paused, now)) {
+            qCDebug(lcSpeech) << "the sound stream stopped with" << Written() - heard
+                              << "samples waiting: restarting it";
             m_sink->suspend();
             m_sink->resume();
         }
@@ -239,6 +248,7 @@ private:
     qint64 m_burstStartHeard = 0;
     qint64 m_burst = 0;
     bool m_kicked = false;
+    TStalledPlaybackWatch m_stallWatch;
     bool m_paused = false;
 };
 
@@ -377,6 +387,19 @@ private:
 };
 
 } // namespace
+
+int DeviceAudioPeriodMs() {
+    return kTickMs;
+}
+
+int DeviceAudioStallMs() {
+    return kStallMs;
+}
+
+qsizetype DeviceAudioBufferBytes(int sampleRate) {
+    const qint64 samples = (qint64(std::max(sampleRate, 1)) * (kBufferMs + kTickMs) + 999) / 1000;
+    return qsizetype(samples * 2);
+}
 
 std::unique_ptr<AudioOutput> MakeDeviceAudioOutput() {
     return std::make_unique<TDeviceAudioOutput>();

@@ -62,6 +62,16 @@ const QString kLongText = QStringLiteral(
 
 } // namespace
 
+// One call of TStalledPlaybackWatch::Check and what it must answer.
+struct WatchStep {
+    qint64 ms;
+    qint64 heard;
+    qint64 written;
+    bool paused;
+    bool restart;
+};
+Q_DECLARE_METATYPE(WatchStep)
+
 class TestSpeech : public QObject {
     Q_OBJECT
 
@@ -71,6 +81,75 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(engine.Open(&error), qPrintable(error));
         QCOMPARE(engine.SampleRate(), 22050);
+    }
+
+    // The sound device's buffer is asked for in whole 16-bit samples and holds the longest
+    // stall of the supply it is meant to ride out plus one period of the output thread.
+    void deviceBufferRule_data() {
+        QTest::addColumn<int>("rate");
+        QTest::newRow("8000 Hz") << 8000;
+        QTest::newRow("espeak-ng's 22050 Hz") << 22050;
+        QTest::newRow("44100 Hz") << 44100;
+        QTest::newRow("48000 Hz") << 48000;
+        QTest::newRow("11025 Hz (odd samples per ms)") << 11025;
+    }
+    void deviceBufferRule() {
+        QFETCH(int, rate);
+        const qsizetype bytes = DeviceAudioBufferBytes(rate);
+        QCOMPARE(bytes % 2, 0);
+        const double ms = double(bytes / 2) * 1000.0 / rate;
+        QVERIFY2(ms >= DeviceAudioStallMs() + DeviceAudioPeriodMs(),
+                 qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QVERIFY(DeviceAudioStallMs() >= 200); // a busy machine's scheduling delays
+        QVERIFY(DeviceAudioPeriodMs() > 0 && DeviceAudioPeriodMs() <= 10);
+    }
+
+    // A stream that holds sound but does not play it (waiting for its pre-buffer after running
+    // empty) is restarted after kStallNs without movement, and again after each further kStallNs;
+    // never while the sound plays on, it is paused, or nothing is waiting.
+    void stalledPlaybackWatch_data() {
+        QTest::addColumn<QList<WatchStep>>("steps");
+        const qint64 stall = TStalledPlaybackWatch::kStallNs / 1'000'000;
+        QTest::newRow("stuck with sound waiting")
+            << QList<WatchStep>{{0, 100, 500, false, false},
+                                {stall / 2, 100, 500, false, false},
+                                {stall, 100, 500, false, true},
+                                {stall + 1, 100, 500, false, false},
+                                {2 * stall, 100, 500, false, true}};
+        QTest::newRow("moves again after a restart")
+            << QList<WatchStep>{{0, 100, 500, false, false},
+                                {stall, 100, 500, false, true},
+                                {stall + 4, 188, 500, false, false},
+                                {2 * stall + 3, 188, 500, false, false},
+                                {2 * stall + 4, 188, 500, false, true}};
+        QTest::newRow("playing on") << QList<WatchStep>{{0, 100, 500, false, false},
+                                                        {stall, 541, 1000, false, false},
+                                                        {2 * stall, 982, 1000, false, false}};
+        QTest::newRow("a new text held at its start")
+            << QList<WatchStep>{{0, 500, 500, false, false},
+                                {1, 500, 3000, false, false},
+                                {stall, 500, 3000, false, false},
+                                {stall + 1, 500, 3000, false, true}};
+        QTest::newRow("paused") << QList<WatchStep>{{0, 100, 500, true, false},
+                                                    {stall, 100, 500, true, false},
+                                                    {3 * stall, 100, 500, true, false}};
+        QTest::newRow("everything heard") << QList<WatchStep>{{0, 500, 500, false, false},
+                                                              {stall, 500, 500, false, false},
+                                                              {3 * stall, 500, 500, false, false}};
+        QTest::newRow("resumed after a pause counts afresh")
+            << QList<WatchStep>{{0, 100, 500, false, false},
+                                {stall - 1, 100, 500, true, false},
+                                {stall, 100, 500, false, false},
+                                {2 * stall - 1, 100, 500, false, false},
+                                {2 * stall, 100, 500, false, true}};
+    }
+    void stalledPlaybackWatch() {
+        QFETCH(QList<WatchStep>, steps);
+        TStalledPlaybackWatch watch;
+        for (const WatchStep &s : steps) {
+            const bool restart = watch.Check(s.heard, s.written, s.paused, s.ms * 1'000'000 + 7);
+            QVERIFY2(restart == s.restart, qPrintable(QStringLiteral("at %1 ms").arg(s.ms)));
+        }
     }
 
     // One table of texts through the real engine: every reported offset is the start of a word

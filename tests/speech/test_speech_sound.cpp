@@ -19,9 +19,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 using namespace lectavo;
 using namespace lectavo::test;
@@ -155,6 +159,68 @@ private:
     QByteArray m_data;
 };
 
+// A steady tone of `total` samples whose supply stalls once: the read that passes sample
+// `stallAt` takes `stallMs` (as when the output thread is not scheduled on a busy machine).
+// The tone never has two zero samples in a row, so a run of zeros in the recording was inserted.
+class StallingTone final : public SampleSource {
+public:
+    StallingTone(qint64 total, qint64 stallAt, int stallMs)
+        : m_total(total), m_stallAt(stallAt), m_stallMs(stallMs) {}
+
+    qsizetype Read(qint16 *samples, qsizetype max) override {
+        if (!m_stalled && m_given >= m_stallAt) {
+            m_stalled = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_stallMs));
+        }
+        const qsizetype n = qsizetype(std::min<qint64>(max, m_total - m_given));
+        for (qsizetype i = 0; i < n; ++i) {
+            // 441 Hz, offset by half a step so that no sample is zero.
+            const double phase = 2 * M_PI * 441.0 * (double(m_given + i) + 0.5) / kRate;
+            samples[i] = qint16(std::lround(8000 * std::sin(phase)));
+        }
+        m_given += n;
+        return n;
+    }
+
+    void Heard(qint64 heard, qint64) override {
+        m_heard = heard;
+        if (heard >= m_total && !m_done.exchange(true))
+            m_allHeard.set_value();
+    }
+
+    // Blocks until every sample was heard, or the timeout.
+    bool WaitAllHeard(int timeoutMs) {
+        return m_future.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready;
+    }
+    qint64 HeardSamples() const { return m_heard; }
+
+private:
+    const qint64 m_total;
+    const qint64 m_stallAt;
+    const int m_stallMs;
+    qint64 m_given = 0; // the output thread's
+    bool m_stalled = false;
+    std::atomic<qint64> m_heard{0};
+    std::atomic<bool> m_done{false};
+    std::promise<void> m_allHeard;
+    std::future<void> m_future = m_allHeard.get_future();
+};
+
+// The longest run of zero samples between the first and the last non-zero sample.
+qsizetype LongestZeroRun(const Samples &s) {
+    const auto first = std::find_if(s.begin(), s.end(), [](qint16 x) { return x != 0; });
+    const auto last = std::find_if(s.rbegin(), s.rend(), [](qint16 x) { return x != 0; });
+    if (first == s.end())
+        return 0;
+    qsizetype best = 0;
+    qsizetype run = 0;
+    for (auto it = first; it != last.base(); ++it) {
+        run = *it == 0 ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
 // Waits (running the event loop) for `done` end reports.
 bool WaitDone(const EventLog &log, int done, int timeoutMs) {
     QElapsedTimer t;
@@ -228,6 +294,39 @@ private Q_SLOTS:
         tts.Speak(QStringLiteral("Fine."));
         QVERIFY(WaitDone(log, 4, 3000));
         QCOMPARE(log.Words(), 1);
+    }
+
+    // The sink holds enough sound to play on while its supply stalls (the output thread or the
+    // sound server not scheduled on a busy machine): no silence is inserted, nothing is lost.
+    void outputRidesOutStall_data() {
+        QTest::addColumn<int>("stallMs");
+        QTest::newRow("120 ms") << 120;
+        QTest::newRow("180 ms") << 180;
+    }
+    void outputRidesOutStall() {
+        QFETCH(int, stallMs);
+        QVERIFY(stallMs + 50 <= DeviceAudioStallMs());
+        const qint64 total = kRate * 3 / 2;
+        StallingTone tone(total, kRate / 2, stallMs);
+        std::unique_ptr<AudioOutput> output = MakeDeviceAudioOutput();
+        Recorder rec;
+        QVERIFY(rec.Start());
+        QString error;
+        QVERIFY2(output->Open(&tone, kRate, &error), qPrintable(error));
+        output->Wake();
+        const bool allHeard = tone.WaitAllHeard(10000);
+        QTest::qWait(200);
+        output->Close();
+        const Samples recording = rec.Stop();
+        QVERIFY2(allHeard, "the tone was not heard to its end");
+        QCOMPARE(tone.HeardSamples(), total);
+        const qsizetype sound =
+            std::count_if(recording.begin(), recording.end(), [](qint16 x) { return x != 0; });
+        const qsizetype gap = LongestZeroRun(recording);
+        qInfo() << "stall" << stallMs << "ms: recorded" << sound << "of" << total
+                << "samples of the tone, longest silence inside it" << gap * 1000.0 / kRate << "ms";
+        QVERIFY2(gap < kRate / 1000, "silence was inserted into the tone");
+        QVERIFY(std::abs(sound - total) <= kRate / 100);
     }
 
     // A pause leaves silence in the recording, then the sound continues where it stopped.

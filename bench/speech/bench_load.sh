@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Load benchmark of the sound: reads a page of prose, a paused text and a stopped text through
+# the sound device (a PulseAudio null sink, scripts/with-pulse.sh) while two busy processes per
+# core run, records the sink's monitor and reports every silence inserted inside a sentence and
+# how long pause and stop kept sounding (analyse_load.py says how).
+#
+#     bench/speech/bench_load.sh BUILD_DIR [runs] [idle]
+#
+# BUILD_DIR holds bench_load (configure with LECTAVO_BUILD_BENCH=ON). `runs` repeats the whole
+# measurement (default 3); "idle" as third argument runs without the busy processes.
+# Recordings are kept in BUILD_DIR/bench_load_runs/RUN/. Exit status 1 when any run failed the goal.
+set -u
+build=${1:?usage: bench_load.sh BUILD_DIR [runs] [idle]}
+runs=${2:-3}
+mode=${3:-load}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+bench="$build/bench_load"
+[ -x "$bench" ] || { echo "no $bench: build the target bench_load" >&2; exit 2; }
+python3 -c 'import array' || exit 2
+
+busy=()
+stop_busy() {
+    for pid in "${busy[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${busy[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    busy=()
+}
+trap 'stop_busy; exit 130' INT TERM
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, mode $mode"
+if [ "$mode" != idle ]; then
+    for _ in $(seq $((2 * $(nproc)))); do
+        sha256sum /dev/zero >/dev/null 2>&1 &
+        busy+=($!)
+    done
+    sleep 2 # let the busy processes take the processors
+fi
+rc=0
+for run in $(seq "$runs"); do
+    out="$build/bench_load_runs/$run"
+    rm -rf "$out"
+    if ! "$root/scripts/with-pulse.sh" "$bench" "$out"; then
+        echo "run $run: the recorder failed" >&2
+        rc=1
+        continue
+    fi
+    echo "== run $run ($(cut -d' ' -f1 /proc/loadavg) load)"
+    python3 "$here/analyse_load.py" "$out" || rc=1
+done
+stop_busy
+exit $rc
