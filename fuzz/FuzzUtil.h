@@ -32,9 +32,9 @@ inline void QuietLogging() {
 
 // A short text of arbitrary UTF-16 units, biased toward the characters parsers care about.
 inline QString FuzzedText(FuzzedDataProvider &in, int maxUnits) {
-    static const char16_t kSpecial[] = {u'\r', u'\n', u'=', u'[', u']', u';', u'#', u' ',
-                                        u'\t', u'"', u'/', 0x0000, 0x2028, 0x2029, 0x0301,
-                                        0xD83D, 0xDE00, 0x00DF, 0xFEFF, u'$', u'x', u'0'};
+    static const char16_t kSpecial[] = {
+        u'\r',  u'\n',  u'=',   u'[',   u']',   u';',   u'#',   u' ',   u'\t', u'"', u'/',
+        0x0000, 0x2028, 0x2029, 0x0301, 0xD83D, 0xDE00, 0x00DF, 0xFEFF, u'$',  u'x', u'0'};
     constexpr int kSpecialCount = static_cast<int>(sizeof(kSpecial) / sizeof(kSpecial[0]));
     const int n = in.ConsumeIntegralInRange(0, maxUnits);
     QString out;

@@ -10,8 +10,8 @@
 #include "PlusMemoText.h"
 
 #include <QSet>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 
 using namespace lectavo;
 using lectavo::fuzz::FuzzedText;
@@ -62,8 +62,8 @@ struct Harness {
         QObject::connect(&memo, &TPlusMemoText::Changed, [this](int pos, int removed, int ins) {
             FUZZ_CHECK(pos >= 0 && removed >= 0 && ins >= 0);
             FUZZ_CHECK(pos + removed <= followed.size());
-            followed = followed.left(pos) + memo.GetTextPart(pos, pos + ins) +
-                       followed.mid(pos + removed);
+            followed =
+                followed.left(pos) + memo.GetTextPart(pos, pos + ins) + followed.mid(pos + removed);
         });
         for (int i = 0; i < 3; ++i)
             navs.push_back(memo.NewNavigator());
@@ -171,17 +171,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
         }
         case 2: // typing at the selection
-            {
-                const int a = memo.SelMin(), b = memo.SelMax();
-                const QString typed = FuzzedText(in, in.ConsumeBool() ? 1 : 6);
-                const QString ins = Reference::Normalise(typed, false);
-                const auto navs = h.Moved(a, b, static_cast<int>(ins.size()));
-                memo.SetSelText(typed);
-                h.ref.text.replace(a, b - a, ins);
-                FUZZ_CHECK(memo.SelStart() == a + ins.size() && memo.SelLength() == 0);
-                h.CheckNavs(navs);
-            }
-            break;
+        {
+            const int a = memo.SelMin(), b = memo.SelMax();
+            const QString typed = FuzzedText(in, in.ConsumeBool() ? 1 : 6);
+            const QString ins = Reference::Normalise(typed, false);
+            const auto navs = h.Moved(a, b, static_cast<int>(ins.size()));
+            memo.SetSelText(typed);
+            h.ref.text.replace(a, b - a, ins);
+            FUZZ_CHECK(memo.SelStart() == a + ins.size() && memo.SelLength() == 0);
+            h.CheckNavs(navs);
+        } break;
         case 3:
         case 4: { // Delete and Backspace
             const int c = memo.SelStart();
@@ -278,8 +277,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const QString text = FuzzedText(in, 10);
             const bool empty = count == 0 && memo.ParagraphCount() == 1;
             memo.Add(text);
-            h.ref.text += (empty ? QString() : QStringLiteral("\r\n")) +
-                          Reference::Normalise(text, true);
+            h.ref.text +=
+                (empty ? QString() : QStringLiteral("\r\n")) + Reference::Normalise(text, true);
             FUZZ_CHECK(memo.SelStart() == h.ref.Count());
             break;
         }

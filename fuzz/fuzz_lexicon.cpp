@@ -107,8 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CheckApply(lexicon, text.left(2000));
     QString words;
     for (int i = 0; i < 12 && in.remaining_bytes() > 0 && !lexicon.IsEmpty(); ++i) {
-        const auto &e = lexicon.Entries()[in.ConsumeIntegralInRange<qsizetype>(
-            0, lexicon.Entries().size() - 1)];
+        const auto &e =
+            lexicon
+                .Entries()[in.ConsumeIntegralInRange<qsizetype>(0, lexicon.Entries().size() - 1)];
         words += (in.ConsumeBool() ? e.word.toUpper() : e.word) + FuzzedText(in, 2);
     }
     CheckApply(lexicon, words);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reads arbitrary bytes as the settings file, then writes settings over it the way the program
 // does at exit. What the reader makes of a file must survive its own rewrite unchanged, every
-// value written must read back the same (after the rewrite too, where it holds no line break),
+// value written must read back the same (line breaks as blanks), after the rewrite too,
 // and every key the program did not write must keep its value.
 #include "FuzzUtil.h"
 #include "MemIniFile.h"
@@ -30,8 +30,10 @@ QHash<QPair<QString, QString>, QString> Snapshot(const TMemIniFile &ini) {
     return out;
 }
 
-bool HasBreak(const QString &s) {
-    return s.contains(u'\r') || s.contains(u'\n');
+// A value as the file keeps it: on one line, line breaks as blanks.
+QString Stored(const QString &value) {
+    QString v = value;
+    return v.replace(u'\r', u' ').replace(u'\n', u' ');
 }
 
 // A reference for decimal integers: optional sign, digits, within int.
@@ -144,27 +146,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TMemIniFile reread(QString(), rewritten);
     for (const Written &w : written) {
         const QString sec = QString::fromLatin1(w.section), key = QString::fromLatin1(w.key);
-        FUZZ_CHECK(ini.ReadString(sec, key, kUnset) == w.value);
-        // A line break would end the entry: such a value cannot come back whole.
-        if (!HasBreak(w.value)) {
-            if (qEnvironmentVariableIsSet("LECTAVO_FUZZ_TRACE"))
-                std::fprintf(stderr, "%s %s [%s] [%s]\n%s\n", qPrintable(sec), qPrintable(key),
-                             qPrintable(w.value),
-                             qPrintable(reread.ReadString(sec, key, kUnset)),
-                             qPrintable(rewritten));
-            FUZZ_CHECK(reread.ReadString(sec, key, kUnset) == w.value);
-        }
+        FUZZ_CHECK(ini.ReadString(sec, key, kUnset) == Stored(w.value));
+        FUZZ_CHECK(reread.ReadString(sec, key, kUnset) == Stored(w.value));
     }
     FUZZ_CHECK(reread.ReadInteger(QStringLiteral("Current"), QStringLiteral("Voice"), 0) ==
                s.Voice);
     FUZZ_CHECK(reread.ReadInteger(QStringLiteral("FullScreen"), QStringLiteral("Width"), 0) ==
                s.Width);
 
-    // Keys the program did not write keep their values, in memory and after the rewrite when
-    // nothing written held a line break (which would add lines of its own).
-    bool anyBreak = false;
-    for (const Written &w : written)
-        anyBreak = anyBreak || HasBreak(w.value);
+    // Keys the program did not write keep their values, in memory and after the rewrite.
     TMemIniFile fresh{QString(), QString()};
     WriteExitSettings(fresh, s);
     const auto programKeys = Snapshot(fresh);
@@ -174,9 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (programKeys.contains(it.key()))
             continue;
         FUZZ_CHECK(after.value(it.key(), kUnset) == it.value());
-        if (!anyBreak) {
-            FUZZ_CHECK(afterRead.value(it.key(), kUnset) == it.value());
-        }
+        FUZZ_CHECK(afterRead.value(it.key(), kUnset) == it.value());
     }
     return 0;
 }

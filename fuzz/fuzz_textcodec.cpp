@@ -19,8 +19,8 @@ namespace {
 
 // The one code point of a complete, valid UTF-8 sequence of exactly len bytes, or none.
 bool ValidSequence(const char *p, int len, QString &out) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                  QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString s = utf8.decode(QByteArrayView(p, len));
     if (utf8.hasError() || s.isEmpty())
         return false;
@@ -149,8 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                       QStringDecoder::Flag::ConvertInitialBom);
         const QString strict = utf8.decode(bytes);
-        if (!utf8.hasError() && !bytes.startsWith("\xEF\xBB\xBF") &&
-            strict.toUtf8() == bytes) {
+        if (!utf8.hasError() && !bytes.startsWith("\xEF\xBB\xBF") && strict.toUtf8() == bytes) {
             FUZZ_CHECK(decoded == strict);
             FUZZ_CHECK(EncodeText(decoded) == bytes);
         }
