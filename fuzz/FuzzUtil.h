@@ -30,6 +30,18 @@ inline void QuietLogging() {
     (void)once;
 }
 
+// True when the text holds a surrogate that is not part of a pair; such text cannot be written
+// as UTF-8 and comes back changed from any file.
+inline bool HasLoneSurrogate(const QString &s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+        else if (s[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 // A short text of arbitrary UTF-16 units, biased toward the characters parsers care about.
 inline QString FuzzedText(FuzzedDataProvider &in, int maxUnits) {
     static const char16_t kSpecial[] = {

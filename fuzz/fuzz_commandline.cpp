@@ -94,7 +94,8 @@ void CheckAbsolute(const QStringList &args) {
 
 // The status of a request after each of the pieces it arrived in: undecided, then at most one
 // decision that more bytes never change (after a complete request, any byte makes it invalid).
-void CheckFraming(const QByteArray &bytes, FuzzedDataProvider &in) {
+// Pieces are cut by sizes from the input while it lasts, then `piece` bytes at a time.
+void CheckFraming(const QByteArray &bytes, FuzzedDataProvider &in, int piece) {
     QString folder;
     QStringList args;
     const char *why = "";
@@ -124,7 +125,9 @@ void CheckFraming(const QByteArray &bytes, FuzzedDataProvider &in) {
     TParse last = TParse::Incomplete;
     qsizetype at = 0;
     while (at < bytes.size()) {
-        at = std::min(bytes.size(), at + in.ConsumeIntegralInRange<qsizetype>(1, 64));
+        const qsizetype step =
+            in.remaining_bytes() > 0 ? in.ConsumeIntegralInRange<qsizetype>(1, 64) : piece;
+        at = std::min(bytes.size(), at + step);
         QString f;
         QStringList a;
         const TParse now = TOneInstance::ParseRequest(bytes.left(at), &f, &a, &why);
@@ -188,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_CHECK(args[i].startsWith(limited[i]));
         }
         const QString folder = FuzzedText(in, 20);
-        CheckFraming(TOneInstance::EncodeRequest(folder, limited), in);
+        CheckFraming(TOneInstance::EncodeRequest(folder, limited), in, 7);
     } else {
         // Arbitrary bytes on the socket, usually behind a valid magic.
         QByteArray bytes;
@@ -197,9 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             bytes = "LHO2";
         else if (magic == 1)
             bytes = "LHO1";
-        const size_t take = in.ConsumeIntegralInRange<size_t>(0, in.remaining_bytes());
-        bytes += QByteArray::fromStdString(in.ConsumeBytesAsString(take));
-        CheckFraming(bytes, in);
+        const int piece = in.ConsumeIntegralInRange(1, 64);
+        bytes += QByteArray::fromStdString(in.ConsumeRemainingBytesAsString());
+        CheckFraming(bytes, in, piece);
     }
     return 0;
 }

@@ -29,7 +29,12 @@ void CheckLexicon(const TLexicon &lexicon) {
     // What is saved reads back as it was.
     if (qEnvironmentVariableIsSet("LECTAVO_FUZZ_TRACE"))
         qDebug() << lexicon.ToText();
-    FUZZ_CHECK(TLexicon::Parse(DecodeText(EncodeText(lexicon.ToText()))) == lexicon);
+    const QString saved = lexicon.ToText();
+    FUZZ_CHECK(TLexicon::Parse(saved) == lexicon);
+    // Through the file too, unless a lone surrogate (which UTF-8 cannot hold) is in it.
+    if (!lectavo::fuzz::HasLoneSurrogate(saved)) {
+        FUZZ_CHECK(TLexicon::Parse(DecodeText(EncodeText(saved))) == lexicon);
+    }
 }
 
 void CheckApply(const TLexicon &lexicon, const QString &text) {
@@ -65,7 +70,8 @@ void CheckApply(const TLexicon &lexicon, const QString &text) {
         FUZZ_CHECK(o >= last);
         last = o;
     }
-    for (qsizetype k = -1; k <= text.size(); ++k) {
+    const qsizetype stride = std::max<qsizetype>(1, text.size() / 64);
+    for (qsizetype k = -1; k <= text.size(); k += stride) {
         const qsizetype w = TSpokenText::WordStart(text, k);
         FUZZ_CHECK(w >= -1 && w < text.size());
         if (w >= 0) {

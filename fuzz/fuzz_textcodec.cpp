@@ -14,6 +14,7 @@
 #include <cstring>
 
 using namespace lectavo;
+using lectavo::fuzz::HasLoneSurrogate;
 
 namespace {
 
@@ -63,16 +64,6 @@ QString ReferenceDecode(const QByteArray &bytes) {
         ++i;
     }
     return out;
-}
-
-bool HasLoneSurrogate(const QString &s) {
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
-            ++i;
-        else if (s[i].isSurrogate())
-            return true;
-    }
-    return false;
 }
 
 // Every CR, LF, CR LF and LF CR as one paragraph break, written CR LF.
