@@ -77,14 +77,19 @@ TAfterReadingAction ActionFromSwitch(const QString &value) {
 }
 
 QStringList AbsoluteDocumentArguments(const QStringList &args, const QString &folder) {
+    // A name is absolute only when it starts with "/": Qt's file classes would take a name
+    // starting with ":" for a built-in resource and leave it relative to the wrong folder.
+    QString base = QDir(folder).absolutePath();
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    const auto relative = [](const QString &name) { return !name.startsWith(u'/'); };
     QStringList out;
-    const QDir base(folder);
     for (const QString &arg : args) {
         const TSwitch sw = ParseSwitch(arg);
-        if (sw.Kind == swNone && !arg.isEmpty() && QFileInfo(arg).isRelative())
-            out << base.absoluteFilePath(arg);
-        else if (sw.Kind == swFile && !sw.Value.isEmpty() && QFileInfo(sw.Value).isRelative())
-            out << arg.left(6) + base.absoluteFilePath(sw.Value);
+        if (sw.Kind == swNone && !arg.isEmpty() && relative(arg))
+            out << base + arg;
+        else if (sw.Kind == swFile && !sw.Value.isEmpty() && relative(sw.Value))
+            out << arg.left(6) + base + sw.Value;
         else
             out << arg;
     }

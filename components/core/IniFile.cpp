@@ -53,6 +53,10 @@ TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName) {
     Parse(content);
 }
 
+TIniFile::TIniFile(const QString &fileName, const QString &content) : m_fileName(fileName) {
+    Parse(content);
+}
+
 TIniFile::~TIniFile() {
     try {
         UpdateFile();
@@ -237,6 +241,10 @@ void TIniFile::WriteInteger(const QString &section, const QString &key, int valu
     WriteString(section, key, QString::number(value));
 }
 
+QString TIniFile::ToText() const {
+    return m_lines.join(m_newline) + m_newline;
+}
+
 void TIniFile::UpdateFile() {
     if (!m_dirty)
         return;
@@ -244,7 +252,7 @@ void TIniFile::UpdateFile() {
         throw EError(QStringLiteral("Cannot write %1: it could not be read (%2)")
                          .arg(m_fileName, m_readError));
     QString error;
-    if (!WriteTextFile(m_fileName, m_lines.join(m_newline) + m_newline, &error))
+    if (!WriteTextFile(m_fileName, ToText(), &error))
         throw EError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, error));
     m_dirty = false;
 }

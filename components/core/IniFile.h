@@ -30,6 +30,9 @@ namespace lectavo {
 class TIniFile {
 public:
     explicit TIniFile(const QString &fileName);
+    // Builds the object from text instead of reading the file; the file name is still the one
+    // UpdateFile() writes.
+    TIniFile(const QString &fileName, const QString &content);
     // Writes pending changes; a failure is logged, since a destructor cannot report it. Call
     // UpdateFile() first where the caller must know.
     ~TIniFile();
@@ -56,6 +59,8 @@ public:
     void WriteInteger(const QString &section, const QString &key, int value);
 
     bool Dirty() const { return m_dirty; }
+    // The text UpdateFile() writes.
+    QString ToText() const;
     // Writes the file atomically if anything was written since the last update. Throws EError
     // with the reason when it cannot be written; the file on disk is then unchanged.
     void UpdateFile();

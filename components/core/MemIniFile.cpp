@@ -194,7 +194,11 @@ bool TMemIniFile::ReadBool(const QString &section, const QString &key, bool def)
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void TMemIniFile::WriteString(const QString &section, const QString &key, const QString &value) {
+void TMemIniFile::WriteString(const QString &section, const QString &key, const QString &text) {
+    // A line break would end the entry early and start lines of its own (a file name may hold
+    // one): it is kept as a blank.
+    QString value = text;
+    value.replace(u'\r', u' ').replace(u'\n', u' ');
     Section *s = FindSection(section);
     if (!s) {
         m_sections.push_back(Section{section, {}});

@@ -18,6 +18,7 @@ namespace lectavo {
 //  - Integers: decimal; "0x"/"0X" with more than two characters and "$" prefixes are hexadecimal;
 //    anything else that is not an integer gives the default. Booleans are integers (non-zero is
 //    true) written as "1"/"0".
+//  - A value is written on one line: CR and LF in it are written (and then read) as blanks.
 //  - A line without "=" is no entry: it is never found as a key (the key takes its default) and
 //    is written back as it stood.
 //  - UpdateFile() writes each section's header, its entries in order and one empty line. Unknown

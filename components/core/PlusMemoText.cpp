@@ -350,7 +350,9 @@ void TPlusMemoText::DeleteBackward() {
         return;
     int len = 1;
     const QChar ch = CharAt(c - 1);
-    if (ch == u'\n')
+    // An LF is the second half of a break only after a CR (a paragraph never holds a CR); an LF
+    // that typed text left inside a paragraph is a character of its own.
+    if (ch == u'\n' && c >= 2 && CharAt(c - 2) == u'\r')
         len = 2;
     else if (ch.isLowSurrogate() && c >= 2 && CharAt(c - 2).isHighSurrogate())
         len = 2;

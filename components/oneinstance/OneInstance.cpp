@@ -100,7 +100,9 @@ void AppendText(QByteArray &out, const QString &text) {
         AppendU16(out, c.unicode());
 }
 
-QByteArray EncodeRequest(const QString &folder, const QStringList &args) {
+using TParse = TOneInstance::TParse;
+
+QByteArray EncodeRequestBytes(const QString &folder, const QStringList &args) {
     QByteArray out;
     out.reserve(TOneInstance::kMaxMessageBytes);
     out += kRequestMagic;
@@ -110,8 +112,6 @@ QByteArray EncodeRequest(const QString &folder, const QStringList &args) {
         AppendText(out, arg);
     return out;
 }
-
-enum class TParse { Incomplete, Complete, Invalid };
 
 // Reads one length-prefixed text at *at, no longer than maxLength units.
 TParse ParseText(const QByteArray &in, qsizetype *at, int maxLength, QString *text,
@@ -136,7 +136,8 @@ TParse ParseText(const QByteArray &in, qsizetype *at, int maxLength, QString *te
 // Reads a request from the bytes received so far. Checks each limit as soon as the bytes that
 // carry it are in, so a peer sending garbage is dropped without waiting for more. A request of
 // the first version carries no working folder (*folder stays empty).
-TParse ParseRequest(const QByteArray &in, QString *folder, QStringList *args, const char **why) {
+TParse ParseRequestBytes(const QByteArray &in, QString *folder, QStringList *args,
+                         const char **why) {
     const qsizetype magicLen = kRequestMagic.size();
     const qsizetype have = std::min(in.size(), magicLen);
     const bool current = in.left(have) == kRequestMagic.left(have);
@@ -181,6 +182,15 @@ TParse ParseRequest(const QByteArray &in, QString *folder, QStringList *args, co
 }
 
 } // namespace
+
+QByteArray TOneInstance::EncodeRequest(const QString &folder, const QStringList &args) {
+    return EncodeRequestBytes(folder, args);
+}
+
+TOneInstance::TParse TOneInstance::ParseRequest(const QByteArray &in, QString *folder,
+                                                QStringList *args, const char **why) {
+    return ParseRequestBytes(in, folder, args, why);
+}
 
 QString TOneInstance::RuntimeFolder() {
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");

@@ -84,6 +84,15 @@ public:
     // (a surrogate pair is never split: a high surrogate left alone at the cut is dropped).
     static QStringList LimitArguments(const QStringList &args);
 
+    // The request a new copy sends (see the wire format above).
+    static QByteArray EncodeRequest(const QString &folder, const QStringList &args);
+    enum class TParse { Incomplete, Complete, Invalid };
+    // Reads a request from the bytes received so far: Incomplete while more bytes may complete
+    // it, Invalid (with the reason in *why) as soon as they cannot. A request of the first version
+    // carries no working folder (*folder is then empty).
+    static TParse ParseRequest(const QByteArray &in, QString *folder, QStringList *args,
+                               const char **why);
+
     // True while this copy is the running copy and accepts hand-offs.
     bool IsListening() const;
     // Where the socket of this program file lives (empty if no private folder could be had).

@@ -70,7 +70,12 @@ qsizetype TLexicon::IndexOf(const QString &word) const {
 QString TLexicon::CleanWord(const QString &word) {
     QString w = OneLine(word);
     w.remove(u'=');
-    return w.trimmed();
+    // A line starting with "#" or ";" is a comment in the file: a word starting so would be
+    // saved and never read back.
+    qsizetype start = 0;
+    while (start < w.size() && (w[start] == u'#' || w[start] == u';' || w[start].isSpace()))
+        ++start;
+    return w.mid(start).trimmed();
 }
 
 QString TLexicon::CleanSayAs(const QString &sayAs) {

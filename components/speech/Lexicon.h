@@ -56,7 +56,8 @@ public:
     // The index of a word (letter case ignored), or -1.
     qsizetype IndexOf(const QString &word) const;
     // Adds the word, or changes the way to say it when the word is there. Both are cleaned up
-    // (line breaks become spaces, "=" is not allowed in a word, blanks trimmed); false when
+    // (line breaks become spaces, "=" is not allowed in a word, blanks trimmed, and a word loses
+    // any "#" and ";" it starts with, as the file would take it for a comment); false when
     // either is then empty.
     bool SetEntry(const QString &word, const QString &sayAs);
     bool Remove(const QString &word);

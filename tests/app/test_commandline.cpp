@@ -135,6 +135,27 @@ private Q_SLOTS:
                                    u"/file=/abs/c.txt"_qs, u"/CLIP"_qs, u"/TEXT=rel.txt"_qs,
                                    u"/abs/d.txt"_qs}));
     }
+
+    // On Linux a name is absolute only when it starts with "/": a name starting with ":" is an
+    // ordinary file in the new copy's folder (Qt's file classes would take it for a resource).
+    void documentNamesMadeAbsolute_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("relative") << u"a.txt"_qs << u"/home/me/a.txt"_qs;
+        QTest::newRow("absolute") << u"/abs/a.txt"_qs << u"/abs/a.txt"_qs;
+        QTest::newRow("starts with a colon") << u":notes.txt"_qs << u"/home/me/:notes.txt"_qs;
+        QTest::newRow("colon and slash") << u":/x.txt"_qs << u"/home/me/:/x.txt"_qs;
+        QTest::newRow("/FILE= starts with a colon")
+            << u"/FILE=:b.txt"_qs << u"/FILE=/home/me/:b.txt"_qs;
+        QTest::newRow("/FILE= relative, quoted")
+            << u"/FILE=\"sub/b.txt\""_qs << u"/FILE=/home/me/sub/b.txt"_qs;
+        QTest::newRow("/FILE= absolute") << u"/FILE=/abs/c.txt"_qs << u"/FILE=/abs/c.txt"_qs;
+    }
+    void documentNamesMadeAbsolute() {
+        QFETCH(QString, argument);
+        QFETCH(QString, expected);
+        QCOMPARE(AbsoluteDocumentArguments({argument}, u"/home/me"_qs), QStringList{expected});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommandLine)

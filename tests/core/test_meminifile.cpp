@@ -92,6 +92,35 @@ private Q_SLOTS:
         QCOMPARE(ini.ToText(), QStringLiteral("[Current]\nVoice\nLanguage=2\nVoice=3\n\n"));
     }
 
+    // A value is one line of the file: a line break in it (a file name may hold one) is
+    // written as a blank, so it can neither cut the value short nor add entries or sections.
+    void lineBreakInValueStaysInItsEntry_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("none") << QStringLiteral("/home/me/a b.txt")
+                              << QStringLiteral("/home/me/a b.txt");
+        QTest::newRow("LF adding a section") << QStringLiteral("/tmp/a\n[Current]\nLanguage=5")
+                                             << QStringLiteral("/tmp/a [Current] Language=5");
+        QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringLiteral("a  b");
+        QTest::newRow("CR at the end") << QStringLiteral("a\r") << QStringLiteral("a ");
+    }
+    void lineBreakInValueStaysInItsEntry() {
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        TMemIniFile ini(QString(), QStringLiteral("[Current]\nLanguage=1\n"));
+        ini.WriteString(QStringLiteral("Startup"), QStringLiteral("HomeFile"), value);
+        QCOMPARE(ini.ReadString(QStringLiteral("Startup"), QStringLiteral("HomeFile"), QString()),
+                 stored);
+        const TMemIniFile reread(QString(), ini.ToText());
+        QCOMPARE(reread.Sections(),
+                 (QStringList{QStringLiteral("Current"), QStringLiteral("Startup")}));
+        QCOMPARE(reread.Keys(QStringLiteral("Startup")), QStringList{QStringLiteral("HomeFile")});
+        QCOMPARE(
+            reread.ReadString(QStringLiteral("Startup"), QStringLiteral("HomeFile"), QString()),
+            stored);
+        QCOMPARE(reread.ReadInteger(QStringLiteral("Current"), QStringLiteral("Language"), 0), 1);
+    }
+
     void rewriteKeepsUnknownSectionsInPlaceAndDropsComments() {
         TMemIniFile ini(QString(), QStringLiteral("; top comment\n[Current]\nLanguage=0\n; note\n"
                                                   "[Mine]\nfoo=bar\n\n[Display]\nTrayIcon=0\n"));

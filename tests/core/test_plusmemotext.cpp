@@ -193,6 +193,36 @@ private Q_SLOTS:
         QCOMPARE(m.Text(), QStringLiteral("ad"));
     }
 
+    // Backspace takes one character, a whole surrogate pair or a whole paragraph break; an LF
+    // that is a character of its paragraph (typed text breaks only at CR) is one character.
+    void backspaceRemovesCharacterPairOrBreak_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("caretAfter");
+        QTest::newRow("character") << QStringLiteral("abc") << 2 << QStringLiteral("ac") << 1;
+        QTest::newRow("break") << QStringLiteral("ab\r\ncd") << 4 << QStringLiteral("abcd") << 2;
+        QTest::newRow("LF in a paragraph")
+            << QStringLiteral("a\nb") << 2 << QStringLiteral("ab") << 1;
+        QTest::newRow("LF in a paragraph after a break")
+            << QStringLiteral("a\r\n\nb") << 4 << QStringLiteral("a\r\nb") << 3;
+        QTest::newRow("surrogate pair")
+            << QStringLiteral("a\U0001F600b") << 3 << QStringLiteral("ab") << 1;
+        QTest::newRow("at the start") << QStringLiteral("ab") << 0 << QStringLiteral("ab") << 0;
+    }
+    void backspaceRemovesCharacterPairOrBreak() {
+        QFETCH(QString, typed);
+        QFETCH(int, caret);
+        QFETCH(QString, after);
+        QFETCH(int, caretAfter);
+        TPlusMemoText m;
+        m.SetSelText(typed);
+        m.SetSelStart(caret);
+        m.DeleteBackward();
+        QCOMPARE(Shown(m.Text()), Shown(after));
+        QCOMPARE(m.SelStart(), caretAfter);
+    }
+
     void undoRedoRestoreTextAndSelection() {
         TPlusMemoText m;
         m.SetText(QStringLiteral("one two"));
