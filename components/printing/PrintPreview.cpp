@@ -187,9 +187,9 @@ double TPlusMemoUPrintPreview::Scale() const {
         const QSize room = Scroller->viewport()->size() -
                            QSize(2 * TPrintPageView::kBorder, 2 * TPrintPageView::kBorder);
         const double byWidth = std::max(room.width(), 16) / paper.width();
-        if (index == kPageWidth)
-            return byWidth;
-        return std::min(byWidth, std::max(room.height(), 16) / paper.height());
+        if (index == kWholePage)
+            return std::min(byWidth, std::max(room.height(), 16) / paper.height());
+        return byWidth;
     }
     const QString entry = cbZoom->currentText();
     const double percent = QStringView(entry).chopped(1).toDouble();

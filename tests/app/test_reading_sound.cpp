@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <chrono>
 
@@ -150,11 +151,16 @@ private Q_SLOTS:
         std::vector<Highlight> highlights;
         Recorder rec;
         QVERIFY2(rec.Start(), "parec did not record from the null sink");
-        connect(form->TTS1.get(), &TTTS::OnWordPosition, this, [&] {
-            highlights.push_back({rec.At(NowMs()),
-                                  form->PlusMemo1->Model().ParagraphAt(form->PlusMemo1->SelStart()),
-                                  form->PlusMemo1->SelText()});
-        });
+        const QMetaObject::Connection onWord =
+            connect(form->TTS1.get(), &TTTS::OnWordPosition, this, [&] {
+                highlights.push_back(
+                    {rec.At(NowMs()),
+                     form->PlusMemo1->Model().ParagraphAt(form->PlusMemo1->SelStart()),
+                     form->PlusMemo1->SelText()});
+            });
+        // A failed check returns early with the reading still running: the word handler must
+        // not outlive the recorder and the list it writes to.
+        const auto disconnectFirst = qScopeGuard([&] { disconnect(onWord); });
         QTest::mouseClick(form->sbtnVCRPlay, Qt::LeftButton);
         QVERIFY(form->FReading);
         QVERIFY(QTest::qWaitFor([&] { return !form->FReading; }, 30000));
