@@ -4,6 +4,8 @@
 // "shown NS" to standard error once its first frame has been drawn, exactly as the program
 // does (NS: the monotonic clock in nanoseconds).
 
+#include "ShownReporter.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QKeySequence>
@@ -15,35 +17,6 @@
 #include <QWindow>
 #include <cstdio>
 #include <ctime>
-
-namespace {
-
-class ShownReporter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *e) override {
-        if (e->type() == QEvent::Expose && watched->isWindowType() &&
-            static_cast<QWindow *>(watched)->isExposed()) {
-            qApp->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                timespec now{};
-                timespec cpu{};
-                clock_gettime(CLOCK_MONOTONIC, &now);
-                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-                std::fprintf(stderr, "shown %lld %lld\n",
-                             static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
-                             static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
-                std::fflush(stderr);
-                deleteLater();
-            });
-        }
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -67,7 +40,7 @@ int main(int argc, char **argv) {
     window.setCentralWidget(editor);
     window.resize(600, 480);
     if (qEnvironmentVariableIntValue("LECTAVO_REPORT_SHOWN") == 1)
-        app.installEventFilter(new ShownReporter(&app));
+        app.installEventFilter(new lectavo::TShownReporter(&app));
     window.show();
     return app.exec();
 }
