@@ -281,9 +281,16 @@ private:
     void SelectVoice(const QByteArray &voice) {
         if (voice == m_currentVoice)
             return;
+        // A voice file's name first; else the name as a language ("zh", "en-gb"), which picks
+        // that language's voice as espeak-ng's own command line does; else the default voice.
         if (espeak_SetVoiceByName(voice.constData()) != EE_OK) {
-            qCWarning(lcSpeech) << "espeak-ng has no voice" << voice << "- using" << kDefaultVoice;
-            espeak_SetVoiceByName(kDefaultVoice);
+            espeak_VOICE byLanguage{};
+            byLanguage.languages = voice.constData();
+            if (espeak_SetVoiceByProperties(&byLanguage) != EE_OK) {
+                qCWarning(lcSpeech)
+                    << "espeak-ng has no voice" << voice << "- using" << kDefaultVoice;
+                espeak_SetVoiceByName(kDefaultVoice);
+            }
         }
         m_currentVoice = voice;
     }

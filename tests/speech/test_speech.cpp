@@ -11,6 +11,7 @@
 #include "TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -340,6 +341,51 @@ private Q_SLOTS:
     }
 
     // The error texts on an inactive engine, and an unknown mode name.
+    // A language name that is no voice file's name ("zh", "en-gb") selects that language's
+    // voice, as espeak-ng's own command line does, not the default English one. The same
+    // Chinese text is measured in bytes of sound: each voice speaks it at its own length.
+    void languageNameSelectsItsVoice_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("sameAs");
+        QTest::newRow("zh is Mandarin") << "zh"
+                                        << "cmn";
+        QTest::newRow("en-gb is British English") << "en-gb"
+                                                  << "en";
+        QTest::newRow("a voice file's name") << "cmn"
+                                             << "cmn";
+    }
+    void languageNameSelectsItsVoice() {
+        QFETCH(QString, mode);
+        QFETCH(QString, sameAs);
+        const auto samples = [](const QString &voice) -> qint64 {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("voice.wav"));
+            auto tts =
+                std::make_unique<TTTS>(std::make_unique<TEspeakEngine>(), MakeWavAudioOutput(path));
+            tts->SetModeName(voice);
+            tts->SetActive(true);
+            if (!tts->Active() || tts->ModeName() != voice)
+                return -1;
+            EventLog log(*tts);
+            tts->Speak(QStringLiteral("你好世界"));
+            if (!QTest::qWaitFor([&] { return log.Done() == 1; }, 10000))
+                return -2;
+            tts.reset();
+            return QFileInfo(path).size();
+        };
+        const qint64 asMode = samples(mode);
+        const qint64 asVoice = samples(sameAs);
+        const qint64 asDefault = samples(QStringLiteral("en-us"));
+        QVERIFY2(asMode > 0 && asVoice > 0 && asDefault > 0,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(asMode).arg(asVoice).arg(asDefault)));
+        // The same voice gives the same length give or take a few milliseconds; Mandarin
+        // speaks these four characters in little more than half the time English spells them.
+        QVERIFY2(std::abs(asMode - asVoice) <= asVoice / 50,
+                 qPrintable(QStringLiteral("%1 against %2").arg(asMode).arg(asVoice)));
+        if (sameAs == QLatin1String("cmn"))
+            QVERIFY(asMode < asDefault * 4 / 5);
+    }
+
     void errors() {
         TTTS tts(std::make_unique<TScriptedSpeechEngine>(), MakeNullAudioOutput(50));
         QVERIFY(!tts.Active());
