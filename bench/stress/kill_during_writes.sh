@@ -6,7 +6,7 @@
 #
 #   bench/stress/kill_during_writes.sh [ROUNDS] [BUILD_DIR]     (defaults: 300, ./build)
 #
-# Each round has two parts:
+# Each round has three parts:
 #  1. The real program, started from a throwaway portable copy with its own HOME and XDG folders,
 #     reads a text and closes at once (/ACTION=close), writing its settings file at the close;
 #     it is killed at a random moment from a fifth of the time a whole run takes to a little past
