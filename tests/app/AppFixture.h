@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -105,6 +106,13 @@ protected:
     void CloseWindow() {
         m_form.reset();
         m_dir.reset();
+    }
+    // Starts a window in a fresh program folder and shows it; false when it never appeared.
+    [[nodiscard]] bool StartShownWindow() {
+        m_dir = std::make_unique<ProgramFolder>();
+        m_form = m_dir->Start();
+        m_form->show();
+        return QTest::qWaitForWindowExposed(m_form.get());
     }
 };
 

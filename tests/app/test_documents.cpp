@@ -84,12 +84,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init() {
-        m_dir = std::make_unique<ProgramFolder>();
-        m_form = m_dir->Start();
-        F().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&F()));
-    }
+    void init() { QVERIFY(StartShownWindow()); }
     void cleanup() { CloseWindow(); }
 
     // Each row: the document before, files in the readings folder, the commands with the

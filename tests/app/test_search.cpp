@@ -67,12 +67,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init() {
-        m_dir = std::make_unique<ProgramFolder>();
-        m_form = m_dir->Start();
-        F().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&F()));
-    }
+    void init() { QVERIFY(StartShownWindow()); }
     void cleanup() { CloseWindow(); }
 
     void searchAndReplace_data() {
