@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The launcher and the export program must start without loading widget code: the launcher runs
+// at every start (a hand-off costs little more than the connection), and lectavo-export runs
+// where there is no display at all. This reads the libraries each program names in its dynamic
+// section, as the dynamic loader sees them, and fails when a forbidden Qt module is among them.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+class TestLinkedModules : public QObject {
+    Q_OBJECT
+private:
+    // The sonames the dynamic section of the program names (its DT_NEEDED entries).
+    static QStringList Needed(const QString &program) {
+        const QString readelf = QStandardPaths::findExecutable(QStringLiteral("readelf"));
+        if (readelf.isEmpty())
+            return {};
+        QProcess p;
+        p.start(readelf, {QStringLiteral("--dynamic"), QStringLiteral("--wide"), program});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            return {};
+        QStringList needed;
+        static const QRegularExpression line(QStringLiteral(R"(\(NEEDED\).*\[([^\]]+)\])"));
+        auto it = line.globalMatch(QString::fromLocal8Bit(p.readAllStandardOutput()));
+        while (it.hasNext())
+            needed << it.next().captured(1);
+        return needed;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("readelf")).isEmpty())
+            QSKIP("readelf (binutils) is not installed");
+    }
+
+    void noForbiddenModule_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("forbidden");
+        const QStringList widgetModules = {
+            QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6PrintSupport"),
+            QStringLiteral("libQt6Help"), QStringLiteral("libQt6Svg")};
+        // The launcher needs Qt Core and Network only: no GUI, no sound, no speech engine.
+        QTest::newRow("launcher") << QStringLiteral("lectavo")
+                                  << (widgetModules +
+                                      QStringList{QStringLiteral("libQt6Gui"),
+                                                  QStringLiteral("libQt6Multimedia"),
+                                                  QStringLiteral("libespeak-ng")});
+        // The export program speaks and writes files; it plays nothing and shows nothing.
+        QTest::newRow("export") << QStringLiteral("lectavo-export")
+                                << (widgetModules +
+                                    QStringList{QStringLiteral("libQt6Multimedia")});
+    }
+
+    void noForbiddenModule() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, forbidden);
+        const QString path = QStringLiteral(LECTAVO_BINARY_DIR "/") + program;
+        const QStringList needed = Needed(path);
+        QVERIFY2(!needed.isEmpty(),
+                 qPrintable(QStringLiteral("cannot read the dynamic section of ") + path));
+        QVERIFY2(needed.contains(QStringLiteral("libQt6Core.so.6")), qPrintable(needed.join(u' ')));
+        for (const QString &soname : needed) {
+            for (const QString &bad : forbidden)
+                QVERIFY2(!soname.startsWith(bad + u'.'),
+                         qPrintable(QStringLiteral("%1 links %2").arg(program, soname)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinkedModules)
+#include "test_linked_modules.moc"
