@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# Every C++ file formatted as .clang-format says (scripts/check-format.sh --fix formats them).
+bash scripts/check-format.sh
 
 run_ctest() {
     local preset=$1

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Times `lectavo /CLIP` started as a second copy, from its start to the moment the running copy
 hands the pasted text to the speech engine, beside the start-to-exit time of a program that only
-connects to the running copy's socket. Medians over N starts (default 20).
+connects to the running copy's socket, the two kinds of start taken in turn so that a change in
+the machine's load falls on both alike. Medians over N starts of each (default 20).
 
-Run from the repository root, under an X display, after building the default preset:
-    xvfb-run -a python3 bench/scripts/clip_handoff.py [N]
+Run under an X display after building the default preset (LECTAVO_BUILD_DIR names another build
+folder than build/):
+    xvfb-run -a scripts/bench.sh scripts/clip_handoff.py [N]
 """
 import datetime
 import glob
@@ -17,7 +19,7 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = os.path.join(ROOT, "build")
+BUILD = os.path.abspath(os.environ.get("LECTAVO_BUILD_DIR") or os.path.join(ROOT, "build"))
 N = int(sys.argv[1]) if len(sys.argv) > 1 else 20
 
 
@@ -39,23 +41,30 @@ def main():
     work = tempfile.mkdtemp(prefix="lectavo-bench-")
     shutil.copy(os.path.join(BUILD, "lectavo"), work)
     shutil.copy(os.path.join(BUILD, "lectavo-window"), work)
+    # The marker makes the copy portable: it keeps its settings beside itself, not in the user's
+    # folders, and finds its catalogue there.
+    shutil.copy(os.path.join(BUILD, "lectavo-portable"), work)
     shutil.copytree(os.path.join(BUILD, "Language"), os.path.join(work, "Language"))
     program = os.path.join(work, "lectavo")
+    # A private runtime folder: the hand-off socket of this copy, and of no other, is found there.
+    runtime = os.path.join(work, "runtime")
+    os.mkdir(runtime, 0o700)
     env = dict(os.environ, LECTAVO_AUDIO="null:50", QT_LOGGING_RULES="lectavo.reading.debug=true",
-               QT_MESSAGE_PATTERN="%{time yyyy-MM-dd hh:mm:ss.zzz}|%{category}: %{message}")
+               QT_MESSAGE_PATTERN="%{time yyyy-MM-dd hh:mm:ss.zzz}|%{category}: %{message}",
+               XDG_RUNTIME_DIR=runtime)
     subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"Hi.", check=True)
     log = os.path.join(work, "running.log")
     with open(log, "w") as f:
         running = subprocess.Popen([program], env=env, stderr=f, stdout=subprocess.DEVNULL)
     try:
         time.sleep(2.0)
-        runtime = os.environ.get("XDG_RUNTIME_DIR") or f"/tmp/lectavo-{os.getuid()}"
         sockets = sorted(glob.glob(os.path.join(runtime, "lectavo-*.socket")), key=os.path.getmtime)
         if not sockets:
             sys.exit("the running copy did not open its socket")
         socket = sockets[-1]
 
-        handed, exited = [], []
+        handed, exited, bare = [], [], []
+        connect = os.path.join(BUILD, "oneinstance_bare_connect")
         for _ in range(N):
             before = len(log_times(log))
             t0 = time.time()
@@ -73,9 +82,6 @@ def main():
             exited.append((t1 - t0) * 1000)
             time.sleep(0.4)  # let the short reading end
 
-        bare = []
-        connect = os.path.join(BUILD, "oneinstance_bare_connect")
-        for _ in range(N):
             t0 = time.time()
             subprocess.run([connect, socket], check=True)
             bare.append((time.time() - t0) * 1000)

@@ -4,17 +4,18 @@
 # core run, records the sink's monitor and reports every silence inserted inside a sentence and
 # how long pause and stop kept sounding (analyse_load.py says how).
 #
-#     bench/speech/bench_load.sh BUILD_DIR [runs] [idle]
+#     scripts/bench.sh speech/bench_load.sh [runs] [idle]
 #
-# BUILD_DIR holds bench_load (configure with LECTAVO_BUILD_BENCH=ON). `runs` repeats the whole
-# measurement (default 3); "idle" as third argument runs without the busy processes.
-# Recordings are kept in BUILD_DIR/bench_load_runs/RUN/. Exit status 1 when any run failed the goal.
+# The build folder (LECTAVO_BUILD_DIR, default build/) holds bench_load (configure with
+# LECTAVO_BUILD_BENCH=ON). `runs` repeats the whole measurement (default 3); "idle" as second
+# argument runs without the busy processes. Recordings are kept in BUILD/bench_load_runs/RUN/.
+# Exit status 1 when any run failed the goal.
 set -u
-build=${1:?usage: bench_load.sh BUILD_DIR [runs] [idle]}
-runs=${2:-3}
-mode=${3:-load}
+runs=${1:-3}
+mode=${2:-load}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+build=$(cd "${LECTAVO_BUILD_DIR:-$root/build}" && pwd)
 bench="$build/bench_load"
 [ -x "$bench" ] || { echo "no $bench: build the target bench_load" >&2; exit 2; }
 python3 -c 'import array' || exit 2

@@ -5,7 +5,7 @@
 #
 #     bench/startup/bench_startup.sh [RUNS]        RUNS of each (default 10), after one warm-up
 #
-# BUILD_DIR names the build folder (default: build/ beside bench/); it needs the targets
+# LECTAVO_BUILD_DIR names the build folder (default: build/ beside bench/); it needs the targets
 # lectavo, lectavo-window, startup_bare_window and startup_stamp_exec. `lectavo` is started as a
 # user starts it (the launcher, which hands over to the window program) from a portable copy
 # in a temporary folder, with a fresh temporary home and XDG folders, so no real user's files are
@@ -24,7 +24,7 @@ if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
-build=$(cd "${BUILD_DIR:-$source_dir/build}" && pwd)
+build=$(cd "${LECTAVO_BUILD_DIR:-$source_dir/build}" && pwd)
 for f in lectavo lectavo-window lectavo-portable startup_bare_window startup_stamp_exec; do
     if [[ ! -e $build/$f ]]; then
         echo "$build/$f is missing: build the targets lectavo lectavo-window" \

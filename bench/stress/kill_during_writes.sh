@@ -4,7 +4,7 @@
 # and checks after each kill that every file is whole (the old or the new version, never a mix)
 # and that no temporary file outlives the next write of the same file.
 #
-#   bench/stress/kill_during_writes.sh [ROUNDS] [BUILD_DIR]     (defaults: 300, ./build)
+#   scripts/bench.sh stress/kill_during_writes.sh [ROUNDS]     (default: 300)
 #
 # Each round has three parts:
 #  1. The real program, started from a throwaway portable copy with its own HOME and XDG folders,
@@ -25,7 +25,7 @@
 # script, which is why part 2 drives those writes through the same functions instead.
 set -u
 ROUNDS=${1:-300}
-BUILD=$(cd "${2:-build}" && pwd)
+BUILD=$(cd "${LECTAVO_BUILD_DIR:-$(dirname "$0")/../../build}" && pwd)
 WRITER="$BUILD/kill_writer"
 [ -x "$WRITER" ] || { echo "build kill_writer first (cmake --build build --target kill_writer)"; exit 64; }
 [ -x "$BUILD/lectavo-window" ] || { echo "build the program first"; exit 64; }

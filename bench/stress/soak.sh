@@ -7,13 +7,13 @@
 # (resident and heap) at the start, after ten minutes of audio (the warm-up), every minute of
 # audio and at the end, and fails when a reading stops moving or a hand-off fails.
 #
-#   bench/stress/soak.sh [AUDIO_SECONDS] [SPEED] [BUILD_DIR]     (defaults: 3600, 20, ./build)
+#   scripts/bench.sh stress/soak.sh [AUDIO_SECONDS] [SPEED]     (defaults: 3600, 20)
 #
 # Needs soak_driver and lectavo built (cmake --build build --target soak_driver lectavo).
 set -u
 AUDIO=${1:-3600}
 SPEED=${2:-20}
-BUILD=$(cd "${3:-build}" && pwd)
+BUILD=$(cd "${LECTAVO_BUILD_DIR:-$(dirname "$0")/../../build}" && pwd)
 for f in soak_driver lectavo lectavo-window; do
     [ -x "$BUILD/$f" ] || { echo "build $f first"; exit 64; }
 done

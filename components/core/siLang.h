@@ -15,9 +15,7 @@ public:
     int ActiveLanguage() const { return m_active; }
     void SetActiveLanguage(int language) { m_active = language; }
     // The language whose texts are shown: the active one when the program has it, else 1.
-    int ShownLanguage() const {
-        return m_active >= 1 && m_active <= kLanguageCount ? m_active : 1;
-    }
+    int ShownLanguage() const { return m_active >= 1 && m_active <= kLanguageCount ? m_active : 1; }
 
 private:
     int m_active = 1;
