@@ -49,5 +49,7 @@ struct TDisplayScheme {
 inline constexpr const char *kDefaultProgramTitle = "Lectavo 2002";
 inline constexpr const char *kProgramVersion = "v1.10.06";
 inline constexpr const char *kSettingsFileName = "lvPlus.ini";
+// The home text's name in the home-text folder.
+inline constexpr const char *kHomeTextFileName = "HomeStart.txt";
 
 } // namespace lectavo

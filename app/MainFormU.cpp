@@ -33,9 +33,6 @@
 namespace lectavo {
 
 namespace {
-const QString kCurrent = QStringLiteral("Current");
-const QString kFullScreen = QStringLiteral("FullScreen");
-const QString kStartup = QStringLiteral("Startup");
 constexpr int kMaxWidth = 640;
 constexpr int kMaxHeight = 480;
 } // namespace
@@ -160,9 +157,11 @@ void TfrmMain::FormCreate() {
         setWindowTitle(TApplication::Title());
         // The version the About box shows.
         FVersion = QString::fromLatin1(kProgramVersion);
+        // Every stored setting, each key with its default.
+        const TExitSettings stored = ReadSettings(*ini);
         // The stored language and voice indexes.
-        FLanguageIndex = ini->ReadInteger(kCurrent, QStringLiteral("Language"), 0);
-        FVoiceIndex = ini->ReadInteger(kCurrent, QStringLiteral("Voice"), 0);
+        FLanguageIndex = stored.Language;
+        FVoiceIndex = stored.Voice;
         // The current language and voice, from the catalogue beside the program. Choosing them
         // first brings an index the catalogue lacks back to 0, then ticks the language's menu
         // item and sets the interface language, once each, from the index that is used.
@@ -171,35 +170,35 @@ void TfrmMain::FormCreate() {
         TTS1->SetLexiconFile(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"));
         ChooseStartupLanguage();
         // Paragraph delay.
-        TimerParDelay->setInterval(ini->ReadInteger(kCurrent, QStringLiteral("ParDelay"), 300));
+        TimerParDelay->setInterval(stored.ParDelay);
         // The open and save dialogs start in the readings folder.
         FDialogStartDir = FReadingsDir;
         // The minimize and restore handlers, with the tray icon they use.
         InstallAppHandlers();
         // Minimizing to the notification area.
-        FTrayIcon = ini->ReadBool(QStringLiteral("Display"), QStringLiteral("TrayIcon"), false);
+        FTrayIcon = stored.TrayIcon;
         // Display colours and font.
-        ReadDisplayScheme(*ini, kFullScreen, FDisplayScheme);
+        FDisplayScheme = stored.Scheme;
         // Stay on top (carried through the settings file).
-        FStayOnTop = ini->ReadBool(kFullScreen, QStringLiteral("StayOnTop"), false);
+        FStayOnTop = stored.StayOnTop;
         // What the editor holds at start-up, and how the window starts.
-        FHomeKind = ini->ReadInteger(kStartup, QStringLiteral("HomeKind"), hkFile);
-        FHomeFile = ini->ReadString(kStartup, QStringLiteral("HomeFile"), QString());
-        FHomeInternet = ini->ReadString(kStartup, QStringLiteral("HomeInternet"), QString());
-        FReadOnStartup = ini->ReadBool(kStartup, QStringLiteral("ReadOnStartup"), false);
-        FStartupState = ini->ReadInteger(kStartup, QStringLiteral("State"), stCentered);
+        FHomeKind = stored.HomeKind;
+        FHomeFile = stored.HomeFile;
+        FHomeInternet = stored.HomeInternet;
+        FReadOnStartup = stored.ReadOnStartup;
+        FStartupState = stored.State;
         // File types of the open, insert and save-as dialogs.
         FDocumentFilter = QStringLiteral(
             "Lectavo files (*.lvux, *.lvps, *.txt)|*.lvux;*.lvps;*.txt|All files|*.*");
         // The save question at close, and the face click count.
-        FPromptSave = ini->ReadBool(QStringLiteral("Files"), QStringLiteral("PromptSave"), false);
-        FFaceCount = ini->ReadInteger(kStartup, QStringLiteral("FaceCount"), 0);
+        FPromptSave = stored.PromptSave;
+        FFaceCount = stored.FaceCount;
         // The home document.
         LoadHomeDocument();
         // The home document, just loaded, counts as unmodified.
         PlusMemo1->SetModified(false);
         // The saved clipboard mode, chosen as if from its menu; out of range falls back to 0.
-        int mode = ini->ReadInteger(kCurrent, QStringLiteral("ClipboardType"), 0);
+        int mode = stored.ClipboardType;
         const QList<QAction *> modes = PastePlayGroup->actions();
         if (mode < 0 || mode >= modes.size())
             mode = 0;
@@ -219,9 +218,7 @@ void TfrmMain::FormCreate() {
         // The status bar shows the program title.
         StatusPanel0->setText(TApplication::Title());
         // Size, then place.
-        const int height = ini->ReadInteger(kFullScreen, QStringLiteral("Height"), 500);
-        const int width = ini->ReadInteger(kFullScreen, QStringLiteral("Width"), 600);
-        SetOuterSize(width, height);
+        SetOuterSize(stored.Width, stored.Height);
         PlaceWindow(*ini);
         // A minimized start asked for by /STATE=: the window is shown minimized later.
         if (FCmdStateGiven && FCmdState == cwMinimized) {
@@ -283,8 +280,13 @@ void TfrmMain::PlaceWindow(const TMemIniFile &ini) {
     if (centred) {
         SetOuterPos(centredLeft, centredTop);
     } else {
-        const int top = ini.ReadInteger(kFullScreen, QStringLiteral("Top"), centredTop);
-        const int left = ini.ReadInteger(kFullScreen, QStringLiteral("Left"), centredLeft);
+        // A place the file does not hold centres the window on that axis.
+        const TSettingEntry &topKey = SettingEntry("FullScreen", "Top");
+        const TSettingEntry &leftKey = SettingEntry("FullScreen", "Left");
+        const int top =
+            ini.ReadInteger(QLatin1String(topKey.Section), QLatin1String(topKey.Key), centredTop);
+        const int left = ini.ReadInteger(QLatin1String(leftKey.Section), QLatin1String(leftKey.Key),
+                                         centredLeft);
         SetOuterPos(left, top);
     }
 }

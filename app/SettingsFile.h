@@ -6,37 +6,70 @@
 
 #include <QColor>
 
+#include <variant>
+#include <vector>
+
 namespace lectavo {
 
-// The settings the main window writes at exit, in the order they are written.
+// The settings the main window keeps in the settings file, one field per key. The values a
+// missing key stands for are those of the table below (DefaultSettings()), never written here.
 struct TExitSettings {
-    int Language = 0;
-    int Voice = 0;
-    int ParDelay = 300;
-    int ClipboardType = 0;
+    int Language{};
+    int Voice{};
+    int ParDelay{};
+    int ClipboardType{};
     TDisplayScheme Scheme;
-    bool StayOnTop = false;
-    bool TrayIcon = false;
-    int HomeKind = hkFile;
+    bool StayOnTop{};
+    bool TrayIcon{};
+    int HomeKind{};
     QString HomeFile;
     QString HomeInternet;
-    int State = stCentered;
-    int FaceCount = 0;
-    bool ReadOnStartup = false;
-    bool PromptSave = false;
-    int Height = 500;
-    int Width = 600;
-    int Left = 0;
-    int Top = 0;
-    bool LargeButtons = false;
+    int State{};
+    int FaceCount{};
+    bool ReadOnStartup{};
+    bool PromptSave{};
+    int Height{};
+    int Width{};
+    int Left{};
+    int Top{};
+    bool LargeButtons{};
 };
 
-// Reads the display scheme from a section, each key with its default.
-void ReadDisplayScheme(const TMemIniFile &ini, const QString &section, TDisplayScheme &scheme);
-// Writes the display scheme keys in their fixed order.
-void WriteDisplayScheme(TMemIniFile &ini, const QString &section, const TDisplayScheme &scheme);
-// Sets every key the program keeps, in the order of a file created from nothing.
+// One key of the settings file: where it is, what a missing key stands for, and the field of
+// TExitSettings it fills. An entry without a field is a fixed value the program writes for
+// other programs to read (its version, its name) and never reads back.
+struct TSettingEntry {
+    using TIntField = int &(*)(TExitSettings &);
+    using TBoolField = bool &(*)(TExitSettings &);
+    using TStringField = QString &(*)(TExitSettings &);
+
+    const char *Section;
+    const char *Key;
+    std::variant<int, bool, QString> Default;
+    std::variant<std::monostate, TIntField, TBoolField, TStringField> Field;
+    // Whether the key belongs to the display scheme (the colours and font of the editor), which
+    // ReadDisplayScheme() and WriteDisplayScheme() also handle on their own.
+    bool InScheme = false;
+};
+
+// Every key the program writes, in the order of a settings file created from nothing. This one
+// table is what the settings are read from at start-up and written from at exit.
+const std::vector<TSettingEntry> &SettingsTable();
+
+// The entry of the table for a key; throws std::out_of_range for a key the table lacks.
+const TSettingEntry &SettingEntry(const char *section, const char *key);
+
+// The settings a missing file stands for.
+TExitSettings DefaultSettings();
+// Reads every key of the table that has a field, each with its default.
+TExitSettings ReadSettings(const TMemIniFile &ini);
+// Sets every key of the table, in its order.
 void WriteExitSettings(TMemIniFile &ini, const TExitSettings &s);
+
+// Reads the display scheme's keys from a section, each with its default.
+void ReadDisplayScheme(const TMemIniFile &ini, const QString &section, TDisplayScheme &scheme);
+// Writes the display scheme's keys to a section, in the table's order.
+void WriteDisplayScheme(TMemIniFile &ini, const QString &section, const TDisplayScheme &scheme);
 
 // The platform colour value (0x00BBGGRR) as a QColor and back.
 QColor ColorFromValue(int bgr);

@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     // The exit settings written over the file, with values taken from the input.
-    TExitSettings s;
+    TExitSettings s = DefaultSettings();
     s.Language = in.ConsumeIntegral<int>();
     s.Voice = in.ConsumeIntegral<int>();
     s.ParDelay = in.ConsumeIntegral<int>();

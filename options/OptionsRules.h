@@ -71,7 +71,4 @@ int HomeKindAtClose(int tickedKind, int storedKind);
 // colours and the font's other attributes stay as in the given scheme.
 TDisplayScheme LowVisionScheme(const TDisplayScheme &from);
 
-// The home text file in the home text folder.
-inline constexpr const char *kHomeTextFileName = "HomeStart.txt";
-
 } // namespace lectavo

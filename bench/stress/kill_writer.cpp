@@ -74,7 +74,7 @@ std::optional<qint64> TagGeneration(const QString &text) {
 
 void WriteSettings(const QString &dir, qint64 g) {
     TMemIniFile ini(dir + kSettings);
-    TExitSettings s;
+    TExitSettings s = DefaultSettings();
     s.Left = int(g % 1000);
     s.Width = 600 + int(g % 7);
     s.HomeFile = GenerationTag(g) + QStringLiteral(" ") + Filler(g / 4);
