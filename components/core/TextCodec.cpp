@@ -4,8 +4,8 @@
 #include "FolderSync.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QScopeGuard>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -157,24 +157,7 @@ bool ReadTextFile(const QString &path, QString &text, QString *error) {
 }
 
 bool WriteTextFile(const QString &path, const QString &text, QString *error) {
-    // Held until the new file is in place; removes what a killed writer of this file left.
-    TFolderWriteGuard folder(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = EncodeText(text);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    // The rename is only durable once the folder is flushed too.
-    folder.SyncAfterRename();
-    return true;
+    return WriteFileAtomically(path, EncodeText(text), error);
 }
 
 } // namespace lectavo
