@@ -67,9 +67,51 @@ int Utf8Sequence(const unsigned char *p, qsizetype n, char32_t &cp) {
     return len;
 }
 
+// The encoding a byte-order mark at the start of bytes names, and the mark's length; false when
+// bytes start with no UTF-16 or UTF-32 mark. UTF-32 LE is tested first: its mark begins with the
+// UTF-16 LE one.
+bool WideEncoding(const QByteArray &bytes, QStringConverter::Encoding &encoding, int &bom) {
+    static const struct {
+        const char *mark;
+        int length;
+        QStringConverter::Encoding encoding;
+    } kMarks[] = {
+        {"\xFF\xFE\x00\x00", 4, QStringConverter::Utf32LE},
+        {"\x00\x00\xFE\xFF", 4, QStringConverter::Utf32BE},
+        {"\xFF\xFE", 2, QStringConverter::Utf16LE},
+        {"\xFE\xFF", 2, QStringConverter::Utf16BE},
+    };
+    for (const auto &m : kMarks) {
+        if (bytes.startsWith(QByteArrayView(m.mark, m.length))) {
+            encoding = m.encoding;
+            bom = m.length;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString DecodeText(const QByteArray &bytes) {
+    // A file saved as UTF-16 or UTF-32 by another editor carries a byte-order mark; what follows
+    // it is decoded in that encoding (a broken unit becomes U+FFFD).
+    QStringConverter::Encoding wide;
+    int bom = 0;
+    if (WideEncoding(bytes, wide, bom)) {
+        QStringDecoder decoder(wide, QStringConverter::Flag::ConvertInitialBom |
+                                         QStringConverter::Flag::Stateless);
+        QString text = decoder.decode(QByteArrayView(bytes.constData() + bom, bytes.size() - bom));
+        // A surrogate without its partner is no character: it becomes U+FFFD like any other
+        // broken unit.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                text[i] = QChar::ReplacementCharacter;
+        }
+        return text;
+    }
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     qsizetype n = bytes.size();
     if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {

@@ -41,6 +41,38 @@ private Q_SLOTS:
         QTest::newRow("surrogate encoded")
             << QByteArray("\xED\xA0\x80") << QString::fromUtf16(u"\u00ED\u00A0\u20AC");
         QTest::newRow("cr lf kept") << QByteArray("a\r\nb") << QStringLiteral("a\r\nb");
+        // Files another editor saved as UTF-16 or UTF-32 start with a byte-order mark.
+        const auto B = [](const char *bytes, int n) { return QByteArray(bytes, n); };
+        QTest::newRow("utf16le") << B("\xFF\xFE[\0C\0u\0r\0]\0\r\0\n\0\xE9\0", 18)
+                                 << QStringLiteral("[Cur]\r\né");
+        QTest::newRow("utf16be") << B("\xFE\xFF\0[\0C\0u\0r\0]\0\r\0\n\0\xE9", 18)
+                                 << QStringLiteral("[Cur]\r\né");
+        QTest::newRow("utf16le astral")
+            << B("\xFF\xFE\x3D\xD8\x00\xDE!\0", 8) << QString::fromUtf16(u"\U0001F600!");
+        QTest::newRow("utf16be astral")
+            << B("\xFE\xFF\xD8\x3D\xDE\x00\0!", 8) << QString::fromUtf16(u"\U0001F600!");
+        QTest::newRow("utf32le") << B("\xFF\xFE\0\0H\0\0\0\x00\xF6\x01\x00", 12)
+                                 << QString::fromUtf16(u"H\U0001F600");
+        QTest::newRow("utf32be") << B("\0\0\xFE\xFF\0\0\0H\x00\x01\xF6\x00", 12)
+                                 << QString::fromUtf16(u"H\U0001F600");
+        QTest::newRow("utf16le mark only") << B("\xFF\xFE", 2) << QString();
+        QTest::newRow("utf16le nul kept") << B("\xFF\xFE"
+                                               "a\0\0\0b\0",
+                                               8)
+                                          << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("utf16le lone surrogate") << B("\xFF\xFE"
+                                                     "a\0\x3D\xD8"
+                                                     "b\0",
+                                                     8)
+                                                << QString::fromUtf16(u"a\uFFFDb");
+        QTest::newRow("utf16le odd last byte") << B("\xFF\xFE"
+                                                    "a\0b",
+                                                    5)
+                                               << QString::fromUtf16(u"a\uFFFD");
+        QTest::newRow("utf16le second mark kept") << B("\xFF\xFE\xFF\xFE"
+                                                       "a\0",
+                                                       6)
+                                                  << QString(QChar(0xFEFF)) + u'a';
     }
     void decode() {
         QFETCH(QByteArray, bytes);
