@@ -171,7 +171,8 @@ void TfrmMain::FormCreate() {
         TTS1->SetLexiconFile(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"));
         ChooseStartupLanguage();
         // Paragraph delay.
-        TimerParDelay->setInterval(ini->ReadInteger(kCurrent, QStringLiteral("ParDelay"), 300));
+        FParDelayStored = ini->ReadInteger(kCurrent, QStringLiteral("ParDelay"), 300);
+        TimerParDelay->setInterval(ParDelayInUse(FParDelayStored));
         // The open and save dialogs start in the readings folder.
         FDialogStartDir = FReadingsDir;
         // The minimize and restore handlers, with the tray icon they use.
@@ -368,7 +369,7 @@ void TfrmMain::FormDestroy() {
         TExitSettings s;
         s.Language = FLanguageIndex;
         s.Voice = FVoiceIndex;
-        s.ParDelay = TimerParDelay->interval();
+        s.ParDelay = ParDelayToStore(FParDelayStored, TimerParDelay->interval());
         s.ClipboardType = ClipboardMode();
         s.Scheme = FDisplayScheme;
         s.StayOnTop = FStayOnTop;
