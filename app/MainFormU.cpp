@@ -205,6 +205,9 @@ void TfrmMain::FormCreate() {
         if (mode < 0 || mode >= modes.size())
             mode = 0;
         MnuClipboardClick(modes[mode]);
+        // The status bar shows the program title, unless the command line below has something
+        // to say there (a document that could not be opened, or was cut).
+        StatusPanel0->setText(TApplication::Title());
         // The program's own arguments, as a hand-off from the command line. A request that
         // fails (a reading that cannot start, a file that cannot be read) is reported once the
         // window is up, and the rest of start-up goes on without it.
@@ -217,8 +220,6 @@ void TfrmMain::FormCreate() {
                 QTimer::singleShot(0, qApp, [text] { TApplication::ShowException(text); });
             }
         }
-        // The status bar shows the program title.
-        StatusPanel0->setText(TApplication::Title());
         // Size, then place.
         const int height = ini->ReadInteger(kFullScreen, QStringLiteral("Height"), 500);
         const int width = ini->ReadInteger(kFullScreen, QStringLiteral("Width"), 600);

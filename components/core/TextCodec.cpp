@@ -147,9 +147,10 @@ QByteArray EncodeText(const QString &text) {
 bool ReadTextFile(const QString &path, QString &text, QString *error) {
     const auto fail = [&](const char *what, const QString &why) {
         if (error)
-            *error = QStringLiteral("%1 file \"%2\". %3").arg(QLatin1String(what), path, why);
+            *error = QStringLiteral("%1 file %2. %3").arg(QLatin1String(what), path, why);
         return false;
     };
+    const auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)) + u'.'; };
     // Opened without waiting, so a FIFO with no writer cannot hold the program up; only a
     // regular file is read at all (a FIFO, a device such as /dev/zero or a folder is refused).
     const QByteArray name = QFile::encodeName(path);
@@ -158,11 +159,11 @@ bool ReadTextFile(const QString &path, QString &text, QString *error) {
         fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return fail("Cannot open", QString::fromLocal8Bit(std::strerror(errno)));
+        return fail("Cannot open", systemReason());
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return fail("Cannot open", QString::fromLocal8Bit(std::strerror(errno)));
+        return fail("Cannot open", systemReason());
     if (S_ISDIR(st.st_mode))
         return fail("Cannot open", QStringLiteral("It is a folder, not a file."));
     if (!S_ISREG(st.st_mode))
@@ -186,7 +187,7 @@ bool ReadTextFile(const QString &path, QString &text, QString *error) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return fail("Cannot read", QString::fromLocal8Bit(std::strerror(errno)));
+            return fail("Cannot read", systemReason());
         if (n == 0)
             break;
         got += n;

@@ -702,6 +702,23 @@ private Q_SLOTS:
         QCOMPARE(Current(), QStringLiteral("Read me now."));
     }
 
+    // A catalogue voice the engine does not have: the message names it and says why.
+    void unknownCatalogueVoiceIsNamed() {
+        m_dir = std::make_unique<ProgramFolder>();
+        m_dir->AutoSpeak = false;
+        m_dir->Write(QStringLiteral("Language/lvplusLanguage.ini"),
+                     QStringLiteral("[Odd]\nExclude=<>\nNoVoices=1\nSAPIName1=xx-nowhere\n"
+                                    "ScreenName1=Nobody\nDefSpeed1=170\nMinSpeed1=100\n"
+                                    "MaxSpeed1=300\nCurrentSpeed1=170\nDefPitch1=50\n"
+                                    "MinPitch1=0\nMaxPitch1=100\nCurrentPitch1=50\n"));
+        m_form = m_dir->Start();
+        const QString why = QStringLiteral(
+            "The value assigned to the ModeName property is invalid: \"xx-nowhere\" is not an "
+            "installed espeak-ng voice.");
+        QTRY_VERIFY2_WITH_TIMEOUT(m_dir->Errors.join(u'\n').contains(why),
+                                  qPrintable(m_dir->Errors.join(u'\n')), kWait);
+    }
+
     void storedLanguageIndexKeepsSettings() {
         Open(QString(), QStringLiteral("[Current]\nLanguage=1\nVoice=1\nParDelay=250\n"));
         QVERIFY(F().FSettingsLoaded);
