@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "CommandLine.h"
+#include "DocumentRules.h"
 #include "Errors.h"
 #include "Logging.h"
 #include "MainFormU.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace lectavo {
@@ -51,22 +53,33 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
             // later Save must never write over that file. A loaded document has no file name
             // until the user gives it one.
             FDocumentFile.clear();
+            const QString name = sw.Kind == swFile ? sw.Value : arg;
             try {
+                TLoadResult loaded;
                 if (sw.Kind == swText)
-                    PlusMemo1->Lines().SetText(sw.Value);
+                    loaded = PlusMemo1->Lines().SetText(sw.Value);
                 else
-                    PlusMemo1->Lines().LoadFromFile(sw.Kind == swFile ? sw.Value : arg);
+                    loaded = PlusMemo1->Lines().LoadFromFile(name);
                 documentTaken = true;
+                if (loaded.Clipped() && sw.Kind != swText) {
+                    // Only the beginning is held, as after Open: the user is told so.
+                    const QString note = LongFileNote(name, loaded.Total, loaded.Kept);
+                    StatusPanel0->setText(note);
+                    QTimer::singleShot(0, this, [this, note] {
+                        QMessageBox::information(this, TApplication::Title(), note);
+                    });
+                }
             } catch (const EError &e) {
-                const QString name = sw.Kind == swFile ? sw.Value : arg;
-                qCDebug(lcApp) << "command-line document failed:" << name << e.message();
-                const QString message = QStringLiteral("Cannot open file ") + name;
+                // The message says why: missing, a folder, not a regular file, too large.
+                const QString message = e.message();
+                qCDebug(lcApp) << "command-line document failed:" << message;
                 StatusPanel0->setText(message);
+                // Shown once the events at hand are handled (at start-up: once the window is
+                // up), so that a refused document never goes unnoticed.
+                QTimer::singleShot(0, qApp, [message] { TApplication::ShowException(message); });
                 if (PlusMemo1->Modified()) {
                     // Unsaved text is never thrown away for a document that did not load: it
-                    // stays as it is, unread, and the user is told.
-                    QTimer::singleShot(0, qApp,
-                                       [message] { TApplication::ShowException(message); });
+                    // stays as it is, unread.
                     break;
                 }
                 PlusMemo1->Clear();

@@ -170,7 +170,8 @@ void TfrmMain::FormCreate() {
         TTS1->SetLexiconFile(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"));
         ChooseStartupLanguage();
         // Paragraph delay.
-        TimerParDelay->setInterval(stored.ParDelay);
+        FParDelayStored = stored.ParDelay;
+        TimerParDelay->setInterval(ParDelayInUse(FParDelayStored));
         // The open and save dialogs start in the readings folder.
         FDialogStartDir = FReadingsDir;
         // The minimize and restore handlers, with the tray icon they use.
@@ -203,6 +204,9 @@ void TfrmMain::FormCreate() {
         if (mode < 0 || mode >= modes.size())
             mode = 0;
         MnuClipboardClick(modes[mode]);
+        // The status bar shows the program title, unless the command line below has something
+        // to say there (a document that could not be opened, or was cut).
+        StatusPanel0->setText(TApplication::Title());
         // The program's own arguments, as a hand-off from the command line. A request that
         // fails (a reading that cannot start, a file that cannot be read) is reported once the
         // window is up, and the rest of start-up goes on without it.
@@ -215,8 +219,6 @@ void TfrmMain::FormCreate() {
                 QTimer::singleShot(0, qApp, [text] { TApplication::ShowException(text); });
             }
         }
-        // The status bar shows the program title.
-        StatusPanel0->setText(TApplication::Title());
         // Size, then place.
         SetOuterSize(stored.Width, stored.Height);
         PlaceWindow(*ini);
@@ -370,7 +372,7 @@ void TfrmMain::FormDestroy() {
         TExitSettings s;
         s.Language = FLanguageIndex;
         s.Voice = FVoiceIndex;
-        s.ParDelay = TimerParDelay->interval();
+        s.ParDelay = ParDelayToStore(FParDelayStored, TimerParDelay->interval());
         s.ClipboardType = ClipboardMode();
         s.Scheme = FDisplayScheme;
         s.StayOnTop = FStayOnTop;

@@ -158,6 +158,8 @@ public:
     QString FDocumentFilter;
     bool FPromptSave = false;
     bool FSettingsLoaded = false;
+    // Current/ParDelay as read at start-up; TimerParDelay holds the pause in use.
+    int FParDelayStored = 300;
     int FFaceCount = 0;
     int FVoiceIndex = 0;
     int FLanguageIndex = 0;

@@ -35,6 +35,23 @@ struct TExitSettings {
     bool LargeButtons{};
 };
 
+// The longest pause after a paragraph the reading makes, in milliseconds: far above what the
+// options offer, short enough that a reading never seems to have stopped.
+inline constexpr int kMaxParDelay = 2000;
+
+// The pause after a paragraph that a stored ParDelay gives: a hand-edited value below 0 or
+// above kMaxParDelay (a timer cannot wait a negative time, and a pause of days stops the reading
+// for good) is brought to the nearest end of that range.
+inline int ParDelayInUse(int stored) {
+    return stored < 0 ? 0 : stored > kMaxParDelay ? kMaxParDelay : stored;
+}
+
+// The ParDelay written at exit: the value read at start-up as it was, unless the pause in use
+// was changed since (in the options); then the pause in use.
+inline int ParDelayToStore(int stored, int inUse) {
+    return inUse == ParDelayInUse(stored) ? stored : inUse;
+}
+
 // One key of the settings file: where it is, what a missing key stands for, and the field of
 // TExitSettings it fills. An entry without a field is a fixed value the program writes for
 // other programs to read (its version, its name) and never reads back.

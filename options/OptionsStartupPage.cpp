@@ -234,9 +234,13 @@ void TOptionsStartupPage::CloseSteps() {
         const QString text = memoHomeText->document()->isEmpty()
                                  ? QString()
                                  : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-        // A home text that cannot be written is left as it was, without a message.
-        if (WriteTextFile(m_main.FHomeTextDir + QLatin1String(kHomeTextFileName), text))
+        // A home text that cannot be written (a full disk) is left as it was on the disk; the
+        // user is told, and the edited text stays in the page to be written at the next close.
+        QString error;
+        if (WriteTextFile(m_main.FHomeTextDir + QLatin1String(kHomeTextFileName), text, &error))
             m_homeTextEdited = false;
+        else
+            TApplication::ShowException(error);
     }
     m_main.FHomeFile = lblHomeFile->text();
     m_main.FHomeKind = HomeKindAtClose(TickedHomeKind(), m_main.FHomeKind);

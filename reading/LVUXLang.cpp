@@ -2,6 +2,7 @@
 #include "LVUXLang.h"
 
 #include "Errors.h"
+#include "FolderSync.h"
 #include "IniFile.h"
 #include "Logging.h"
 
@@ -92,10 +93,16 @@ void MakeCatalogueWritable() {
         const QString target = to + file.fileName();
         if (QFileInfo::exists(target))
             continue;
+        // Each copy appears whole or not at all: a half-copied catalogue on a full disk would
+        // be taken for the user's own copy at every later start.
         QFile source(file.absoluteFilePath());
-        if (!source.copy(target))
+        QString error;
+        if (!source.open(QIODevice::ReadOnly))
             throw EError(QStringLiteral("Cannot copy %1 to %2: %3")
                              .arg(file.absoluteFilePath(), target, source.errorString()));
+        if (!WriteFileAtomically(target, source.readAll(), &error))
+            throw EError(QStringLiteral("Cannot copy %1 to %2: %3")
+                             .arg(file.absoluteFilePath(), target, error));
     }
     // The list stays: its languages and voices are the same, only their file moved.
     g_languageFolder = to;

@@ -49,10 +49,10 @@ run_program() {
 }
 SETTINGS="$PROG/lvPlus.ini"
 
-# temps FOLDER NAME: temporary files of NAME left in FOLDER (NAME.XXXXXX or .NAME.XXXXXX).
+# temps FOLDER NAME: temporary files of NAME left in FOLDER (.NAME.lectavo-XXXXXX.tmp).
 temps() {
-    find "$1" -maxdepth 1 -type f \( -name "$2.??????" -o -name ".$2.??????" \) 2>/dev/null |
-        grep -E '\.[A-Za-z0-9]{6}$'
+    find "$1" -maxdepth 1 -type f -name ".$2.lectavo-??????.tmp" 2>/dev/null |
+        grep -E '\.lectavo-[A-Za-z0-9]{6}\.tmp$'
 }
 
 # Clean runs give the normalised settings, with a section of the script's own whose round

@@ -4,8 +4,8 @@
 #include "FolderSync.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QScopeGuard>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,9 +67,51 @@ int Utf8Sequence(const unsigned char *p, qsizetype n, char32_t &cp) {
     return len;
 }
 
+// The encoding a byte-order mark at the start of bytes names, and the mark's length; false when
+// bytes start with no UTF-16 or UTF-32 mark. UTF-32 LE is tested first: its mark begins with the
+// UTF-16 LE one.
+bool WideEncoding(const QByteArray &bytes, QStringConverter::Encoding &encoding, int &bom) {
+    static const struct {
+        const char *mark;
+        int length;
+        QStringConverter::Encoding encoding;
+    } kMarks[] = {
+        {"\xFF\xFE\x00\x00", 4, QStringConverter::Utf32LE},
+        {"\x00\x00\xFE\xFF", 4, QStringConverter::Utf32BE},
+        {"\xFF\xFE", 2, QStringConverter::Utf16LE},
+        {"\xFE\xFF", 2, QStringConverter::Utf16BE},
+    };
+    for (const auto &m : kMarks) {
+        if (bytes.startsWith(QByteArrayView(m.mark, m.length))) {
+            encoding = m.encoding;
+            bom = m.length;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString DecodeText(const QByteArray &bytes) {
+    // A file saved as UTF-16 or UTF-32 by another editor carries a byte-order mark; what follows
+    // it is decoded in that encoding (a broken unit becomes U+FFFD).
+    QStringConverter::Encoding wide;
+    int bom = 0;
+    if (WideEncoding(bytes, wide, bom)) {
+        QStringDecoder decoder(wide, QStringConverter::Flag::ConvertInitialBom |
+                                         QStringConverter::Flag::Stateless);
+        QString text = decoder.decode(QByteArrayView(bytes.constData() + bom, bytes.size() - bom));
+        // A surrogate without its partner is no character: it becomes U+FFFD like any other
+        // broken unit.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                text[i] = QChar::ReplacementCharacter;
+        }
+        return text;
+    }
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     qsizetype n = bytes.size();
     if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
@@ -105,9 +147,10 @@ QByteArray EncodeText(const QString &text) {
 bool ReadTextFile(const QString &path, QString &text, QString *error) {
     const auto fail = [&](const char *what, const QString &why) {
         if (error)
-            *error = QStringLiteral("%1 file \"%2\". %3").arg(QLatin1String(what), path, why);
+            *error = QStringLiteral("%1 file %2. %3").arg(QLatin1String(what), path, why);
         return false;
     };
+    const auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)) + u'.'; };
     // Opened without waiting, so a FIFO with no writer cannot hold the program up; only a
     // regular file is read at all (a FIFO, a device such as /dev/zero or a folder is refused).
     const QByteArray name = QFile::encodeName(path);
@@ -116,11 +159,11 @@ bool ReadTextFile(const QString &path, QString &text, QString *error) {
         fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return fail("Cannot open", QString::fromLocal8Bit(std::strerror(errno)));
+        return fail("Cannot open", systemReason());
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return fail("Cannot open", QString::fromLocal8Bit(std::strerror(errno)));
+        return fail("Cannot open", systemReason());
     if (S_ISDIR(st.st_mode))
         return fail("Cannot open", QStringLiteral("It is a folder, not a file."));
     if (!S_ISREG(st.st_mode))
@@ -144,7 +187,7 @@ bool ReadTextFile(const QString &path, QString &text, QString *error) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return fail("Cannot read", QString::fromLocal8Bit(std::strerror(errno)));
+            return fail("Cannot read", systemReason());
         if (n == 0)
             break;
         got += n;
@@ -157,24 +200,7 @@ bool ReadTextFile(const QString &path, QString &text, QString *error) {
 }
 
 bool WriteTextFile(const QString &path, const QString &text, QString *error) {
-    // Held until the new file is in place; removes what a killed writer of this file left.
-    TFolderWriteGuard folder(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = EncodeText(text);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    // The rename is only durable once the folder is flushed too.
-    folder.SyncAfterRename();
-    return true;
+    return WriteFileAtomically(path, EncodeText(text), error);
 }
 
 } // namespace lectavo

@@ -8,9 +8,11 @@ namespace lectavo {
 
 // Every text file the program reads or writes goes through this pair.
 //
-// Files are written as UTF-8 without a byte-order mark. On reading, a leading UTF-8 byte-order
-// mark is skipped, valid UTF-8 sequences are decoded, and every byte that is not part of a valid
-// sequence is taken as its Windows-1252 character, so an older 8-bit file still opens readable.
+// Files are written as UTF-8 without a byte-order mark. On reading, a file that starts with a
+// UTF-16 or UTF-32 byte-order mark (little or big endian) is decoded in that encoding; otherwise
+// a leading UTF-8 byte-order mark is skipped, valid UTF-8 sequences are decoded, and every byte
+// that is not part of a valid sequence is taken as its Windows-1252 character, so an older 8-bit
+// file still opens readable.
 QString DecodeText(const QByteArray &bytes);
 QByteArray EncodeText(const QString &text);
 

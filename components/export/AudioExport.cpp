@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -520,9 +519,10 @@ TExportResult RunExport(const TExportRequest &request,
     const int rate = engine->SampleRate();
     result.sampleRate = rate;
 
-    // The subtitle file is replaced like the audio: its folder guard is taken before the audio
-    // writer's, so it can still clear what a killed export left of the subtitles, and is held
-    // until both files are in place.
+    // The subtitle file is replaced like the audio. Its folder guard is taken before the audio
+    // writer's and held until both files are in place, so the subtitles' folder (which may differ
+    // from the audio's when the output name is a link) is also cleared of what a killed export
+    // left there.
     std::optional<TFolderWriteGuard> subtitleFolder;
     if (request.subtitles != TSubtitleFormat::None)
         subtitleFolder.emplace(SubtitlePathFor(request.outputPath, request.subtitles));
@@ -603,35 +603,31 @@ TExportResult RunExport(const TExportRequest &request,
     }
 
     // The subtitles are written beside the audio; both appear only when both are complete.
-    QSaveFile subtitles;
+    std::optional<TAtomicFile> subtitles;
     if (request.subtitles != TSubtitleFormat::None) {
         result.subtitlePath = SubtitlePathFor(request.outputPath, request.subtitles);
-        subtitles.setFileName(result.subtitlePath);
+        subtitles.emplace(result.subtitlePath);
         const QByteArray bytes = EncodeText(FormatSubtitles(request.subtitles, result.cues, rate));
-        if (!subtitles.open(QIODevice::WriteOnly) || subtitles.write(bytes) != bytes.size()) {
-            result.error =
-                QStringLiteral("Could not write the subtitles %1: %2.")
-                    .arg(QDir::toNativeSeparators(result.subtitlePath), subtitles.errorString());
-            subtitles.cancelWriting();
+        QString why;
+        if (!subtitles->Open(&why) || !subtitles->Write(bytes, &why)) {
+            result.error = QStringLiteral("Could not write the subtitles: %1.").arg(why);
             state.writer.Discard();
             return result;
         }
     }
     if (!state.writer.Commit(&state.error)) {
         result.error = state.error;
-        if (subtitles.isOpen())
-            subtitles.cancelWriting();
         return result;
     }
-    if (subtitles.isOpen() && !subtitles.commit()) {
-        result.error =
-            QStringLiteral("The audio was saved, but the subtitles %1 could not be "
-                           "written: %2.")
-                .arg(QDir::toNativeSeparators(result.subtitlePath), subtitles.errorString());
-        return result;
+    if (subtitles) {
+        QString why;
+        if (!subtitles->Commit(&why)) {
+            result.error =
+                QStringLiteral("The audio was saved, but the subtitles could not be written: %1.")
+                    .arg(why);
+            return result;
+        }
     }
-    if (subtitleFolder)
-        subtitleFolder->SyncAfterRename();
     result.samples = state.written;
     result.ok = true;
     state.Report(1.0, true);

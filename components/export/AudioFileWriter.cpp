@@ -134,6 +134,7 @@ namespace {
 int SndFormat(TAudioFormat format) {
     switch (format) {
     case TAudioFormat::Wav:
+        // A plain RIFF WAVE file; one too large for its 32-bit sizes becomes RF64 at Commit.
         return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     case TAudioFormat::Flac:
         return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
@@ -159,12 +160,104 @@ int FileRateFor(TAudioFormat format, int rate) {
 }
 
 QString SystemReason(int error) {
-    if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("the disk is full");
-    return QString::fromLocal8Bit(std::strerror(error));
+    return TAtomicFile::Reason(error);
 }
 
 } // namespace
+
+// --- WAV past 4 GiB ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr qint64 kWavHeader = 44;  // RIFF, WAVE, a 16-byte fmt chunk, the data chunk's header
+constexpr qint64 kRf64Header = 80; // the same with a ds64 chunk (8 + 28 bytes) after WAVE
+
+void PutLe32(char *p, quint32 v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((v >> (8 * i)) & 0xFF);
+}
+void PutLe64(char *p, quint64 v) {
+    for (int i = 0; i < 8; ++i)
+        p[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// pread/pwrite of exactly n bytes; 0 or the error number.
+int ReadAt(int fd, char *p, qint64 n, qint64 at) {
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, p, size_t(n), off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        p += got;
+        n -= got;
+        at += got;
+    }
+    return 0;
+}
+int WriteAt(int fd, const char *p, qint64 n, qint64 at) {
+    while (n > 0) {
+        const ssize_t put = ::pwrite(fd, p, size_t(n), off_t(at));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return put < 0 ? errno : ENOSPC;
+        p += put;
+        n -= put;
+        at += put;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool WavNeedsRf64(qint64 dataBytes) {
+    // The RIFF size counts everything after its own field: 36 header bytes and the data.
+    return dataBytes + (kWavHeader - 8) > qint64(0xFFFFFFFFu);
+}
+
+int ConvertWavToRf64(int fd, qint64 frames) {
+    char header[kWavHeader];
+    if (const int e = ReadAt(fd, header, kWavHeader, 0); e != 0)
+        return e;
+    // Only the layout this writer makes is converted: anything else is left as it is.
+    if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVEfmt ", 8) != 0 ||
+        header[16] != 16 || header[17] != 0 || header[18] != 0 || header[19] != 0 ||
+        std::memcmp(header + 36, "data", 4) != 0)
+        return EINVAL;
+    const qint64 dataBytes = frames * 2;
+    // The sound moves back by the ds64 chunk's size, from its end towards its start, so that no
+    // byte is overwritten before it was moved.
+    const qint64 shift = kRf64Header - kWavHeader;
+    std::vector<char> buffer(size_t(4) << 20);
+    for (qint64 end = dataBytes; end > 0;) {
+        const qint64 n = std::min<qint64>(end, qint64(buffer.size()));
+        const qint64 from = kWavHeader + end - n;
+        if (const int e = ReadAt(fd, buffer.data(), n, from); e != 0)
+            return e;
+        if (const int e = WriteAt(fd, buffer.data(), n, from + shift); e != 0)
+            return e;
+        end -= n;
+    }
+    char rf64[kRf64Header];
+    std::memcpy(rf64, "RF64", 4);
+    PutLe32(rf64 + 4, 0xFFFFFFFFu);
+    std::memcpy(rf64 + 8, "WAVEds64", 8);
+    PutLe32(rf64 + 16, 28);
+    PutLe64(rf64 + 20, quint64(kRf64Header - 8 + dataBytes)); // RIFF size
+    PutLe64(rf64 + 28, quint64(dataBytes));                   // data size
+    PutLe64(rf64 + 36, quint64(frames));                      // sample count
+    PutLe32(rf64 + 44, 0);                                    // no table
+    std::memcpy(rf64 + 48, header + 12, 24);                  // the fmt chunk as it was
+    std::memcpy(rf64 + 72, "data", 4);
+    PutLe32(rf64 + 76, 0xFFFFFFFFu);
+    if (const int e = WriteAt(fd, rf64, kRf64Header, 0); e != 0)
+        return e;
+    // A longer file than the sound (it cannot be, but an old tail must never be read as sound).
+    if (::ftruncate(fd, off_t(kRf64Header + dataBytes)) != 0)
+        return errno;
+    return 0;
+}
 
 TAudioFileWriter::TAudioFileWriter() : m_file(new SndFile) {}
 
@@ -198,16 +291,12 @@ bool TAudioFileWriter::Open(const QString &path, TAudioFormat format, int sample
         return false;
     }
 
-    // The temporary file: hidden, beside the target, with a unique name.
-    QByteArray name = QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() +
-                                        QStringLiteral(".XXXXXX"));
-    // Taken first: it also removes what a writer of this file killed earlier left behind.
-    m_folder = std::make_unique<TFolderWriteGuard>(target.absoluteFilePath());
-    errno = 0;
-    m_fd = ::mkstemp(name.data());
-    if (m_fd < 0) {
-        const int e = errno;
-        m_folder.reset();
+    // The temporary file: hidden, beside the target, with a unique name. Opening it also
+    // removes what writers killed earlier left in the folder.
+    m_atomic = std::make_unique<TAtomicFile>(target.absoluteFilePath());
+    if (!m_atomic->Open(nullptr)) {
+        const int e = m_atomic->LastError();
+        m_atomic.reset();
         if (e == ENOENT || e == ENOTDIR)
             *error = QStringLiteral("Cannot save %1: the folder %2 does not exist.")
                          .arg(shown, QDir::toNativeSeparators(folder));
@@ -216,19 +305,10 @@ bool TAudioFileWriter::Open(const QString &path, TAudioFormat format, int sample
                          .arg(shown, QDir::toNativeSeparators(folder), SystemReason(e));
         return false;
     }
-    m_tempPath = QFile::decodeName(name);
+    m_fd = m_atomic->Descriptor();
     m_path = target.absoluteFilePath();
-    // The permissions a new file gets, or those of the file it replaces.
-    struct stat old {};
-    mode_t mode;
-    if (::stat(QFile::encodeName(m_path).constData(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(m_fd, mode);
+    m_format = format;
+    m_frames = 0;
 
     m_file->fd = m_fd;
     m_file->error = 0;
@@ -269,6 +349,7 @@ bool TAudioFileWriter::WriteRaw(const qint16 *samples, qsizetype count, QString 
             return false;
         }
         done += qsizetype(n);
+        m_frames += n;
     }
     return true;
 }
@@ -333,27 +414,27 @@ bool TAudioFileWriter::Commit(QString *error) {
         Discard();
         return false;
     }
-    // On the disk before it takes the old file's place, so a crash leaves one or the other.
-    if (::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
-        m_fd = -1;
-        *error = QStringLiteral("Could not write %1: %2.")
-                     .arg(QDir::toNativeSeparators(m_path), SystemReason(errno));
-        Discard();
-        return false;
+    // Past 4 GiB a RIFF header's sizes have wrapped: the file becomes RF64, whose sizes are
+    // 64 bits, so every reader finds all of the sound.
+    if (m_format == TAudioFormat::Wav && WavNeedsRf64(m_frames * 2)) {
+        const int e = ConvertWavToRf64(m_fd, m_frames);
+        if (e != 0) {
+            *error = QStringLiteral("Could not finish %1: %2.")
+                         .arg(QDir::toNativeSeparators(m_path), SystemReason(e));
+            Discard();
+            return false;
+        }
     }
+    // Flushed, closed and put in place of the old file, so a crash leaves one or the other.
     m_fd = -1;
-    if (::rename(QFile::encodeName(m_tempPath).constData(),
-                 QFile::encodeName(m_path).constData()) != 0) {
-        *error = QStringLiteral("Could not put %1 in place: %2.")
-                     .arg(QDir::toNativeSeparators(m_path), SystemReason(errno));
+    QString why;
+    if (!m_atomic->Commit(&why)) {
+        *error = QStringLiteral("Could not write %1: %2.")
+                     .arg(QDir::toNativeSeparators(m_path), SystemReason(m_atomic->LastError()));
         Discard();
         return false;
     }
-    m_tempPath.clear();
-    // The new name is only durable once the folder is flushed too.
-    if (m_folder)
-        m_folder->SyncAfterRename();
-    m_folder.reset();
+    m_atomic.reset();
     m_resampler.reset();
     return true;
 }
@@ -363,15 +444,9 @@ void TAudioFileWriter::Discard() {
         sf_close(m_file->handle);
         m_file->handle = nullptr;
     }
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_tempPath.isEmpty()) {
-        ::unlink(QFile::encodeName(m_tempPath).constData());
-        m_tempPath.clear();
-    }
-    m_folder.reset();
+    // The descriptor belongs to the temporary file, which closes it and removes the file.
+    m_fd = -1;
+    m_atomic.reset();
     m_resampler.reset();
     m_pending.clear();
 }

@@ -31,7 +31,17 @@ private:
     void Produce(std::vector<qint16> &out, qint64 available);
 };
 
-class TFolderWriteGuard;
+class TAtomicFile;
+
+// Whether a WAV file of this many bytes of sound is past what a RIFF header's 32-bit sizes can
+// say (a little under 4 GiB), so it must be RF64.
+bool WavNeedsRf64(qint64 dataBytes);
+
+// Turns the mono 16-bit RIFF WAVE file of frames samples open on fd (the 44-byte header the
+// writer makes, then the sound) into an RF64 file: the sound moves back by 36 bytes for the ds64
+// chunk, whose 64-bit sizes stand in for the header's. 0, or the error number (EINVAL for a file
+// of another layout, which is left as it was).
+int ConvertWavToRf64(int fd, qint64 frames);
 
 // Writes one mono audio file through libsndfile, atomically: the sound goes to a temporary file
 // in the target's folder, which replaces the target only on Commit. Discard (or destruction
@@ -66,13 +76,14 @@ private:
     SndFile *m_file = nullptr;
     int m_fd = -1;
     QString m_path;
-    QString m_tempPath;
     int m_fileRate = 0;
+    TAudioFormat m_format = TAudioFormat::Wav;
+    qint64 m_frames = 0; // written to the file so far
     std::unique_ptr<TResampler> m_resampler;
     std::vector<qint16> m_resampled;
     std::vector<qint16> m_pending;
-    // Held from before the temporary file exists until it is renamed or removed.
-    std::unique_ptr<TFolderWriteGuard> m_folder;
+    // The temporary file being written and put in place (its descriptor is m_fd).
+    std::unique_ptr<TAtomicFile> m_atomic;
 };
 
 } // namespace lectavo

@@ -4,6 +4,7 @@
 // line never hands off to a running copy and loads no widget library.
 
 #include "ExportCommandLine.h"
+#include "FolderSync.h"
 #include "InstallPaths.h"
 #include "LVUXLang.h"
 
@@ -11,6 +12,9 @@
 #include <cstdlib>
 
 int main(int argc, char **argv) {
+    // A termination signal or Ctrl+C part-way removes the hidden temporary file of the audio
+    // (and subtitles) before the program ends; the old files stay as they were.
+    lectavo::RemoveTemporaryFilesOnTermination();
     QCoreApplication app(argc, argv);
     // The voice catalogue the window program uses: beside this program in a portable folder,
     // else the user's copy or the shipped one.

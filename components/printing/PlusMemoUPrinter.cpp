@@ -7,12 +7,12 @@
 #include "PrintPreview.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace lectavo {
@@ -81,16 +81,14 @@ void TPlusMemoUPrinter::PrintPages(int from, int to) {
     };
 
     if (m_printer->outputFormat() == QPrinter::PdfFormat) {
-        // A PDF file is written beside its final name and put in place only when complete, so a
-        // failure never leaves half a file where an old one was.
+        // The PDF is made in memory and then written beside its final name and put in place
+        // only when complete, so a failure (a full disk) never leaves half a file where an old
+        // one was.
         const QString name = m_printer->outputFileName();
-        const QString error = QStringLiteral("Cannot create file %1").arg(name);
-        TFolderWriteGuard folder(name);
-        QSaveFile file(name);
-        if (!file.open(QIODevice::WriteOnly))
-            throw EError(error);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
         {
-            QPdfWriter writer(&file);
+            QPdfWriter writer(&buffer);
             writer.setResolution(m_printer->resolution());
             QPageLayout layout = m_printer->pageLayout();
             layout.setMinimumMargins(QMarginsF());
@@ -100,13 +98,13 @@ void TPlusMemoUPrinter::PrintPages(int from, int to) {
             writer.setCreator(QApplication::applicationName());
             QPainter painter;
             if (!painter.begin(&writer))
-                throw EError(error);
+                throw EError(QStringLiteral("Cannot create file %1").arg(name));
             drawPages(painter, [&] { writer.newPage(); });
             painter.end();
         }
-        if (!file.commit())
+        QString error;
+        if (!WriteFileAtomically(name, buffer.data(), &error))
             throw EError(error);
-        folder.SyncAfterRename();
         return;
     }
 

@@ -94,7 +94,9 @@ void TTTS::SetActive(bool active) {
 
 void TTTS::SetModeName(const QString &name) {
     if (!m_engine->HasVoice(name))
-        throw EError(QStringLiteral("The value assigned to the ModeName property is invalid"));
+        throw EError(QStringLiteral("The value assigned to the ModeName property is invalid: "
+                                    "\"%1\" is not an installed espeak-ng voice.")
+                         .arg(name));
     m_modeName = name;
     // The voice is loaded in the background now, so that the first Play speaks at once.
     m_engine->PrepareVoice(name);

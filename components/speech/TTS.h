@@ -51,7 +51,7 @@ public:
 
     // An installed voice's mode name ("en-us", "en-us+f3", "fr"), or "Default". Takes effect at
     // the next activation. Throws EError("The value assigned to the ModeName property is
-    // invalid") for a name no installed voice has.
+    // invalid: "NAME" is not an installed espeak-ng voice.") for a name no installed voice has.
     QString ModeName() const { return m_modeName; }
     void SetModeName(const QString &name);
 

@@ -26,7 +26,11 @@ namespace lectavo::testing {
 // showing message boxes.
 class ProgramFolder {
 public:
-    ProgramFolder() {
+    // In a fresh temporary folder, or in one made inside parent (a small file system a test
+    // fills).
+    explicit ProgramFolder(const QString &parent = QString())
+        : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/lectavo-test-XXXXXX")
+                                 : parent + QStringLiteral("/program-XXXXXX")) {
         QDir(m_dir.path()).mkpath(QStringLiteral("MyReadings"));
         QDir(m_dir.path()).mkpath(QStringLiteral("Language"));
         const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");

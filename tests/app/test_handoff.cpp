@@ -4,6 +4,9 @@
 // that reading.
 
 #include "AppFixture.h"
+#include "ModalAnswers.h"
+
+#include "DocumentRules.h"
 
 #include "TSpeedButton.h"
 
@@ -12,6 +15,9 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 using namespace lectavo;
 using namespace lectavo::testing;
@@ -30,6 +36,13 @@ private:
         m_form = m_dir->Start();
         Memo().Lines().SetText(text);
         Memo().SetModified(false);
+    }
+    // A FIFO and a file one byte over the size bound, beside the program.
+    void MakeUnreadableFiles() {
+        QVERIFY(::mkfifo(QFile::encodeName(m_dir->File(u"fifo.txt"_qs)).constData(), 0600) == 0);
+        QFile big(m_dir->File(u"big.txt"_qs));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(kMaxTextFileBytes + 1));
     }
     // {dir}/ in an argument stands for the program folder.
     QStringList Args(QStringList args) const {
@@ -53,25 +66,38 @@ private Q_SLOTS:
     void cleanup() { CloseWindow(); }
 
     // A document argument that cannot be loaded: unsaved text stays as it is and the user is
-    // told; an unmodified editor is emptied. The editor never keeps the old file name.
+    // told why, in the status bar and a message; an unmodified editor is emptied. The editor never
+    // keeps the old file name.
     void failedLoad_data() {
         QTest::addColumn<bool>("modified");
         QTest::addColumn<QString>("arg");
-        QTest::addColumn<QString>("name"); // the name the message gives
+        QTest::addColumn<QString>("name");   // the name the message gives
+        QTest::addColumn<QString>("reason"); // what the message says after it
+        const QString missing = QString::fromLocal8Bit(std::strerror(ENOENT)) + u'.';
         QTest::newRow("unsaved, missing name")
-            << true << u"{dir}/missing.txt"_qs << u"{dir}/missing.txt"_qs;
+            << true << u"{dir}/missing.txt"_qs << u"{dir}/missing.txt"_qs << missing;
         QTest::newRow("unsaved, missing /FILE=")
-            << true << u"/FILE={dir}/missing.txt"_qs << u"{dir}/missing.txt"_qs;
+            << true << u"/FILE={dir}/missing.txt"_qs << u"{dir}/missing.txt"_qs << missing;
         QTest::newRow("unsaved, a folder")
-            << true << u"{dir}/MyReadings"_qs << u"{dir}/MyReadings"_qs;
+            << true << u"{dir}/MyReadings"_qs << u"{dir}/MyReadings"_qs
+            << u"It is a folder, not a file."_qs;
         QTest::newRow("unmodified, missing name")
-            << false << u"{dir}/missing.txt"_qs << u"{dir}/missing.txt"_qs;
+            << false << u"{dir}/missing.txt"_qs << u"{dir}/missing.txt"_qs << missing;
+        QTest::newRow("unmodified, a folder")
+            << false << u"{dir}/MyReadings"_qs << u"{dir}/MyReadings"_qs
+            << u"It is a folder, not a file."_qs;
+        QTest::newRow("unmodified, over 8 MB")
+            << false << u"{dir}/big.txt"_qs << u"{dir}/big.txt"_qs << u"It is larger than 8 MB."_qs;
+        QTest::newRow("unsaved, a FIFO") << true << u"/FILE={dir}/fifo.txt"_qs
+                                         << u"{dir}/fifo.txt"_qs << u"It is not a regular file."_qs;
     }
     void failedLoad() {
         QFETCH(bool, modified);
         QFETCH(QString, arg);
         QFETCH(QString, name);
+        QFETCH(QString, reason);
         Open(QStringLiteral("Words the user typed."));
+        MakeUnreadableFiles();
         m_dir->AutoSpeak = true;
         Engine().SetAutoSpeak(true, 1);
         if (modified)
@@ -81,20 +107,76 @@ private Q_SLOTS:
         F().OneInstance1InstanceStarted(Args({arg}));
         QTest::qWait(50);
         QVERIFY(F().FDocumentFile.isEmpty());
-        const QString message = QStringLiteral("Cannot open file ") + Args({name}).first();
+        const QString message =
+            QStringLiteral("Cannot open file ") + Args({name}).first() + u". "_qs + reason;
+        QCOMPARE(F().StatusPanel0->text(), message);
+        QVERIFY2(m_dir->Errors.contains(message), qPrintable(m_dir->Errors.join(u'\n')));
         if (modified) {
             QCOMPARE(Memo().Lines().Text(), QStringLiteral("Words the user typed, not saved."));
             QVERIFY(Memo().Modified());
-            QCOMPARE(F().StatusPanel0->text(), message);
-            QVERIFY(m_dir->Errors.contains(message));
             QVERIFY(Engine().Texts().isEmpty()); // the kept text is not read out of the blue
         } else {
             QCOMPARE(Memo().Lines().Text(), QString());
             QVERIFY(!Memo().Modified());
-            QCOMPARE(F().StatusPanel0->text(), message);
         }
     }
 
+    // The same refusals on the program's own command line at start-up: the status bar keeps the
+    // reason once start-up is over, and a message says it.
+    void failedLoadAtStartup_data() { failedLoad_data(); }
+    void failedLoadAtStartup() {
+        QFETCH(QString, arg);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        m_dir = std::make_unique<ProgramFolder>();
+        MakeUnreadableFiles();
+        m_form = m_dir->Start(Args({arg}));
+        QTest::qWait(50);
+        const QString message =
+            QStringLiteral("Cannot open file ") + Args({name}).first() + u". "_qs + reason;
+        QCOMPARE(F().StatusPanel0->text(), message);
+        QVERIFY2(m_dir->Errors.contains(message), qPrintable(m_dir->Errors.join(u'\n')));
+        QCOMPARE(Memo().Lines().Text(), QString());
+    }
+
+    // A document of 8 MB given at start-up or handed over keeps its first positions, and the
+    // user is told so, as after Open; the document is bound to no file.
+    void longDocumentIsCutWithANote_data() {
+        QTest::addColumn<bool>("atStartup");
+        QTest::newRow("start-up") << true;
+        QTest::newRow("hand-off") << false;
+    }
+    void longDocumentIsCutWithANote() {
+        QFETCH(bool, atStartup);
+        m_dir = std::make_unique<ProgramFolder>();
+        m_dir->AutoSpeak = false;
+        const QString name = m_dir->File(QStringLiteral("long.txt"));
+        {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray line = QByteArray(70, 'z') + "\r\n";
+            for (qint64 i = 0; i < kMaxTextFileBytes / line.size(); ++i)
+                f.write(line);
+        }
+        const qint64 total = (kMaxTextFileBytes / 72) * 72;
+        std::unique_ptr<ModalAnswers> modals;
+        if (atStartup) {
+            modals = std::make_unique<ModalAnswers>(QStringList{u"ok"_qs}, m_dir->Path());
+            m_form = m_dir->Start({name});
+        } else {
+            m_form = m_dir->Start();
+            modals = std::make_unique<ModalAnswers>(QStringList{u"ok"_qs}, m_dir->Path());
+            F().OneInstance1InstanceStarted({name});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(modals->Left().isEmpty(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(modals->Texts.size(), 1, kWait);
+        const QString note = LongFileNote(name, total, Memo().CharCount());
+        QCOMPARE(modals->Texts.first(), note);
+        QCOMPARE(F().StatusPanel0->text(), note);
+        QVERIFY(Memo().CharCount() <= MaxDocumentChars + 1);
+        QVERIFY(F().FDocumentFile.isEmpty());
+        QVERIFY(!Memo().Modified());
+    }
     // A request from outside while a reading runs: the reading is stopped first (its text is
     // taken from the engine), the new one starts, and the highlight is in the new text.
     void requestDuringReadingStopsItFirst_data() {

@@ -6,6 +6,7 @@
 #include "AppFixture.h"
 
 #include "LVUXLang.h"
+#include "SettingsFile.h"
 #include "TAbVSlider.h"
 #include "TKITTScanner.h"
 #include "TSpeedButton.h"
@@ -73,6 +74,12 @@ private:
         Settle();
     }
     void Click(TSpeedButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+    // Ends the window (which writes the settings) and keeps what it wrote.
+    QString m_settingsAtExit;
+    void EndWindowKeepingFolder() {
+        m_form.reset();
+        m_settingsAtExit = m_dir->Read(QStringLiteral("lvPlus.ini"));
+    }
     bool Idle() {
         return !F().FReading && !F().sbtnVCRPlay->Down() && F().sbtnVCRPlay->isEnabled() &&
                !F().sbtnVCRPause->isEnabled() && !F().sbtnVCRStop->isEnabled() &&
@@ -265,6 +272,40 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, 200));
         }
         QCOMPARE(Engine().Texts().size(), 2);
+    }
+
+    // A hand-edited pause out of range is brought into range for the reading, which goes on
+    // past the paragraph; the settings file keeps the value as it was written.
+    void parDelayOutOfRangeStillReadsOn_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("used");
+        QTest::newRow("-1") << "-1" << 0;
+        QTest::newRow("most negative") << "-2147483648" << 0;
+        QTest::newRow("largest") << "2147483647" << kMaxParDelay;
+        QTest::newRow("just over") << QString::number(kMaxParDelay + 1) << kMaxParDelay;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("in range") << "400" << 400;
+    }
+    void parDelayOutOfRangeStillReadsOn() {
+        QFETCH(QString, stored);
+        QFETCH(int, used);
+        Open(QStringLiteral("First para.\r\nSecond para.\r\nThird para."),
+             QStringLiteral("[Current]\r\nParDelay=%1\r\n").arg(stored));
+        QCOMPARE(F().TimerParDelay->interval(), used);
+        Click(F().sbtnVCRPlay);
+        Finish();
+        QTRY_COMPARE_WITH_TIMEOUT(Engine().Texts().size(), 2, used + kWait);
+        QVERIFY2(Current().startsWith(QStringLiteral("Second para.")), qPrintable(Current()));
+        Finish();
+        QTRY_COMPARE_WITH_TIMEOUT(Engine().Texts().size(), 3, used + kWait);
+        Finish();
+        WaitIdle();
+        EndWindowKeepingFolder();
+        QStringList lines = m_settingsAtExit.split(u'\n');
+        for (QString &l : lines)
+            l = l.trimmed();
+        QVERIFY2(lines.contains(QStringLiteral("ParDelay=%1").arg(stored)),
+                 qPrintable(m_settingsAtExit));
     }
 
     // Stop, a mouse press or a skip during the paragraph pause find no text in the engine.
@@ -659,6 +700,23 @@ private Q_SLOTS:
         QVERIFY(F().sbtnVCRPlayBegin->Down());
         QVERIFY(F().FReading);
         QCOMPARE(Current(), QStringLiteral("Read me now."));
+    }
+
+    // A catalogue voice the engine does not have: the message names it and says why.
+    void unknownCatalogueVoiceIsNamed() {
+        m_dir = std::make_unique<ProgramFolder>();
+        m_dir->AutoSpeak = false;
+        m_dir->Write(QStringLiteral("Language/lvplusLanguage.ini"),
+                     QStringLiteral("[Odd]\nExclude=<>\nNoVoices=1\nSAPIName1=xx-nowhere\n"
+                                    "ScreenName1=Nobody\nDefSpeed1=170\nMinSpeed1=100\n"
+                                    "MaxSpeed1=300\nCurrentSpeed1=170\nDefPitch1=50\n"
+                                    "MinPitch1=0\nMaxPitch1=100\nCurrentPitch1=50\n"));
+        m_form = m_dir->Start();
+        const QString why = QStringLiteral(
+            "The value assigned to the ModeName property is invalid: \"xx-nowhere\" is not an "
+            "installed espeak-ng voice.");
+        QTRY_VERIFY2_WITH_TIMEOUT(m_dir->Errors.join(u'\n').contains(why),
+                                  qPrintable(m_dir->Errors.join(u'\n')), kWait);
     }
 
     void storedLanguageIndexKeepsSettings() {

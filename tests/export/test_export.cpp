@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <thread>
 #include <unistd.h>
@@ -198,6 +200,13 @@ private Q_SLOTS:
     void selectionReadsAsOnePiece();
     void cancelLeavesNoFile();
     void leftOversOfAKilledExportAreCleared();
+    void interruptedExportLeavesNoTemporaryFile_data();
+    void interruptedExportLeavesNoTemporaryFile();
+    void longestOutputNameExports();
+    void smallWavStaysPlainRiffWave();
+    void wavPastRiffSizesNeedsRf64_data();
+    void wavPastRiffSizesNeedsRf64();
+    void wavConvertedToRf64KeepsEverySample();
     void twoWritersOfOneFileKeepEachOthersTemporaryFile();
     void unwritableFolder_data();
     void unwritableFolder();
@@ -421,8 +430,8 @@ void TestExport::formats() {
     request.outputPath = dir.filePath(QStringLiteral("talk.") + extension);
     // What a killed export left of the subtitles is cleared by the next export of them.
     {
-        QFile leftOver(dir.filePath(QStringLiteral("talk.") + SubtitleExtension(subtitles) +
-                                    QStringLiteral(".AbC123")));
+        QFile leftOver(dir.filePath(QStringLiteral(".talk.") + SubtitleExtension(subtitles) +
+                                    QStringLiteral(".lectavo-AbC123.tmp")));
         QVERIFY(leftOver.open(QIODevice::WriteOnly));
         leftOver.write("left");
     }
@@ -545,12 +554,15 @@ void TestExport::cancelLeavesNoFile() {
 }
 
 void TestExport::leftOversOfAKilledExportAreCleared() {
-    // An export killed before its rename leaves its hidden temporary file (and a text write of
-    // the same name its own); the next export of that file removes them and nothing else.
+    // Exports killed before their rename leave their hidden temporary files; the next export
+    // into the folder removes them, and none of the user's files, whatever they are named.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("talk.wav"));
-    for (const char *name : {".talk.wav.AbC123", "talk.wav.XyZ789", "talk.wav.bak"}) {
-        QFile f(dir.filePath(QLatin1String(name)));
+    const QStringList users = {"talk.wav.bak",    "talk.wav.backup", ".talk.wav.AbC123",
+                               "talk.wav.XyZ789", ".talk.wav.tmp",   "talk.wav.lectavo-AbC123.tmp"};
+    for (const QString &name :
+         users + QStringList{".talk.wav.lectavo-AbC123.tmp", ".other.ogg.lectavo-XyZ789.tmp"}) {
+        QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("left");
     }
@@ -562,7 +574,196 @@ void TestExport::leftOversOfAKilledExportAreCleared() {
     QVERIFY2(writer.Commit(&error), qPrintable(error));
     QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     names.sort();
-    QCOMPARE(names, (QStringList{"talk.wav", "talk.wav.bak"}));
+    QStringList expected = users + QStringList{"talk.wav"};
+    expected.sort();
+    QCOMPARE(names, expected);
+}
+
+void TestExport::interruptedExportLeavesNoTemporaryFile_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    // Nothing can clean up at SIGKILL: the next export into the folder does.
+    QTest::newRow("SIGKILL") << int(SIGKILL);
+}
+
+void TestExport::interruptedExportLeavesNoTemporaryFile() {
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    QFile input(dir.filePath(QStringLiteral("long.txt")));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 300; ++i)
+        input.write((kText + QStringLiteral("\r\n\r\n")).toUtf8());
+    input.close();
+    const QString out = dir.filePath(QStringLiteral("book.wav"));
+    QFile old(out);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("the old recording");
+    old.close();
+    const auto entries = [&] {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+    const QStringList before = entries();
+
+    QProcess lectavo;
+    lectavo.start(ProgramPath("lectavo"), {QStringLiteral("--subtitles"), QStringLiteral("srt"),
+                                           QStringLiteral("--export"), out, input.fileName()});
+    QVERIFY(lectavo.waitForStarted());
+    // Under way: its hidden temporary file has grown past its header.
+    const auto writing = [&] {
+        for (const QFileInfo &f : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden))
+            if (f.fileName().startsWith(u".book.wav.") && f.size() > 100000)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(writing(), 30000);
+    QCOMPARE(::kill(pid_t(lectavo.processId()), signal), 0);
+    QVERIFY(lectavo.waitForFinished(10000));
+    const bool failed = lectavo.exitStatus() == QProcess::CrashExit || lectavo.exitCode() != 0;
+    QVERIFY2(failed, qPrintable(QString::number(lectavo.exitCode())));
+    if (signal != SIGKILL) {
+        QCOMPARE(lectavo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lectavo.exitCode(), 128 + signal);
+        QCOMPARE(entries(), before);
+    } else {
+        QCOMPARE(entries().size(), before.size() + 1); // the left-over
+        // The next export into the folder, of another name, clears it.
+        QFile small(dir.filePath(QStringLiteral("short.txt")));
+        QVERIFY(small.open(QIODevice::WriteOnly));
+        small.write("Short.");
+        small.close();
+        QProcess next;
+        next.start(ProgramPath("lectavo"),
+                   {QStringLiteral("--export"), dir.filePath(QStringLiteral("short.ogg")),
+                    small.fileName()});
+        QVERIFY(next.waitForFinished(60000));
+        QCOMPARE(next.exitCode(), 0);
+        QCOMPARE(entries(), (QStringList{"book.wav", "long.txt", "short.ogg", "short.txt"}));
+    }
+    QFile kept(out);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the old recording"));
+}
+
+void TestExport::longestOutputNameExports() {
+    // A name of 250 characters is legal (a folder takes 255 bytes); its temporary names, and the
+    // subtitles' beside it, must fit too.
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QString(246, u'a') + QStringLiteral(".wav"));
+    TExportRequest request;
+    request.text = kText;
+    request.outputPath = out;
+    request.subtitles = TSubtitleFormat::Srt;
+    TExportResult result;
+    QVERIFY(RunOffThread([&] { result = RunExport(request); }));
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    QCOMPARE(names, (QStringList{QString(246, u'a') + QStringLiteral(".srt"),
+                                 QString(246, u'a') + QStringLiteral(".wav")}));
+    QVERIFY(ReadSound(out).Seconds() > 3);
+}
+
+void TestExport::smallWavStaysPlainRiffWave() {
+    // A WAV file below 4 GiB stays a plain RIFF WAVE file: the 44-byte header with exact sizes,
+    // then the sound.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("talk.wav"));
+    TAudioFileWriter writer;
+    QString error;
+    QVERIFY2(writer.Open(path, TAudioFormat::Wav, 22050, &error), qPrintable(error));
+    std::vector<qint16> samples(22050);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qint16(8000 * std::sin(double(i) * 0.05));
+    QVERIFY2(writer.Write(samples.data(), qsizetype(samples.size()), &error), qPrintable(error));
+    QVERIFY2(writer.Commit(&error), qPrintable(error));
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const auto le32 = [&](qsizetype at) {
+        return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
+               quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
+    };
+    QCOMPARE(bytes.left(4), QByteArray("RIFF"));
+    QCOMPARE(le32(4), quint32(bytes.size() - 8));
+    QCOMPARE(bytes.mid(8, 4), QByteArray("WAVE"));
+    QCOMPARE(bytes.mid(12, 4), QByteArray("fmt "));
+    QCOMPARE(le32(16), quint32(16));
+    const qsizetype data = bytes.indexOf("data");
+    QCOMPARE(data, qsizetype(36));
+    QCOMPARE(le32(data + 4), quint32(samples.size() * 2));
+    QCOMPARE(bytes.size(), data + 8 + qsizetype(samples.size() * 2));
+    SF_INFO info{};
+    SNDFILE *sf = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    QVERIFY(sf);
+    sf_close(sf);
+    QCOMPARE(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    QCOMPARE(info.frames, sf_count_t(samples.size()));
+    QCOMPARE(ReadSound(path).samples, std::vector<short>(samples.begin(), samples.end()));
+}
+
+void TestExport::wavPastRiffSizesNeedsRf64_data() {
+    QTest::addColumn<qint64>("dataBytes");
+    QTest::addColumn<bool>("rf64");
+    const qint64 riffMax = 0xFFFFFFFFll; // the largest size a RIFF header can say
+    QTest::newRow("empty") << qint64(0) << false;
+    QTest::newRow("an hour") << qint64(3600) * 22050 * 2 << false;
+    QTest::newRow("largest RIFF") << riffMax - 36 << false;
+    QTest::newRow("one byte more") << riffMax - 35 << true;
+    QTest::newRow("4 GiB") << (qint64(4) << 30) << true;
+    QTest::newRow("36 hours") << qint64(36) * 3600 * 22050 * 2 << true;
+}
+
+void TestExport::wavPastRiffSizesNeedsRf64() {
+    QFETCH(qint64, dataBytes);
+    QFETCH(bool, rf64);
+    QCOMPARE(WavNeedsRf64(dataBytes), rf64);
+}
+
+void TestExport::wavConvertedToRf64KeepsEverySample() {
+    // What Commit does to a WAV file past 4 GiB, on a small one: every reader then finds an
+    // RF64 file with all of the sound and its 64-bit sizes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("talk.wav"));
+    TAudioFileWriter writer;
+    QString error;
+    QVERIFY2(writer.Open(path, TAudioFormat::Wav, 22050, &error), qPrintable(error));
+    // More than the converter moves at once, and not a multiple of it.
+    std::vector<qint16> samples(3 * 1024 * 1024 + 777);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qint16((i * 7919) & 0x7FFF);
+    QVERIFY2(writer.Write(samples.data(), qsizetype(samples.size()), &error), qPrintable(error));
+    QVERIFY2(writer.Commit(&error), qPrintable(error));
+
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    QVERIFY(fd >= 0);
+    const int converted = ConvertWavToRf64(fd, qint64(samples.size()));
+    ::close(fd);
+    QCOMPARE(converted, 0);
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.size(), 80 + qint64(samples.size()) * 2);
+    QCOMPARE(f.read(4), QByteArray("RF64"));
+    f.close();
+    SF_INFO info{};
+    SNDFILE *sf = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    QVERIFY2(sf, sf_strerror(nullptr));
+    sf_close(sf);
+    QCOMPARE(info.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+    QCOMPARE(info.frames, sf_count_t(samples.size()));
+    QCOMPARE(info.samplerate, 22050);
+    QVERIFY(ReadSound(path).samples == std::vector<short>(samples.begin(), samples.end()));
+
+    // A file of another layout (here the converted one) is refused and left as it was.
+    const int again = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    QCOMPARE(ConvertWavToRf64(again, qint64(samples.size())), EINVAL);
+    ::close(again);
+    QCOMPARE(QFileInfo(path).size(), 80 + qint64(samples.size()) * 2);
 }
 
 void TestExport::twoWritersOfOneFileKeepEachOthersTemporaryFile() {

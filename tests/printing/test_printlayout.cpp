@@ -362,7 +362,8 @@ void TestPrintLayout::pdfWriteFailureLeavesNoFile() {
         pp.Printer.PrintPages(1, 1);
         QFAIL("no error for a file that cannot be created");
     } catch (const EError &e) {
-        QCOMPARE(e.message(), QStringLiteral("Cannot create file %1").arg(target));
+        QVERIFY2(e.message().startsWith(QStringLiteral("Cannot create file %1 (").arg(target)),
+                 qPrintable(e.message()));
     }
     QVERIFY(!QFileInfo::exists(target));
 

@@ -415,10 +415,14 @@ private Q_SLOTS:
             espeak.SetModeName(name);
             QCOMPARE(espeak.ModeName(), name);
         }
+        // The message names the voice and says what is wrong with it.
         const QString invalid = QStringLiteral("The value assigned to the ModeName property is "
-                                               "invalid");
-        expectError([&] { espeak.SetModeName(QStringLiteral("xx-nowhere")); }, invalid);
-        expectError([&] { espeak.SetModeName(QStringLiteral("en-us+nosuchvariant")); }, invalid);
+                                               "invalid: \"%1\" is not an installed espeak-ng "
+                                               "voice.");
+        expectError([&] { espeak.SetModeName(QStringLiteral("xx-nowhere")); },
+                    invalid.arg(u"xx-nowhere"));
+        expectError([&] { espeak.SetModeName(QStringLiteral("en-us+nosuchvariant")); },
+                    invalid.arg(u"en-us+nosuchvariant"));
         QCOMPARE(espeak.ModeName(), QStringLiteral("fr"));
         QVERIFY(espeak.VoiceNames().contains(QStringLiteral("en-us")));
 
