@@ -559,7 +559,16 @@ void TOneInstance::OnReadyRead(QLocalSocket *socket) {
     FConnections.erase(it);
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     FRequests.append(request);
-    ProcessRequests();
+    // Never from here: this runs inside the socket's own signal, and the handler may run a
+    // nested event loop in which the socket is closed and freed under that signal's feet.
+    ScheduleProcessing();
+}
+
+void TOneInstance::ScheduleProcessing() {
+    if (FProcessingScheduled)
+        return;
+    FProcessingScheduled = true;
+    QMetaObject::invokeMethod(this, &TOneInstance::ProcessRequests, Qt::QueuedConnection);
 }
 
 void TOneInstance::Drop(QLocalSocket *socket, const char *why) {
@@ -571,6 +580,7 @@ void TOneInstance::Drop(QLocalSocket *socket, const char *why) {
 }
 
 void TOneInstance::ProcessRequests() {
+    FProcessingScheduled = false;
     // A slot may run a nested event loop; a request completed meanwhile waits its turn here
     // instead of running inside the slot.
     if (FProcessing)
@@ -579,7 +589,10 @@ void TOneInstance::ProcessRequests() {
     const QPointer<TOneInstance> self(this);
     while (!FRequests.isEmpty()) {
         const TRequest request = FRequests.takeFirst();
-        if (!request.Socket || !PeerStillWaiting(request.Socket->socketDescriptor())) {
+        // The socket may have been closed and freed while the request waited: it is only
+        // looked at through its guard.
+        if (!request.Socket || request.Socket->state() != QLocalSocket::ConnectedState ||
+            !PeerStillWaiting(request.Socket->socketDescriptor())) {
             qCDebug(lcApp).nospace() << "hand-off skipped: the new copy stopped waiting ("
                                      << request.Args.size() << " arguments)";
             continue;

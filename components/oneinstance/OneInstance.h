@@ -139,6 +139,9 @@ private:
     void OnNewConnection();
     void OnReadyRead(QLocalSocket *socket);
     void Drop(QLocalSocket *socket, const char *why);
+    // Requests are handed to the slots from the event loop, never from inside a socket's
+    // signal.
+    void ScheduleProcessing();
     void ProcessRequests();
 
     QString FSocketPath;
@@ -148,6 +151,7 @@ private:
     QHash<QLocalSocket *, TConnection> FConnections;
     QList<TRequest> FRequests;
     bool FProcessing = false;
+    bool FProcessingScheduled = false;
     int FReadTimeoutMs = kDefaultReadTimeoutMs;
 };
 

@@ -5,13 +5,18 @@
 
 #include "AppFixture.h"
 
+#include "OneInstance.h"
 #include "TSpeedButton.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLocalSocket>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace lectavo;
 using namespace lectavo::testing;
@@ -172,6 +177,67 @@ private Q_SLOTS:
         QVERIFY(!F().sbtnVCRPlayBegin->Down());
         QTRY_COMPARE_WITH_TIMEOUT(m_dir->Errors.size(), 1, kWait);
         QVERIFY(m_dir->Errors[0].contains(QStringLiteral("the scripted engine was told to fail")));
+    }
+
+    // Later starts that give up while the running copy stops the reading the one before
+    // started (a nested event loop in which the sender's connection closes), a flood of them:
+    // the running copy survives and goes on serving. Freed memory is scrambled in this test's
+    // environment, so a connection touched after it was freed shows.
+    void floodOfSendersHangingUpWhileReadingStops() {
+        Open(QStringLiteral("One is here. Two is here."));
+        QTemporaryDir runtime;
+        QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        TOneInstance one(m_dir->File(QStringLiteral("lectavo")));
+        QCOMPARE(one.Start({}), TOneInstance::TStartResult::Primary);
+        if (savedRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        QVERIFY(one.IsListening());
+        // Each sender hangs up as soon as its request is being carried out: from the first
+        // event loop the stopping of the reading runs.
+        QHash<QString, QPointer<QLocalSocket>> senders;
+        int handled = 0;
+        connect(&one, &TOneInstance::OnInstanceStarted, &F(), [&](const QStringList &l) {
+            ++handled;
+            if (QPointer<QLocalSocket> s = senders.value(l.value(0)))
+                QTimer::singleShot(0, s, [s] { s->abort(); });
+            F().RestoreApplication();
+            F().OneInstance1InstanceStarted(l);
+        });
+        QTest::mouseClick(F().sbtnVCRPlay, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
+
+        std::vector<std::unique_ptr<QLocalSocket>> open;
+        for (int i = 0; i < 200; ++i) {
+            const QString arg = QStringLiteral("/TEXT=Sentence %1 is read.").arg(i);
+            auto s = std::make_unique<QLocalSocket>();
+            s->connectToServer(one.SocketPath());
+            QVERIFY(s->waitForConnected(kWait));
+            s->write(TOneInstance::EncodeRequest(m_dir->Path(), {arg}));
+            s->flush();
+            senders.insert(arg, s.get());
+            open.push_back(std::move(s));
+            QVERIFY(QTest::qWaitFor([&] { return handled > i; }, kWait));
+            QTest::qWait(5);
+            if (open.size() > 8)
+                open.erase(open.begin());
+        }
+        open.clear();
+        QCOMPARE(handled, 200);
+
+        // A patient start is still served, and its text is read.
+        QLocalSocket patient;
+        patient.connectToServer(one.SocketPath());
+        QVERIFY(patient.waitForConnected(kWait));
+        patient.write(TOneInstance::EncodeRequest(m_dir->Path(), {u"/TEXT=The last one."_qs}));
+        QVERIFY(QTest::qWaitFor([&] { return patient.bytesAvailable() >= 4; }, kWait));
+        QCOMPARE(patient.readAll(), QByteArray("DONE"));
+        QCOMPARE(Memo().Lines().Text(), QStringLiteral("The last one."));
+        QCOMPARE(Current(), QStringLiteral("The last one."));
+        QCOMPARE(F().TextsInEngine(), 1);
     }
 
     // A request during the face's message ends the message first.

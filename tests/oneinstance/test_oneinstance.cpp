@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -637,6 +638,96 @@ private Q_SLOTS:
         QCOMPARE(Reply(second), QByteArray("DONE"));
         QCOMPARE(log, (QStringList{"begin first", "second has its answer: no", "end first",
                                    "begin second", "end second"}));
+    }
+
+    // The new copy hangs up while the handler waits in a nested event loop (as stopping a
+    // reading does): the running copy's side of that connection may be closed and freed during
+    // the wait, and nothing may touch it afterwards. The running copy then goes on serving.
+    // Run under valgrind or AddressSanitizer, or with freed memory scrambled (the test's
+    // environment), to see a use after free.
+    void senderHangsUpDuringNestedLoop_data() {
+        QTest::addColumn<int>("rounds");      // event-loop rounds the handler waits in
+        QTest::addColumn<bool>("closeFirst"); // hang up before the wait, else from inside it
+        QTest::newRow("one wait, hung up before it") << 1 << true;
+        QTest::newRow("one wait, hung up during it") << 1 << false;
+        QTest::newRow("waits one after another, hung up before them") << 5 << true;
+    }
+
+    void senderHangsUpDuringNestedLoop() {
+        QFETCH(int, rounds);
+        QFETCH(bool, closeFirst);
+        auto one = InProcessRunningCopy(5000);
+        auto sender = std::make_unique<QLocalSocket>();
+        QStringList handled;
+        connect(one.get(), &TOneInstance::OnInstanceStarted, this, [&](const QStringList &args) {
+            handled << args.value(0);
+            if (args.value(0) != QLatin1String("hangs up"))
+                return;
+            if (closeFirst)
+                sender.reset();
+            else
+                QTimer::singleShot(5, this, [&] { sender.reset(); });
+            for (int i = 0; i < rounds; ++i) {
+                QEventLoop nested;
+                QTimer::singleShot(100 / rounds, &nested, &QEventLoop::quit);
+                nested.exec();
+            }
+        });
+        sender->connectToServer(one->SocketPath());
+        QVERIFY(sender->waitForConnected(5000));
+        sender->write(Request({"hangs up"}));
+        sender->flush();
+        QTRY_COMPARE(handled.size(), 1);
+        QTRY_VERIFY(!sender);
+        QTest::qWait(50);
+
+        QLocalSocket next;
+        next.connectToServer(one->SocketPath());
+        QVERIFY(next.waitForConnected(5000));
+        next.write(Request({"next"}));
+        QCOMPARE(Reply(next), QByteArray("DONE"));
+        QCOMPARE(handled, (QStringList{"hangs up", "next"}));
+    }
+
+    // A flood of new copies that hang up within a few milliseconds, while the handler waits in
+    // nested event loops: the running copy survives, and serves a patient start afterwards.
+    void floodOfSendersHangingUp() {
+        auto one = InProcessRunningCopy(5000);
+        int handled = 0;
+        connect(one.get(), &TOneInstance::OnInstanceStarted, this, [&](const QStringList &) {
+            ++handled;
+            for (int i = 0; i < 3; ++i) {
+                QEventLoop nested;
+                QTimer::singleShot(1, &nested, &QEventLoop::quit);
+                nested.exec();
+            }
+        });
+        std::vector<std::unique_ptr<QLocalSocket>> senders;
+        for (int i = 0; i < 400; ++i) {
+            auto s = std::make_unique<QLocalSocket>();
+            s->connectToServer(one->SocketPath());
+            if (!s->waitForConnected(5000))
+                continue;
+            s->write(Request({QStringLiteral("/TEXT=%1").arg(i)}));
+            s->flush();
+            QTimer::singleShot(i % 4, this, [s = QPointer<QLocalSocket>(s.get())] {
+                if (s)
+                    s->abort();
+            });
+            senders.push_back(std::move(s));
+            QTest::qWait(i % 3);
+            if (senders.size() > 16)
+                senders.erase(senders.begin());
+        }
+        senders.clear();
+        QTest::qWait(100);
+        QVERIFY(handled > 0);
+
+        QLocalSocket patient;
+        patient.connectToServer(one->SocketPath());
+        QVERIFY(patient.waitForConnected(5000));
+        patient.write(Request({"patient"}));
+        QCOMPARE(Reply(patient), QByteArray("DONE"));
     }
 
     // A request from another user id is refused and logged, even when the socket can be reached.
