@@ -96,18 +96,7 @@ int main(int argc, char **argv) {
     qCDebug(lcApp) << "start-up: window made after" << startup.elapsed() << "ms";
     TApplication::CloseOnTerminationSignals(form.get());
     QObject::connect(&*OneInstance1, &TOneInstance::OnInstanceStarted, form.get(),
-                     [&form](const QStringList &list) {
-                         // Restore the window and bring it to the front, then obey the list.
-                         form->RestoreApplication();
-                         // The later start waits for this to return: an error is shown after.
-                         try {
-                             form->OneInstance1InstanceStarted(list);
-                         } catch (const EError &e) {
-                             const QString text = e.message();
-                             QTimer::singleShot(0, qApp,
-                                                [text] { TApplication::ShowException(text); });
-                         }
-                     });
+                     &TfrmMain::HandOffReceived);
     form->FormCreate();
     qCDebug(lcApp) << "start-up: settings applied after" << startup.elapsed() << "ms";
     int rc = 0;

@@ -371,8 +371,7 @@ int main(int argc, char **argv) {
     QObject::connect(&instance, &TOneInstance::OnInstanceStarted, &form,
                      [&form](const QStringList &list) {
                          ++g_received;
-                         form.RestoreApplication();
-                         form.OneInstance1InstanceStarted(list);
+                         form.HandOffReceived(list);
                      });
     form.FormCreate();
     form.show();

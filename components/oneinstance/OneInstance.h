@@ -25,7 +25,9 @@ namespace lectavo {
 //   new copy -> running copy: "LHO2", the new copy's working folder as a text
 //                             (<= kMaxFolderLength), quint16 count (<= kMaxArgs), then each
 //                             argument as a text (<= kMaxArgLength)
-//   running copy -> new copy: "DONE" once every slot connected to OnInstanceStarted returned.
+//   running copy -> new copy: "DONE" once every slot connected to OnInstanceStarted returned
+//                             (the window's slot returns once it has carried the request out,
+//                             or queued it behind an open dialog).
 // The running copy makes relative document names absolute against the new copy's folder after
 // the arguments were cut, so a file name is never cut short for having been made absolute.
 // "LHO1" (the same without the folder: arguments are taken as they are) is still understood.
