@@ -637,9 +637,10 @@ void TOneInstance::ProcessRequests() {
     const QPointer<TOneInstance> self(this);
     while (!FRequests.isEmpty()) {
         const TRequest request = FRequests.takeFirst();
+        // Its place is free: a connection waiting in the socket's queue may come in.
+        ScheduleAccept();
         // The socket may have been closed and freed while the request waited: it is only
         // looked at through its guard.
-        ScheduleAccept();
         if (!request.Socket || request.Socket->state() != QLocalSocket::ConnectedState ||
             !PeerStillWaiting(request.Socket->socketDescriptor())) {
             qCDebug(lcApp).nospace() << "hand-off skipped: the new copy stopped waiting ("
