@@ -30,6 +30,7 @@ class TExplorerButton;
 class TFindDialog;
 class TKITTScanner;
 class TfrmOptions;
+class THandOffQueue;
 class TPBOpenPreviewDialog;
 class TReplaceDialog;
 class TSaveDialog;
@@ -282,6 +283,12 @@ public:
 
     // Command line and hand-off (app/CommandLineHandler.cpp).
     void OneInstance1InstanceStarted(const QStringList &args);
+    // A later start's arguments, handed over (app/HandOff.cpp): the window comes to the front
+    // and the list is obeyed, in the order the lists came. While a modal dialog is open the
+    // list waits until it is closed, so nothing changes the text under a dialog.
+    void HandOffReceived(const QStringList &args);
+    // Hand-offs waiting for an open dialog to close.
+    qsizetype HandOffsWaiting() const;
     // Shows the window as start-up decided: normally, minimized, or not yet (a minimized start
     // asked for on the command line shows it when WM_START_MINIMIZED arrives).
     void ShowAtStart();
@@ -410,6 +417,7 @@ private:
     void ReportDoneIfEngineIdle();
 
     TStartParams m_params;
+    THandOffQueue *m_handOffs = nullptr;
     QSize m_frameExtra{0, 0};
     QSize m_requestedOuter;
     bool m_destroyed = false;

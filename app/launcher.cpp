@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program file "lectavo". A later start hands its arguments to the copy already running
 // and ends; this file links only Qt Core and Network, so that costs little more than the
-// connection. Otherwise it replaces itself with the window program, telling it what the check
-// found: the window program is beside it in a portable folder, in libexec/lectavo/ when installed.
+// connection. A start that finds a running copy never opens a second window: when the running
+// copy does not take its arguments in time, it says so and ends. Otherwise it replaces itself
+// with the window program, telling it what the check found: the window program is beside it in a
+// portable folder, in libexec/lectavo/ when installed.
 
 #include "AppTypes.h"
 #include "CommandLine.h"
@@ -60,12 +62,16 @@ int main(int argc, char **argv) {
         found = one.HandOffIfRunning(args);
         if (found == TOneInstance::TPreCheck::HandedOff)
             return 0;
+        if (found == TOneInstance::TPreCheck::Failed) {
+            std::fprintf(stderr, "lectavo: %s\n", qPrintable(TOneInstance::NoAnswerMessage()));
+            return 1;
+        }
         self = QFile::encodeName(path);
         window = QFile::encodeName(WindowProgramDir(QCoreApplication::applicationDirPath()) +
                                    QStringLiteral("lectavo-window"));
     }
     ::setenv("LECTAVO_PROGRAM", self.constData(), 1);
-    ::setenv("LECTAVO_PRECHECK", found == TOneInstance::TPreCheck::Failed ? "failed" : "none", 1);
+    ::setenv("LECTAVO_PRECHECK", "none", 1);
     ::execv(window.constData(), argv);
     std::fprintf(stderr, "lectavo: cannot start %s: %s\n", window.constData(),
                  std::strerror(errno));

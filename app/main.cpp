@@ -32,8 +32,10 @@ int main(int argc, char **argv) {
 
     // The launcher (the program file "lectavo") has usually checked for a running copy already
     // and says so; started directly, the window program checks itself. A copy already running
-    // takes this start's arguments and this copy ends unseen. The check runs before the GUI
-    // application exists, so a handed-over start costs little more than a connection.
+    // takes this start's arguments and this copy ends unseen; when it does not take them in
+    // time, this start says so and ends: only the copy that holds the lock shows a window. The
+    // check runs before the GUI application exists, so a handed-over start costs little more than a
+    // connection.
     const QByteArray launcher = qgetenv("LECTAVO_PROGRAM");
     const QByteArray preCheck = qgetenv("LECTAVO_PRECHECK");
     qunsetenv("LECTAVO_PROGRAM");
@@ -41,7 +43,6 @@ int main(int argc, char **argv) {
     QStringList args;    // as given: a hand-off sends them with this start's folder
     QStringList ownArgs; // file names made absolute, for this copy's own window
     QString identity;
-    TOneInstance::TPreCheck handOff = TOneInstance::TPreCheck::NoRunningCopy;
     {
         QCoreApplication probe(argc, argv);
         // The running copy makes file names absolute after cutting them to the hand-off's
@@ -50,13 +51,17 @@ int main(int argc, char **argv) {
         ownArgs = AbsoluteDocumentArguments(args, QDir::currentPath());
         identity = launcher.isEmpty() ? QCoreApplication::applicationFilePath()
                                       : QFile::decodeName(launcher);
-        if (preCheck == "failed") {
-            handOff = TOneInstance::TPreCheck::Failed;
-        } else if (preCheck != "none") {
+        if (preCheck != "none") {
             TOneInstance early(identity);
-            handOff = early.HandOffIfRunning(args);
-            if (handOff == TOneInstance::TPreCheck::HandedOff)
+            switch (early.HandOffIfRunning(args)) {
+            case TOneInstance::TPreCheck::HandedOff:
                 return 0;
+            case TOneInstance::TPreCheck::Failed:
+                std::fprintf(stderr, "lectavo: %s\n", qPrintable(TOneInstance::NoAnswerMessage()));
+                return 1;
+            case TOneInstance::TPreCheck::NoRunningCopy:
+                break;
+            }
         }
     }
 
@@ -75,10 +80,15 @@ int main(int argc, char **argv) {
     // and then this one hands over after all.
     // Held so that it can end before the window is taken apart (see below).
     std::optional<TOneInstance> OneInstance1(std::in_place, identity);
-    if (handOff == TOneInstance::TPreCheck::Failed)
-        OneInstance1->ClaimIfFree();
-    else if (OneInstance1->Start(args) == TOneInstance::TStartResult::HandedOff)
+    switch (OneInstance1->Start(args)) {
+    case TOneInstance::TStartResult::HandedOff:
         return 0;
+    case TOneInstance::TStartResult::NoAnswer:
+        std::fprintf(stderr, "lectavo: %s\n", qPrintable(TOneInstance::NoAnswerMessage()));
+        return 1;
+    case TOneInstance::TStartResult::Primary:
+        break;
+    }
 
     // This copy stays: espeak-ng loads on the speech thread while the window is built.
     TEspeakEngine::StartLoading();
@@ -86,18 +96,7 @@ int main(int argc, char **argv) {
     qCDebug(lcApp) << "start-up: window made after" << startup.elapsed() << "ms";
     TApplication::CloseOnTerminationSignals(form.get());
     QObject::connect(&*OneInstance1, &TOneInstance::OnInstanceStarted, form.get(),
-                     [&form](const QStringList &list) {
-                         // Restore the window and bring it to the front, then obey the list.
-                         form->RestoreApplication();
-                         // The later start waits for this to return: an error is shown after.
-                         try {
-                             form->OneInstance1InstanceStarted(list);
-                         } catch (const EError &e) {
-                             const QString text = e.message();
-                             QTimer::singleShot(0, qApp,
-                                                [text] { TApplication::ShowException(text); });
-                         }
-                     });
+                     &TfrmMain::HandOffReceived);
     form->FormCreate();
     qCDebug(lcApp) << "start-up: settings applied after" << startup.elapsed() << "ms";
     int rc = 0;

@@ -359,7 +359,7 @@ int main(int argc, char **argv) {
 
     // The running copy for the launcher, as the program's own main() makes it.
     TOneInstance instance(launcher);
-    if (instance.Start({}) == TOneInstance::TStartResult::HandedOff) {
+    if (instance.Start({}) != TOneInstance::TStartResult::Primary) {
         std::fprintf(stderr, "another copy of the program is running for %s\n",
                      qPrintable(launcher));
         return 1;
@@ -371,8 +371,7 @@ int main(int argc, char **argv) {
     QObject::connect(&instance, &TOneInstance::OnInstanceStarted, &form,
                      [&form](const QStringList &list) {
                          ++g_received;
-                         form.RestoreApplication();
-                         form.OneInstance1InstanceStarted(list);
+                         form.HandOffReceived(list);
                      });
     form.FormCreate();
     form.show();

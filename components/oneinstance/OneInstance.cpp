@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -258,7 +259,8 @@ TOneInstance::~TOneInstance() {
 }
 
 void TOneInstance::Release() {
-    const bool heldLock = FServer != nullptr;
+    const bool heldLock = FHoldsLock;
+    FHoldsLock = false;
     if (FServer) {
         const auto sockets = FServer->findChildren<QLocalSocket *>();
         for (QLocalSocket *s : sockets) {
@@ -302,7 +304,7 @@ QStringList TOneInstance::LimitArguments(const QStringList &args) {
 }
 
 TOneInstance::TClaim TOneInstance::TryBecomeRunningCopy() {
-    if (IsListening())
+    if (FHoldsLock)
         return TClaim::Became;
     if (FLockPath.isEmpty())
         return TClaim::Failed;
@@ -329,10 +331,12 @@ TOneInstance::TClaim TOneInstance::TryBecomeRunningCopy() {
             FLockFd = -1;
             continue;
         }
-        if (Listen())
-            return TClaim::Became;
-        ::flock(FLockFd, LOCK_UN);
-        return TClaim::Failed;
+        FHoldsLock = true;
+        // The lock is kept even when the socket cannot be opened: this copy is the one that
+        // runs, and later starts that cannot reach it say so instead of opening a second one.
+        if (!Listen())
+            qCWarning(lcApp) << "this copy runs without taking hand-offs";
+        return TClaim::Became;
     }
     qCWarning(lcApp) << "the lock file" << FLockPath << "keeps being replaced";
     return TClaim::Failed;
@@ -355,7 +359,10 @@ bool TOneInstance::Listen() {
     }
     auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    server->setMaxPendingConnections(2 * kMaxOpenConnections);
+    // A burst of later starts waits in the socket's queue of connections rather than being
+    // refused; the program takes them up as fast as it serves them.
+    server->setListenBacklogSize(kListenBacklog);
+    server->setMaxPendingConnections(kMaxOpenConnections);
     if (!server->listen(FSocketPath)) {
         qCWarning(lcApp) << "cannot listen on" << FSocketPath << ":" << server->errorString();
         delete server;
@@ -369,44 +376,74 @@ bool TOneInstance::Listen() {
 
 TOneInstance::TStartResult TOneInstance::Start(const QStringList &args, int accessTimeoutMs,
                                                int doneTimeoutMs) {
-    switch (TryBecomeRunningCopy()) {
-    case TClaim::Became:
-    case TClaim::Failed:
-        return TStartResult::Primary;
-    case TClaim::Taken:
-        break;
+    // Each round means the running copy ended while this start waited for it, and another
+    // start may have become the running copy meanwhile: a few rounds at most.
+    for (int round = 0; round < 8; ++round) {
+        switch (TryBecomeRunningCopy()) {
+        case TClaim::Became:
+            return TStartResult::Primary;
+        case TClaim::Failed:
+            // No hand-off can be had here at all (no private folder, no lock file): the program
+            // runs without one rather than not at all.
+            return TStartResult::Primary;
+        case TClaim::Taken:
+            break;
+        }
+        switch (HandOff(args, accessTimeoutMs, doneTimeoutMs)) {
+        case THandOff::Done:
+            return TStartResult::HandedOff;
+        case THandOff::NoAnswer:
+            return TStartResult::NoAnswer;
+        case THandOff::Gone:
+            break;
+        }
     }
-    return HandOff(args, accessTimeoutMs, doneTimeoutMs);
+    return TStartResult::NoAnswer;
+}
+
+bool TOneInstance::LockIsHeld() const {
+    // Only looks: a missing lock file means no copy runs, and a look leaves no file behind.
+    const int fd =
+        ::open(QFile::encodeName(FLockPath).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    // A free lock means no copy runs (a copy that died let it go with its process); it is let
+    // go at once, the real claim comes later.
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (!held)
+        ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return held;
 }
 
 TOneInstance::TPreCheck TOneInstance::HandOffIfRunning(const QStringList &args, int accessTimeoutMs,
                                                        int doneTimeoutMs) {
-    if (FLockPath.isEmpty())
+    if (FLockPath.isEmpty() || !LockIsHeld())
         return TPreCheck::NoRunningCopy;
-    // Only looks: a missing lock file means no copy runs, and a check leaves no file behind.
-    const int fd =
-        ::open(QFile::encodeName(FLockPath).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    switch (HandOff(args, accessTimeoutMs, doneTimeoutMs)) {
+    case THandOff::Done:
+        return TPreCheck::HandedOff;
+    case THandOff::Gone:
         return TPreCheck::NoRunningCopy;
-    // A free lock means no copy runs; it is let go at once, the real claim comes later.
-    const bool running = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (!running)
-        ::flock(fd, LOCK_UN);
-    ::close(fd);
-    if (!running)
-        return TPreCheck::NoRunningCopy;
-    m_claimOnFailure = false;
-    const TStartResult r = HandOff(args, accessTimeoutMs, doneTimeoutMs);
-    m_claimOnFailure = true;
-    return r == TStartResult::HandedOff ? TPreCheck::HandedOff : TPreCheck::Failed;
+    case THandOff::NoAnswer:
+        break;
+    }
+    return TPreCheck::Failed;
 }
 
 void TOneInstance::ClaimIfFree() {
     TryBecomeRunningCopy();
 }
 
-TOneInstance::TStartResult TOneInstance::HandOff(const QStringList &args, int accessTimeoutMs,
-                                                 int doneTimeoutMs) {
+QString TOneInstance::NoAnswerMessage(int seconds) {
+    return QStringLiteral("The program is already running, but it did not take this request "
+                          "within %1 seconds; nothing was done. If it has stopped responding, "
+                          "close it and start the program again.")
+        .arg(seconds);
+}
+
+TOneInstance::THandOff TOneInstance::HandOff(const QStringList &args, int accessTimeoutMs,
+                                             int doneTimeoutMs) {
     QElapsedTimer took;
     took.start();
     const QStringList limited = LimitArguments(args);
@@ -416,19 +453,24 @@ TOneInstance::TStartResult TOneInstance::HandOff(const QStringList &args, int ac
     if (folder.size() > kMaxFolderLength)
         folder.clear();
     const QByteArray request = EncodeRequest(folder, limited);
+    // The request must be delivered within the first wait, and answered within both.
     const QDeadlineTimer access(std::max(0, accessTimeoutMs));
+    const QDeadlineTimer done(std::max(0, accessTimeoutMs) + std::max(0, doneTimeoutMs));
     const auto remaining = [](const QDeadlineTimer &t) {
         return static_cast<int>(std::max<qint64>(0, t.remainingTime()));
     };
-    // Falls back to running on our own: as the running copy if the one we waited for is gone.
-    const auto goOn = [this](const char *why) {
-        const bool became = m_claimOnFailure && TryBecomeRunningCopy() == TClaim::Became;
-        qCDebug(lcApp) << "hand-off not done (" << why << "), going on as"
-                       << (became ? "the running copy" : "a copy of its own");
-        return TStartResult::Primary;
+    // Between tries the wait doubles, with a random part so that a burst of starts spreads out
+    // instead of knocking all at once.
+    int pauseMs = 5;
+    const auto pause = [&] {
+        const int ms = std::min(remaining(access),
+                                pauseMs / 2 + int(QRandomGenerator::global()->bounded(pauseMs)));
+        if (ms > 0)
+            QThread::msleep(static_cast<unsigned long>(ms));
+        pauseMs = std::min(pauseMs * 2, kMaxRetryPauseMs);
     };
 
-    for (;;) {
+    for (int attempt = 1;; ++attempt) {
         QLocalSocket socket;
         socket.connectToServer(FSocketPath);
         if (socket.waitForConnected(remaining(access))) {
@@ -437,13 +479,12 @@ TOneInstance::TStartResult TOneInstance::HandOff(const QStringList &args, int ac
             if (!PeerUid(socket.socketDescriptor(), &uid, &pid) || uid != ::geteuid()) {
                 qCWarning(lcApp) << "hand-off socket" << FSocketPath << "belongs to user id" << uid
                                  << "; not handing off";
-                return TStartResult::Primary;
+                return THandOff::NoAnswer;
             }
             socket.write(request);
             while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(remaining(access))) {
             }
             if (socket.bytesToWrite() == 0) {
-                const QDeadlineTimer done(std::max(0, doneTimeoutMs));
                 QByteArray reply;
                 while (reply.size() < kDoneReply.size()) {
                     if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(remaining(done)))
@@ -453,35 +494,50 @@ TOneInstance::TStartResult TOneInstance::HandOff(const QStringList &args, int ac
                 if (reply == kDoneReply) {
                     qCDebug(lcApp).nospace()
                         << "hand-off sent: " << limited.size() << " arguments, done after "
-                        << took.elapsed() << " ms";
-                    return TStartResult::HandedOff;
+                        << took.elapsed() << " ms (" << attempt << " tries)";
+                    return THandOff::Done;
                 }
                 if (done.hasExpired()) {
                     socket.abort();
-                    return goOn("the running copy did not finish in time");
+                    qCDebug(lcApp) << "hand-off not done: the running copy did not finish in time";
+                    return LockIsHeld() ? THandOff::NoAnswer : THandOff::Gone;
                 }
             }
             // The running copy went away (or dropped us) before it was done; try again.
         }
-        if (access.hasExpired())
-            return goOn("no access to the running copy in time");
-        switch (TryBecomeRunningCopy()) {
-        case TClaim::Became:
-            qCDebug(lcApp) << "the running copy is gone; this copy runs instead";
-            return TStartResult::Primary;
-        case TClaim::Failed:
-            return TStartResult::Primary;
-        case TClaim::Taken:
-            break;
+        if (!LockIsHeld()) {
+            qCDebug(lcApp) << "hand-off not done: the running copy has ended";
+            return THandOff::Gone;
         }
-        // The running copy holds the lock but is not listening yet (or no longer): wait a
-        // little for it.
-        QThread::msleep(2);
+        if (access.hasExpired()) {
+            qCDebug(lcApp) << "hand-off not done: no access to the running copy in time";
+            return THandOff::NoAnswer;
+        }
+        // The running copy holds the lock but is not listening yet (or no longer), or is too
+        // busy to take the connection: wait a little for it.
+        pause();
     }
 }
 
+void TOneInstance::ScheduleAccept() {
+    if (FAcceptScheduled)
+        return;
+    FAcceptScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FAcceptScheduled = false;
+            OnNewConnection();
+        },
+        Qt::QueuedConnection);
+}
+
 void TOneInstance::OnNewConnection() {
-    while (FServer && FServer->hasPendingConnections()) {
+    // Connections being read and requests waiting for their turn are bounded, so a flood
+    // cannot pile up behind a slow handler; more wait in the socket's queue (they are not
+    // refused) and are taken up as these are served.
+    while (FServer && FServer->hasPendingConnections() &&
+           FConnections.size() + FRequests.size() + (FProcessing ? 1 : 0) < kMaxOpenConnections) {
         QLocalSocket *socket = FServer->nextPendingConnection();
         uid_t uid = 0;
         pid_t pid = 0;
@@ -495,15 +551,6 @@ void TOneInstance::OnNewConnection() {
         if (uid != ::geteuid()) {
             qCWarning(lcApp) << "refused a hand-off connection from user id" << uid << "(process"
                              << pid << ")";
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        // Requests waiting for their turn count too, so a flood cannot pile up behind a slow
-        // handler.
-        if (FConnections.size() + FRequests.size() >= kMaxOpenConnections) {
-            qCWarning(lcApp) << "refused a hand-off connection from process" << pid
-                             << ": too many open connections";
             socket->abort();
             socket->deleteLater();
             continue;
@@ -559,11 +606,21 @@ void TOneInstance::OnReadyRead(QLocalSocket *socket) {
     FConnections.erase(it);
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     FRequests.append(request);
-    ProcessRequests();
+    // Never from here: this runs inside the socket's own signal, and the handler may run a
+    // nested event loop in which the socket is closed and freed under that signal's feet.
+    ScheduleProcessing();
+}
+
+void TOneInstance::ScheduleProcessing() {
+    if (FProcessingScheduled)
+        return;
+    FProcessingScheduled = true;
+    QMetaObject::invokeMethod(this, &TOneInstance::ProcessRequests, Qt::QueuedConnection);
 }
 
 void TOneInstance::Drop(QLocalSocket *socket, const char *why) {
     FConnections.remove(socket);
+    ScheduleAccept();
     qCDebug(lcApp) << "hand-off connection dropped:" << why;
     socket->disconnect(this);
     socket->abort();
@@ -571,6 +628,7 @@ void TOneInstance::Drop(QLocalSocket *socket, const char *why) {
 }
 
 void TOneInstance::ProcessRequests() {
+    FProcessingScheduled = false;
     // A slot may run a nested event loop; a request completed meanwhile waits its turn here
     // instead of running inside the slot.
     if (FProcessing)
@@ -579,7 +637,12 @@ void TOneInstance::ProcessRequests() {
     const QPointer<TOneInstance> self(this);
     while (!FRequests.isEmpty()) {
         const TRequest request = FRequests.takeFirst();
-        if (!request.Socket || !PeerStillWaiting(request.Socket->socketDescriptor())) {
+        // Its place is free: a connection waiting in the socket's queue may come in.
+        ScheduleAccept();
+        // The socket may have been closed and freed while the request waited: it is only
+        // looked at through its guard.
+        if (!request.Socket || request.Socket->state() != QLocalSocket::ConnectedState ||
+            !PeerStillWaiting(request.Socket->socketDescriptor())) {
             qCDebug(lcApp).nospace() << "hand-off skipped: the new copy stopped waiting ("
                                      << request.Args.size() << " arguments)";
             continue;

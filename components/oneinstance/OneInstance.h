@@ -25,7 +25,9 @@ namespace lectavo {
 //   new copy -> running copy: "LHO2", the new copy's working folder as a text
 //                             (<= kMaxFolderLength), quint16 count (<= kMaxArgs), then each
 //                             argument as a text (<= kMaxArgLength)
-//   running copy -> new copy: "DONE" once every slot connected to OnInstanceStarted returned.
+//   running copy -> new copy: "DONE" once every slot connected to OnInstanceStarted returned
+//                             (the window's slot returns once it has carried the request out,
+//                             or queued it behind an open dialog).
 // The running copy makes relative document names absolute against the new copy's folder after
 // the arguments were cut, so a file name is never cut short for having been made absolute.
 // "LHO1" (the same without the folder: arguments are taken as they are) is still understood.
@@ -44,8 +46,12 @@ public:
     // How long a connection may take to deliver its request before it is dropped.
     static constexpr int kDefaultReadTimeoutMs = 3000;
     // Connections still delivering their request or waiting for their turn, at one time; more
-    // are refused at once (the new copy then tries again until its access wait runs out).
+    // wait in the socket's queue of connections (up to kListenBacklog, as far as the system
+    // allows) until these are served.
     static constexpr int kMaxOpenConnections = 32;
+    static constexpr int kListenBacklog = 1024;
+    // The longest pause of a later start between two tries to reach the running copy.
+    static constexpr int kMaxRetryPauseMs = 250;
 
     // programPath: the program file's full path; the socket and lock names derive from it, so two
     // installations never talk to each other.
@@ -57,15 +63,19 @@ public:
     // then lets the lock go. For an exit that skips destructors; safe to call more than once.
     void Release();
 
-    enum class TStartResult { Primary, HandedOff };
+    enum class TStartResult { Primary, HandedOff, NoAnswer };
 
-    // Run once in main(), after the application object and before the main window exists. If no
-    // copy runs, this copy becomes the running copy (starts listening) and returns Primary. If
-    // one runs: waits up to accessTimeoutMs for exclusive access to the hand-off, sends the first
-    // 10 args (each cut to 300 UTF-16 units) in order, waits up to doneTimeoutMs for the running
-    // copy to report it has processed them, and returns HandedOff. If either wait runs out, it
-    // becomes a running copy of its own if it can (listening) or at least returns Primary, so
-    // the caller goes on normally.
+    // Run once in main(), after the application object and before the main window exists. Only
+    // the copy that holds the lock is the running copy and shows a window. If no copy runs, this
+    // copy takes the lock, becomes the running copy (starts listening) and returns Primary. If
+    // one runs: sends the first 10 args (each cut to 300 UTF-16 units) in order, trying again
+    // with growing pauses while the running copy cannot take the connection, for up to
+    // accessTimeoutMs; then waits until both waits are spent for the running copy to report it
+    // has taken them, and returns HandedOff. When the waits run out it returns NoAnswer: the
+    // caller tells the user and ends, it never runs as a second copy. When the running copy
+    // ends meanwhile, this copy tries to become the running copy instead. Primary also comes
+    // back when no lock can be had at all (no private folder): the program then runs without
+    // a hand-off.
     TStartResult Start(const QStringList &args, int accessTimeoutMs = 10000,
                        int doneTimeoutMs = 10000);
 
@@ -73,12 +83,14 @@ public:
     // The same hand-off as Start(), for main() to try before it builds the GUI application (a
     // later start then costs little more than connecting): when a copy is running, hands the
     // arguments over; otherwise does nothing. It never makes this copy the running one, so it
-    // needs only a core application that may be destroyed afterwards. After Failed (a wait ran
-    // out), call ClaimIfFree() instead of Start(), so the waits are not spent twice.
+    // needs only a core application that may be destroyed afterwards. Failed: a copy runs but
+    // did not take the arguments in time (tell the user and end). NoRunningCopy: call Start().
     TPreCheck HandOffIfRunning(const QStringList &args, int accessTimeoutMs = 10000,
                                int doneTimeoutMs = 10000);
-    // Becomes the running copy when none runs; otherwise this copy goes on as one of its own.
+    // Becomes the running copy when none runs.
     void ClaimIfFree();
+    // What a start that could not hand over says to the user.
+    static QString NoAnswerMessage(int seconds = 20);
 
     // The hand-off limits: the first kMaxArgs arguments, each cut to kMaxArgLength UTF-16 units
     // (a surrogate pair is never split: a high surrogate left alone at the cut is dropped).
@@ -130,24 +142,33 @@ private:
     };
 
     enum class TClaim { Became, Taken, Failed };
+    enum class THandOff { Done, NoAnswer, Gone };
     TClaim TryBecomeRunningCopy();
     bool Listen();
     // True when the lock file's name still leads to the file this copy holds open.
     bool LockStillNamed() const;
-    bool m_claimOnFailure = true;
-    TStartResult HandOff(const QStringList &args, int accessTimeoutMs, int doneTimeoutMs);
+    // True when a running copy holds the lock (looks without taking it).
+    bool LockIsHeld() const;
+    THandOff HandOff(const QStringList &args, int accessTimeoutMs, int doneTimeoutMs);
     void OnNewConnection();
+    void ScheduleAccept();
     void OnReadyRead(QLocalSocket *socket);
     void Drop(QLocalSocket *socket, const char *why);
+    // Requests are handed to the slots from the event loop, never from inside a socket's
+    // signal.
+    void ScheduleProcessing();
     void ProcessRequests();
 
     QString FSocketPath;
     QString FLockPath;
     int FLockFd = -1;
+    bool FHoldsLock = false;
     QLocalServer *FServer = nullptr;
     QHash<QLocalSocket *, TConnection> FConnections;
     QList<TRequest> FRequests;
     bool FProcessing = false;
+    bool FProcessingScheduled = false;
+    bool FAcceptScheduled = false;
     int FReadTimeoutMs = kDefaultReadTimeoutMs;
 };
 

@@ -8,15 +8,24 @@
 
 #include "DocumentRules.h"
 
+#include "EventWait.h"
+#include "OneInstance.h"
 #include "TSpeedButton.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+
 #include <sys/stat.h>
 
 using namespace lectavo;
@@ -254,6 +263,156 @@ private Q_SLOTS:
         QVERIFY(!F().sbtnVCRPlayBegin->Down());
         QTRY_COMPARE_WITH_TIMEOUT(m_dir->Errors.size(), 1, kWait);
         QVERIFY(m_dir->Errors[0].contains(QStringLiteral("the scripted engine was told to fail")));
+    }
+
+    // Later starts that give up while the running copy stops the reading the one before
+    // started (a nested event loop in which the sender's connection closes), a flood of them:
+    // the running copy survives and goes on serving. Freed memory is scrambled in this test's
+    // environment, so a connection touched after it was freed shows.
+    void floodOfSendersHangingUpWhileReadingStops() {
+        Open(QStringLiteral("One is here. Two is here."));
+        QTemporaryDir runtime;
+        QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        TOneInstance one(m_dir->File(QStringLiteral("lectavo")));
+        QCOMPARE(one.Start({}), TOneInstance::TStartResult::Primary);
+        if (savedRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        QVERIFY(one.IsListening());
+        // Each sender hangs up as soon as its request is being carried out: from the first
+        // event loop the stopping of the reading runs.
+        QHash<QString, QPointer<QLocalSocket>> senders;
+        int handled = 0;
+        connect(&one, &TOneInstance::OnInstanceStarted, &F(), [&](const QStringList &l) {
+            ++handled;
+            if (QPointer<QLocalSocket> s = senders.value(l.value(0)))
+                QTimer::singleShot(0, s, [s] { s->abort(); });
+            F().HandOffReceived(l);
+        });
+        QTest::mouseClick(F().sbtnVCRPlay, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
+
+        std::vector<std::unique_ptr<QLocalSocket>> open;
+        for (int i = 0; i < 200; ++i) {
+            const QString arg = QStringLiteral("/TEXT=Sentence %1 is read.").arg(i);
+            auto s = std::make_unique<QLocalSocket>();
+            s->connectToServer(one.SocketPath());
+            QVERIFY(s->waitForConnected(kWait));
+            s->write(TOneInstance::EncodeRequest(m_dir->Path(), {arg}));
+            s->flush();
+            senders.insert(arg, s.get());
+            open.push_back(std::move(s));
+            QVERIFY(QTest::qWaitFor([&] { return handled > i; }, kWait));
+            QTest::qWait(5);
+            if (open.size() > 8)
+                open.erase(open.begin());
+        }
+        open.clear();
+        QCOMPARE(handled, 200);
+
+        // A patient start is still served, and its text is read.
+        QLocalSocket patient;
+        patient.connectToServer(one.SocketPath());
+        QVERIFY(patient.waitForConnected(kWait));
+        patient.write(TOneInstance::EncodeRequest(m_dir->Path(), {u"/TEXT=The last one."_qs}));
+        QVERIFY(QTest::qWaitFor([&] { return patient.bytesAvailable() >= 4; }, kWait));
+        QCOMPARE(patient.readAll(), QByteArray("DONE"));
+        QCOMPARE(Memo().Lines().Text(), QStringLiteral("The last one."));
+        QCOMPARE(Current(), QStringLiteral("The last one."));
+        QCOMPARE(F().TextsInEngine(), 1);
+    }
+
+    // Requests that arrive while a modal dialog is open wait until it is closed and the command
+    // that opened it has finished: the text under the dialog, and what a Save As writes, stay
+    // the user's. Then they are carried out, in the order they came.
+    void requestWaitsForModalDialog_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("Save As") << "save as";
+        QTest::newRow("Save As, name given up") << "save as, cancelled";
+        QTest::newRow("a message box") << "message box";
+        QTest::newRow("a box over the Save As dialog") << "box over save as";
+    }
+    void requestWaitsForModalDialog() {
+        QFETCH(QString, dialog);
+        Open(QStringLiteral("Words."));
+        const QString typed = QStringLiteral("Words the user typed, not saved.");
+        Memo().Lines().SetText(typed);
+        QVERIFY(Memo().Modified());
+        const QStringList first{u"/TEXT=Handed over first."_qs};
+        const QStringList second{u"/TEXT=Handed over second."_qs};
+
+        // Inside the dialog: the requests come, and the text stays as it is.
+        QStringList seen;
+        const auto whileOpen = [&] {
+            F().HandOffReceived(first);
+            F().HandOffReceived(second);
+            QEventLoop inside;
+            QTimer::singleShot(100, &inside, &QEventLoop::quit);
+            inside.exec();
+            seen << Memo().Lines().Text() << QString::number(F().HandOffsWaiting());
+        };
+        // Watches for the dialog, then acts in it once, from the dialog's own event loop.
+        QTimer watch;
+        bool sent = false;
+        bool boxShown = false;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                if (!std::exchange(sent, true))
+                    whileOpen();
+                box->button(QMessageBox::Ok)->click();
+            } else if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+                if (dialog == u"box over save as"_qs && !std::exchange(boxShown, true)) {
+                    // From a timer of its own, so this watch is free to answer the box.
+                    QTimer::singleShot(0, files, [files] {
+                        QMessageBox::information(files, u"Lectavo"_qs, u"A box over it."_qs);
+                    });
+                    return;
+                }
+                if (!std::exchange(sent, true))
+                    whileOpen();
+                if (dialog == u"save as, cancelled"_qs) {
+                    files->reject();
+                    return;
+                }
+                files->setDirectory(m_dir->Path());
+                if (auto *edit = files->findChild<QLineEdit *>(u"fileNameEdit"_qs))
+                    edit->setText(u"kept.txt"_qs);
+                else
+                    files->selectFile(m_dir->File(u"kept.txt"_qs));
+                static_cast<QDialog *>(files)->accept();
+            }
+        });
+        watch.start(10);
+
+        // The command runs from an event loop, as the program's commands do.
+        QString afterCommand;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            if (dialog == u"message box"_qs)
+                QMessageBox::information(&F(), u"Lectavo"_qs, u"A message."_qs);
+            else
+                F().SaveAs1->trigger();
+            afterCommand = Memo().Lines().Text();
+            loop.quit();
+        });
+        loop.exec();
+        watch.stop();
+
+        QCOMPARE(seen, (QStringList{typed, u"2"_qs}));
+        QCOMPARE(afterCommand, typed);
+        if (dialog == u"save as"_qs || dialog == u"box over save as"_qs)
+            QCOMPARE(m_dir->Read(u"kept.txt"_qs), typed);
+        // Then both are carried out, in order.
+        QVERIFY(WaitUntil([this] { return F().HandOffsWaiting() == 0; }, kWait));
+        QCOMPARE(Memo().Lines().Text(), QStringLiteral("Handed over second."));
+        QCOMPARE(Engine().Texts(),
+                 (QStringList{u"Handed over first."_qs, u"Handed over second."_qs}));
     }
 
     // A request during the face's message ends the message first.

@@ -9,8 +9,9 @@
 //   PROBE_ACCESS_MS, PROBE_DONE_MS   the two waits of a later start
 //   PROBE_STAY=0     exit as soon as Start() returned, even as the running copy
 //   PROBE_IDENTITY   program path to use instead of this executable's own
-// It prints "PRIMARY listening", "PRIMARY alone" or "HANDEDOFF" once Start() returned, and exits
-// with 3 after a hand-off, 2 as a copy of its own. A running copy that receives a list whose
+// It prints "PRIMARY listening", "PRIMARY alone", "HANDEDOFF" or "NOANSWER" once Start()
+// returned, and exits with 3 after a hand-off, 4 when the running copy did not answer, 2 as a
+// copy of its own. A running copy that receives a list whose
 // first argument names "--probe-quit" (as given or made absolute) records it and quits.
 #include "OneInstance.h"
 
@@ -76,6 +77,11 @@ int main(int argc, char **argv) {
         std::puts("HANDEDOFF");
         std::fflush(stdout);
         return 3;
+    }
+    if (result == lectavo::TOneInstance::TStartResult::NoAnswer) {
+        std::puts("NOANSWER");
+        std::fflush(stdout);
+        return 4;
     }
     Record(out, true, args);
     std::puts(one.IsListening() ? "PRIMARY listening" : "PRIMARY alone");

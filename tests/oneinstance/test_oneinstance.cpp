@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -350,9 +351,9 @@ private Q_SLOTS:
         Quit(running);
     }
 
-    // When a wait runs out, the later start goes on as a copy of its own; the running copy
-    // stays healthy, and a request it could only take up after the new copy stopped waiting is
-    // not carried out there as well.
+    // When the waits run out, the later start says so and ends: it never runs as a second copy.
+    // The running copy stays healthy, and a request it could only take up after the new copy
+    // stopped waiting is not carried out.
     void waitsRunOut_data() {
         QTest::addColumn<QString>("situation");
         QTest::newRow("handler slower than the done wait") << "slow";
@@ -378,8 +379,7 @@ private Q_SLOTS:
             QCOMPARE(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
         }
 
-        QCOMPARE(RunLater({"impatient"}, shortWaits),
-                 qMakePair(QStringLiteral("PRIMARY alone"), 2));
+        QCOMPARE(RunLater({"impatient"}, shortWaits), qMakePair(QStringLiteral("NOANSWER"), 4));
 
         if (situation == QLatin1String("stopped")) {
             ::kill(pid_t(running->processId()), SIGCONT);
@@ -399,6 +399,61 @@ private Q_SLOTS:
         }
         QCOMPARE(running->state(), QProcess::Running);
         Quit(running);
+        QVERIFY(Received().size() <= 3);
+    }
+
+    // A burst of starts at once against a running copy: each one hands its list over or, when
+    // the running copy cannot take it within the waits, says so and ends. None runs as a copy
+    // of its own, and every list that was reported handed over arrived exactly once.
+    void burstOfStarts_data() {
+        QTest::addColumn<int>("starts");
+        QTest::addColumn<QString>("handlerMs");
+        QTest::addColumn<QString>("waitMs");
+        QTest::addColumn<bool>("allHandedOff");
+        QTest::newRow("quick handler, the usual waits") << 200 << "0"
+                                                        << "10000" << true;
+        QTest::newRow("slow handler, short waits") << 100 << "100"
+                                                   << "500" << false;
+    }
+
+    void burstOfStarts() {
+        QFETCH(int, starts);
+        QFETCH(QString, handlerMs);
+        QFETCH(QString, waitMs);
+        QFETCH(bool, allHandedOff);
+        QProcess *running = StartRunningCopy({{"PROBE_SLEEP_MS", handlerMs}});
+        const TEnv waits{
+            {"PROBE_ACCESS_MS", waitMs}, {"PROBE_DONE_MS", waitMs}, {"PROBE_STAY", "0"}};
+        QList<QProcess *> later;
+        for (int i = 0; i < starts; ++i)
+            later << Launch({QStringLiteral("/TEXT=%1").arg(i)}, waits);
+        int handedOff = 0;
+        int noAnswer = 0;
+        QSet<QStringList> reported;
+        for (int i = 0; i < starts; ++i) {
+            QProcess *p = later[i];
+            QVERIFY(p->waitForFinished(60000));
+            const QString line = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+            if (line == QLatin1String("HANDEDOFF") && p->exitCode() == 3) {
+                ++handedOff;
+                reported << QStringList{QStringLiteral("/TEXT=%1").arg(i)};
+            } else {
+                QCOMPARE(line, QStringLiteral("NOANSWER"));
+                QCOMPARE(p->exitCode(), 4);
+                ++noAnswer;
+            }
+        }
+        qInfo("%d handed off, %d said the running copy did not answer", handedOff, noAnswer);
+        QCOMPARE(handedOff + noAnswer, starts);
+        if (allHandedOff)
+            QCOMPARE(handedOff, starts);
+        QCOMPARE(running->state(), QProcess::Running);
+        Quit(running);
+        // Every list the starts were told was taken arrived, none twice.
+        const QList<QStringList> received = Received();
+        const QSet<QStringList> arrived(received.begin(), received.end() - 1);
+        QCOMPARE(received.size() - 1, arrived.size());
+        QVERIFY(arrived.contains(reported));
     }
 
     // Two installations of the program never talk to each other; a link to the program file is
@@ -574,8 +629,8 @@ private Q_SLOTS:
         QCOMPARE(stalled.state(), QLocalSocket::ConnectedState);
     }
 
-    // Open connections are bounded: past the bound a connection is closed at once, and once the
-    // stalled ones are gone the running copy serves again.
+    // Open connections are bounded: past the bound a connection is neither read nor refused;
+    // it waits in the socket's queue and is served once the stalled ones are gone.
     void openConnectionsBounded() {
         auto one = InProcessRunningCopy(60000);
         QSignalSpy started(one.get(), &TOneInstance::OnInstanceStarted);
@@ -585,28 +640,22 @@ private Q_SLOTS:
             stalled.back()->connectToServer(one->SocketPath());
             QVERIFY(stalled.back()->waitForConnected(5000));
         }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("too many open connections"));
-        QLocalSocket refused;
-        refused.connectToServer(one->SocketPath());
-        QVERIFY(refused.waitForConnected(5000));
-        refused.write(Request({"one too many"}));
-        QCOMPARE(Reply(refused), QByteArray());
+        QLocalSocket waiting;
+        waiting.connectToServer(one->SocketPath());
+        QVERIFY(waiting.waitForConnected(5000));
+        waiting.write(Request({"one too many"}));
+        waiting.flush();
+        QTest::qWait(300);
         QCOMPARE(started.size(), 0);
+        QCOMPARE(waiting.state(), QLocalSocket::ConnectedState);
+        QCOMPARE(waiting.bytesAvailable(), 0);
         for (auto &s : stalled)
             QCOMPARE(s->state(), QLocalSocket::ConnectedState);
 
         stalled.clear();
-        // As a later start does: try again until served.
-        QByteArray reply;
-        for (int attempt = 0; attempt < 100 && reply.isEmpty(); ++attempt) {
-            QLocalSocket again;
-            again.connectToServer(one->SocketPath());
-            QVERIFY(again.waitForConnected(5000));
-            again.write(Request({"served"}));
-            reply = Reply(again);
-        }
-        QCOMPARE(reply, QByteArray("DONE"));
+        QCOMPARE(Reply(waiting), QByteArray("DONE"));
         QCOMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).toStringList(), QStringList{"one too many"});
     }
 
     // Hand-offs are processed one at a time: one that arrives while the handler runs a nested
@@ -637,6 +686,96 @@ private Q_SLOTS:
         QCOMPARE(Reply(second), QByteArray("DONE"));
         QCOMPARE(log, (QStringList{"begin first", "second has its answer: no", "end first",
                                    "begin second", "end second"}));
+    }
+
+    // The new copy hangs up while the handler waits in a nested event loop (as stopping a
+    // reading does): the running copy's side of that connection may be closed and freed during
+    // the wait, and nothing may touch it afterwards. The running copy then goes on serving.
+    // Run under valgrind or AddressSanitizer, or with freed memory scrambled (the test's
+    // environment), to see a use after free.
+    void senderHangsUpDuringNestedLoop_data() {
+        QTest::addColumn<int>("rounds");      // event-loop rounds the handler waits in
+        QTest::addColumn<bool>("closeFirst"); // hang up before the wait, else from inside it
+        QTest::newRow("one wait, hung up before it") << 1 << true;
+        QTest::newRow("one wait, hung up during it") << 1 << false;
+        QTest::newRow("waits one after another, hung up before them") << 5 << true;
+    }
+
+    void senderHangsUpDuringNestedLoop() {
+        QFETCH(int, rounds);
+        QFETCH(bool, closeFirst);
+        auto one = InProcessRunningCopy(5000);
+        auto sender = std::make_unique<QLocalSocket>();
+        QStringList handled;
+        connect(one.get(), &TOneInstance::OnInstanceStarted, this, [&](const QStringList &args) {
+            handled << args.value(0);
+            if (args.value(0) != QLatin1String("hangs up"))
+                return;
+            if (closeFirst)
+                sender.reset();
+            else
+                QTimer::singleShot(5, this, [&] { sender.reset(); });
+            for (int i = 0; i < rounds; ++i) {
+                QEventLoop nested;
+                QTimer::singleShot(100 / rounds, &nested, &QEventLoop::quit);
+                nested.exec();
+            }
+        });
+        sender->connectToServer(one->SocketPath());
+        QVERIFY(sender->waitForConnected(5000));
+        sender->write(Request({"hangs up"}));
+        sender->flush();
+        QTRY_COMPARE(handled.size(), 1);
+        QTRY_VERIFY(!sender);
+        QTest::qWait(50);
+
+        QLocalSocket next;
+        next.connectToServer(one->SocketPath());
+        QVERIFY(next.waitForConnected(5000));
+        next.write(Request({"next"}));
+        QCOMPARE(Reply(next), QByteArray("DONE"));
+        QCOMPARE(handled, (QStringList{"hangs up", "next"}));
+    }
+
+    // A flood of new copies that hang up within a few milliseconds, while the handler waits in
+    // nested event loops: the running copy survives, and serves a patient start afterwards.
+    void floodOfSendersHangingUp() {
+        auto one = InProcessRunningCopy(5000);
+        int handled = 0;
+        connect(one.get(), &TOneInstance::OnInstanceStarted, this, [&](const QStringList &) {
+            ++handled;
+            for (int i = 0; i < 3; ++i) {
+                QEventLoop nested;
+                QTimer::singleShot(1, &nested, &QEventLoop::quit);
+                nested.exec();
+            }
+        });
+        std::vector<std::unique_ptr<QLocalSocket>> senders;
+        for (int i = 0; i < 400; ++i) {
+            auto s = std::make_unique<QLocalSocket>();
+            s->connectToServer(one->SocketPath());
+            if (!s->waitForConnected(5000))
+                continue;
+            s->write(Request({QStringLiteral("/TEXT=%1").arg(i)}));
+            s->flush();
+            QTimer::singleShot(i % 4, this, [s = QPointer<QLocalSocket>(s.get())] {
+                if (s)
+                    s->abort();
+            });
+            senders.push_back(std::move(s));
+            QTest::qWait(i % 3);
+            if (senders.size() > 16)
+                senders.erase(senders.begin());
+        }
+        senders.clear();
+        QTest::qWait(100);
+        QVERIFY(handled > 0);
+
+        QLocalSocket patient;
+        patient.connectToServer(one->SocketPath());
+        QVERIFY(patient.waitForConnected(5000));
+        patient.write(Request({"patient"}));
+        QCOMPARE(Reply(patient), QByteArray("DONE"));
     }
 
     // A request from another user id is refused and logged, even when the socket can be reached.
@@ -834,7 +973,7 @@ private Q_SLOTS:
         // The first copy cannot answer while this thread waits, so the second one gives up
         // and goes on alone, keeping the lock file it opened.
         TOneInstance second(program);
-        QCOMPARE(second.Start({"x"}, 100, 100), TOneInstance::TStartResult::Primary);
+        QCOMPARE(second.Start({"x"}, 100, 100), TOneInstance::TStartResult::NoAnswer);
         QVERIFY(!second.IsListening());
         first.Release();
         second.ClaimIfFree();
@@ -912,6 +1051,58 @@ private Q_SLOTS:
         QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
         QVERIFY(!QFileInfo::exists(names.SocketPath()));
         QVERIFY(!QFileInfo::exists(names.LockPath()));
+    }
+
+    // Starts of the real program at once against its running window: each one hands over or,
+    // when the window does not take its request in time, says so on standard error and ends
+    // with an exit code that is not 0. None shows a window of its own.
+    void burstOfRealStarts_data() {
+        QTest::addColumn<int>("starts");
+        QTest::addColumn<bool>("windowStopped"); // the running copy cannot answer (SIGSTOP)
+        QTest::newRow("window answering") << 100 << false;
+        QTest::newRow("window not answering") << 8 << true;
+    }
+    void burstOfRealStarts() {
+        QFETCH(int, starts);
+        QFETCH(bool, windowStopped);
+        QTemporaryDir install;
+        const QString program = InstallProgram(install);
+        QVERIFY(!program.isEmpty());
+        QProcess window;
+        QVERIFY(StartProgram(window, program));
+        const auto pid = static_cast<pid_t>(window.processId());
+        if (windowStopped)
+            ::kill(pid, SIGSTOP);
+        QProcessEnvironment env = ProgramEnvironment();
+        env.insert(QStringLiteral("LECTAVO_REPORT_SHOWN"), QStringLiteral("1"));
+        std::vector<std::unique_ptr<QProcess>> later;
+        for (int i = 0; i < starts; ++i) {
+            later.push_back(std::make_unique<QProcess>());
+            later.back()->setProcessEnvironment(env);
+            later.back()->start(program, {QStringLiteral("/TEXT=Start number %1.").arg(i)});
+        }
+        int handedOff = 0;
+        for (auto &p : later) {
+            QVERIFY(p->waitForFinished(60000));
+            const QByteArray err = p->readAllStandardError();
+            QVERIFY2(!err.contains("\nshown ") && !err.startsWith("shown "), err.constData());
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            if (p->exitCode() == 0) {
+                ++handedOff;
+            } else {
+                QVERIFY2(err.contains("did not take this request"), err.constData());
+            }
+        }
+        if (windowStopped) {
+            QCOMPARE(handedOff, 0);
+            ::kill(pid, SIGCONT);
+            QVERIFY(RunProgram(program, {QStringLiteral("/TEXT=After.")}).has_value());
+        } else {
+            QCOMPARE(handedOff, starts);
+        }
+        QCOMPARE(window.state(), QProcess::Running);
+        ::kill(pid, SIGTERM);
+        QVERIFY(window.waitForFinished(15000));
     }
 
     // A later start with -h, like --help, answers on its own output and hands nothing over.
