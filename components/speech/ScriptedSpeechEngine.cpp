@@ -94,6 +94,13 @@ void TScriptedSpeechEngine::FinishText() {
     sink->Finished();
 }
 
+void TScriptedSpeechEngine::FailText(const QString &reason) {
+    if (!m_sink)
+        return;
+    m_sink->EngineFailed(reason);
+    FinishText();
+}
+
 void TScriptedSpeechEngine::AutoStep(quint64 serial) {
     if (serial != m_serial || !m_sink)
         return;

@@ -57,6 +57,9 @@ public:
     // full (keep it under a second, or let the output run).
     void EmitSilence(int ms);
     void FinishText();
+    // The engine stops in the middle of the text, as espeak-ng's process ending does: the
+    // sink hears why (EngineFailed), then the text is finished.
+    void FailText(const QString &reason = QStringLiteral("test: the engine stopped"));
 
     // SpeechEngine
     bool Open(QString *error) override;

@@ -115,9 +115,18 @@ public:
         e.kind = SpeechEvent::Done;
         e.textId = m_job.id;
         e.generation = m_job.generation;
+        e.engineFailed = m_engineFailed;
+        e.failure = m_failure;
         s.AddMarkLocked(e, s.writePos);
         s.current.reset(); // the engine still holds this sink while it calls us
         s.StartNextLocked(shared);
+    }
+
+    // Reported with the text's end, once the sound made before the failure has been heard.
+    void EngineFailed(const QString &reason) override {
+        std::lock_guard lock(m_shared->mutex);
+        m_engineFailed = true;
+        m_failure = reason;
     }
 
     qsizetype Space() const override {
@@ -133,6 +142,8 @@ private:
     SpeechJob m_job;
     qint64 m_start;
     bool m_finished = false;
+    bool m_engineFailed = false;
+    QString m_failure;
     qsizetype m_lastWordStart = -1;
 };
 
