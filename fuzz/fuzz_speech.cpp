@@ -115,6 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         text = FuzzedText(in, 300);
     }
 
+    // LECTAVO_FUZZ_TRACE=1 prints what a failing input speaks.
+    static const bool trace = qEnvironmentVariableIsSet("LECTAVO_FUZZ_TRACE");
+    if (trace) {
+        QString codes;
+        for (const QChar c : text)
+            codes += QStringLiteral("%1 ").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        std::fprintf(stderr, "voice %s rate %d pitch %d excluded [%s]\ntext %s\n",
+                     qPrintable(settings.voice), settings.rate, settings.pitch,
+                     qPrintable(excluded), qPrintable(codes));
+    }
+
     TPlusMemoText memo;
     memo.SetText(text);
     TpmuSentences sentences(memo);
