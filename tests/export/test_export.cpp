@@ -7,6 +7,7 @@
 #include "AudioFileWriter.h"
 #include "EspeakEngine.h"
 #include "ExportCommandLine.h"
+#include "ProcessSpeechEngine.h"
 #include "TTS.h"
 
 #include <QDir>
@@ -225,7 +226,9 @@ qint64 TestExport::ComponentWavFrames(const QStringList &texts, const QString &v
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("component.wav"));
     {
-        TTTS tts(std::make_unique<TEspeakEngine>(), MakeWavAudioOutput(path));
+        // The engine the export uses, a fresh one like the export's: espeak-ng's sound for a
+        // text depends a little on what that instance spoke before.
+        TTTS tts(MakeDefaultSpeechEngine(), MakeWavAudioOutput(path));
         tts.SetModeName(voice);
         tts.SetActive(true);
         if (!tts.Active())
