@@ -253,8 +253,8 @@ void TProcessSpeechEngine::HelperEnded(const std::shared_ptr<Helper> &helper,
         destroying = m_destroying;
         if (!destroying) {
             qCWarning(lcSpeech).nospace() << "speech program " << helper->pid << ": " << reason;
+            m_retired.push_back(helper); // its reader is joined when the engine goes
             if (m_helper == helper) {
-                m_retired.push_back(helper);
                 m_helper.reset();
                 // A speech program that had been working is replaced at once, so the next text
                 // finds espeak-ng loaded; one that never came up is tried again only when

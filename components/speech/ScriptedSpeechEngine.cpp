@@ -72,9 +72,9 @@ void TScriptedSpeechEngine::Abort() {
         this, [sink] { sink->Finished(); }, Qt::QueuedConnection);
 }
 
-void TScriptedSpeechEngine::EmitWord(qsizetype textIndex) {
+void TScriptedSpeechEngine::EmitWord(qsizetype textIndex, qint64 sample) {
     if (m_sink)
-        m_sink->Word(textIndex);
+        m_sink->Word(textIndex, sample);
 }
 
 void TScriptedSpeechEngine::EmitSilence(int ms) {

@@ -111,6 +111,13 @@ public:
         m_finished = true;
         if (m_aborted || s.closed || s.current.get() != this)
             return;
+        // Words placed beyond the sound the text really gave (the engine reports a word's
+        // sample ahead of its sound, and stopped before it) are never heard: the end would
+        // wait behind them for good.
+        while (!s.marks.empty() && s.marks.back().event.textId == m_job.id &&
+               s.marks.back().event.generation == m_job.generation &&
+               s.marks.back().event.position > s.writePos)
+            s.marks.pop_back();
         SpeechEvent e;
         e.kind = SpeechEvent::Done;
         e.textId = m_job.id;
