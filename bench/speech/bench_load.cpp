@@ -17,6 +17,7 @@
 
 #include "AudioOutput.h"
 #include "EspeakEngine.h"
+#include "ProcessSpeechEngine.h"
 #include "TTS.h"
 
 #include <QCoreApplication>
@@ -99,7 +100,7 @@ QByteArray Reference(const QStringList &texts, QList<qint64> *starts) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ref.wav"));
     {
-        TTTS tts(std::make_unique<TEspeakEngine>(), MakeWavAudioOutput(path));
+        TTTS tts(MakeDefaultSpeechEngine(), MakeWavAudioOutput(path));
         tts.SetActive(true);
         for (const QString &t : texts) {
             if (starts)
@@ -162,7 +163,7 @@ struct Run {
 // first few words were heard.
 bool Play(Run &run, bool fromEndReport, const std::function<void(TTTS &, Run &)> &during) {
     run.reference = Reference(run.texts, &run.starts);
-    TTTS tts(std::make_unique<TEspeakEngine>(), MakeDeviceAudioOutput());
+    TTTS tts(MakeDefaultSpeechEngine(), MakeDeviceAudioOutput());
     tts.SetActive(true);
     if (!tts.Active()) {
         std::fprintf(stderr, "the sound device did not open: %s\n",

@@ -15,6 +15,7 @@
 // output's heard position (QAudioSink::processedUSecs) and its clock.
 
 #include "EspeakEngine.h"
+#include "ProcessSpeechEngine.h"
 #include "SpeechPipeline.h"
 #include "TTS.h"
 
@@ -152,7 +153,7 @@ int BenchFirst(int trials) {
         std::printf("  espeak-ng: %s\n", qPrintable(error));
         return 1;
     }
-    TTTS tts(std::make_unique<TEspeakEngine>(), MakeDeviceAudioOutput());
+    TTTS tts(MakeDefaultSpeechEngine(), MakeDeviceAudioOutput());
     tts.SetActive(true);
     if (!tts.Active()) {
         std::printf("  the sound device did not open (run under scripts/with-pulse.sh)\n");
@@ -212,7 +213,7 @@ int BenchWords() {
         "words: heard-word timing over %lld sentences (%d words) of prose, read sentence by "
         "sentence\n",
         qlonglong(sentences.size()), int(kProse.split(u' ', Qt::SkipEmptyParts).size()));
-    TTTS tts(std::make_unique<TEspeakEngine>(), MakeDeviceAudioOutput());
+    TTTS tts(MakeDefaultSpeechEngine(), MakeDeviceAudioOutput());
     tts.SetActive(true);
     if (!tts.Active()) {
         std::printf("  the sound device did not open (run under scripts/with-pulse.sh)\n");
@@ -268,7 +269,7 @@ int BenchRtf() {
                 audioMs / 1000, run.totalMs, run.totalMs / audioMs, audioMs / run.totalMs);
 
     QTemporaryDir dir;
-    TTTS tts(std::make_unique<TEspeakEngine>(),
+    TTTS tts(MakeDefaultSpeechEngine(),
              MakeWavAudioOutput(dir.filePath(QStringLiteral("rtf.wav"))));
     tts.SetActive(true);
     bool done = false;

@@ -2,9 +2,9 @@
 #include "AudioExport.h"
 
 #include "AudioFileWriter.h"
-#include "EspeakEngine.h"
 #include "FolderSync.h"
 #include "PlusMemoText.h"
+#include "ProcessSpeechEngine.h"
 #include "SpeechEngine.h"
 #include "TextCodec.h"
 #include "pmUSentences.h"
@@ -420,6 +420,15 @@ public:
             over->Set();
     }
 
+    // The engine's process ended in the middle of the piece: the file would lack its end, so
+    // the export fails and writes nothing.
+    void EngineFailed(const QString &reason) override {
+        m_failed = true;
+        m_state.error = QStringLiteral("The speech engine stopped unexpectedly (%1); the export "
+                                       "was stopped and no file was written.")
+                            .arg(reason);
+    }
+
     const TExportPiece &Piece() const { return m_piece; }
     const QString &Spoken() const { return m_spoken.spoken; }
     bool Failed() const { return m_failed; }
@@ -496,7 +505,7 @@ TExportResult RunExport(const TExportRequest &request,
     TExportResult result;
     std::unique_ptr<SpeechEngine> own;
     if (!engine) {
-        own = std::make_unique<TEspeakEngine>();
+        own = MakeDefaultSpeechEngine();
         engine = own.get();
     }
     TAudioFormat format;

@@ -117,7 +117,7 @@ struct TExportResult {
 // written: it goes to a temporary file in the same folder that then replaces the old one; on an
 // error or a cancel the temporary file is removed and an old file is left as it was. progress is
 // called from the engine's thread, about ten times a second and once at the end. cancel may be
-// set from any thread. engine: a speech engine to use, or null for espeak-ng.
+// set from any thread. engine: a speech engine to use, or null for espeak-ng (in its own process).
 TExportResult RunExport(const TExportRequest &request,
                         const std::function<void(const TExportProgress &)> &progress = {},
                         const std::atomic<bool> *cancel = nullptr, SpeechEngine *engine = nullptr);

@@ -72,9 +72,9 @@ void TScriptedSpeechEngine::Abort() {
         this, [sink] { sink->Finished(); }, Qt::QueuedConnection);
 }
 
-void TScriptedSpeechEngine::EmitWord(qsizetype textIndex) {
+void TScriptedSpeechEngine::EmitWord(qsizetype textIndex, qint64 sample) {
     if (m_sink)
-        m_sink->Word(textIndex);
+        m_sink->Word(textIndex, sample);
 }
 
 void TScriptedSpeechEngine::EmitSilence(int ms) {
@@ -92,6 +92,13 @@ void TScriptedSpeechEngine::FinishText() {
     ++m_serial;
     // Finished may start the next text (Start), which sets m_sink again.
     sink->Finished();
+}
+
+void TScriptedSpeechEngine::FailText(const QString &reason) {
+    if (!m_sink)
+        return;
+    m_sink->EngineFailed(reason);
+    FinishText();
 }
 
 void TScriptedSpeechEngine::AutoStep(quint64 serial) {

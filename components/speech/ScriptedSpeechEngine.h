@@ -52,11 +52,16 @@ public:
     int AbortCount() const { return m_aborts; }
 
     // Steps of the text in progress (ignored when no text is in progress).
-    void EmitWord(qsizetype textIndex);
+    // sample: where the word's sound begins, counted from the text's first sample, as espeak-ng
+    // reports it (ahead of the sound given so far); -1 is at the next sound.
+    void EmitWord(qsizetype textIndex, qint64 sample = -1);
     // `ms` milliseconds of silence as the text's sound. Waits while the component's buffer is
     // full (keep it under a second, or let the output run).
     void EmitSilence(int ms);
     void FinishText();
+    // The engine stops in the middle of the text, as espeak-ng's process ending does: the
+    // sink hears why (EngineFailed), then the text is finished.
+    void FailText(const QString &reason = QStringLiteral("test: the engine stopped"));
 
     // SpeechEngine
     bool Open(QString *error) override;

@@ -40,10 +40,16 @@ public:
 
     // All of the text's sound has been given to Audio (or the text was aborted).
     virtual void Finished() = 0;
+
+    // The engine stopped before the end of the text (its process ended, for espeak-ng run in a
+    // process of its own): the sound given so far is all there is. Finished() follows. The
+    // engine is usable again for the next text.
+    virtual void EngineFailed(const QString &reason) { Q_UNUSED(reason); }
 };
 
 // A speech synthesiser speaking one text at a time; the component owns the queue of texts.
-// espeak-ng is one (TEspeakEngine); TScriptedSpeechEngine is the one tests drive by hand.
+// espeak-ng is one, in its own process (TProcessSpeechEngine) or in this one (TEspeakEngine);
+// TScriptedSpeechEngine is the one tests drive by hand.
 // Open, Close, Start and Abort are called from the user-interface thread, except that Start
 // may also be called from inside the previous text's Finished(), on whatever thread the engine
 // calls that from. VoiceNames, HasVoice and DefaultVoice work before Open.

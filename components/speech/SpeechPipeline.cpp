@@ -111,13 +111,29 @@ public:
         m_finished = true;
         if (m_aborted || s.closed || s.current.get() != this)
             return;
+        // Words placed beyond the sound the text really gave (the engine reports a word's
+        // sample ahead of its sound, and stopped before it) are never heard: the end would
+        // wait behind them for good.
+        while (!s.marks.empty() && s.marks.back().event.textId == m_job.id &&
+               s.marks.back().event.generation == m_job.generation &&
+               s.marks.back().event.position > s.writePos)
+            s.marks.pop_back();
         SpeechEvent e;
         e.kind = SpeechEvent::Done;
         e.textId = m_job.id;
         e.generation = m_job.generation;
+        e.engineFailed = m_engineFailed;
+        e.failure = m_failure;
         s.AddMarkLocked(e, s.writePos);
         s.current.reset(); // the engine still holds this sink while it calls us
         s.StartNextLocked(shared);
+    }
+
+    // Reported with the text's end, once the sound made before the failure has been heard.
+    void EngineFailed(const QString &reason) override {
+        std::lock_guard lock(m_shared->mutex);
+        m_engineFailed = true;
+        m_failure = reason;
     }
 
     qsizetype Space() const override {
@@ -133,6 +149,8 @@ private:
     SpeechJob m_job;
     qint64 m_start;
     bool m_finished = false;
+    bool m_engineFailed = false;
+    QString m_failure;
     qsizetype m_lastWordStart = -1;
 };
 

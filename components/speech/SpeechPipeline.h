@@ -20,6 +20,9 @@ struct SpeechEvent {
     qint64 position = 0;    // stream sample at which the event falls due
     qint64 heardNs = 0;     // SteadyNowNs() at which that sample was heard (estimated)
     qint64 postedNs = 0;    // SteadyNowNs() at which the event was posted
+    // Done: the engine stopped before the text's end (SpeechSink::EngineFailed), and why.
+    bool engineFailed = false;
+    QString failure;
 };
 
 // A text waiting to be spoken.

@@ -4,12 +4,13 @@
 #include "Errors.h"
 #include "EspeakEngine.h"
 #include "Logging.h"
+#include "ProcessSpeechEngine.h"
 #include "SpeechPipeline.h"
 
 namespace lectavo {
 
 TTTS::TTTS(QObject *parent)
-    : TTTS(std::make_unique<TEspeakEngine>(), MakeAudioOutputFromEnvironment(), parent) {}
+    : TTTS(MakeDefaultSpeechEngine(), MakeAudioOutputFromEnvironment(), parent) {}
 
 TTTS::TTTS(std::unique_ptr<SpeechEngine> engine, std::unique_ptr<AudioOutput> output,
            QObject *parent)
@@ -187,6 +188,11 @@ void TTTS::Deliver(const SpeechEvent &event) {
         Q_EMIT OnWordPosition(event.byteOffset);
     } else {
         m_outstanding.pop_front();
+        if (event.engineFailed) {
+            qCWarning(lcSpeech) << "text" << event.textId
+                                << "stopped: the speech engine ended:" << event.failure;
+            Q_EMIT OnEngineStopped(event.failure);
+        }
         qCDebug(lcSpeech).nospace() << "text " << event.textId << " done (sample " << event.position
                                     << ", delivered " << lateMs << " ms after heard)";
         Q_EMIT OnTextDataDone();

@@ -31,7 +31,8 @@ class TTTS : public QObject {
     Q_OBJECT
 
 public:
-    // The espeak-ng engine and the output chosen by LECTAVO_AUDIO. Opens nothing: constructing
+    // espeak-ng (in its own process: MakeDefaultSpeechEngine) and the output chosen by
+    // LECTAVO_AUDIO. Opens nothing: constructing
     // never blocks nor fails.
     explicit TTTS(QObject *parent = nullptr);
     // Any engine and output (tests, benchmarks, a second engine).
@@ -108,6 +109,10 @@ Q_SIGNALS:
     // A word of the text being spoken is about to be heard: dwByteOffset counts two bytes per
     // UTF-16 unit from the first character of that Speak call's text.
     void OnWordPosition(quint32 dwByteOffset);
+    // The engine stopped in the middle of the text being spoken (espeak-ng's process ended):
+    // emitted just before that text's OnTextDataDone. The engine is started again for the next
+    // text, so the next Speak speaks. reason is for the log.
+    void OnEngineStopped(const QString &reason);
 
 private:
     void RequireActive(const char *operation) const;

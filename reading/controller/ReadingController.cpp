@@ -2,6 +2,7 @@
 // Reading aloud: the play, pause and stop commands, the sentence-by-sentence walk through the
 // text with the heard word highlighted and centred, and the pause between paragraphs.
 
+#include "Application.h"
 #include "Errors.h"
 #include "EventWait.h"
 #include "LVUXLang.h"
@@ -25,6 +26,20 @@ namespace lectavo {
 void TfrmMain::ConnectReading() {
     connect(TTS1.get(), &TTTS::OnTextDataDone, this, &TfrmMain::TTSold1TextDataDoneEvent);
     connect(TTS1.get(), &TTTS::OnWordPosition, this, &TfrmMain::TTSold1WordPositionEvent);
+    // espeak-ng's process ended in the middle of a text. The reading stops where it is: the
+    // text's end report follows at once and finishes it, the text stays as it is, nothing
+    // planned for after the reading is done, and the user is told. The next Play speaks with a
+    // new engine process.
+    connect(TTS1.get(), &TTTS::OnEngineStopped, this, [this](const QString &reason) {
+        qCWarning(lcReading) << "the speech engine stopped:" << reason;
+        FReading = false;
+        FAfterReading = aaNone;
+        TimerParDelay->stop();
+        QTimer::singleShot(0, this, [] {
+            TApplication::ShowException(
+                QStringLiteral("The speech engine stopped unexpectedly; reading stopped"));
+        });
+    });
     connect(TimerParDelay, &QTimer::timeout, this, &TfrmMain::TimerParDelayTimer);
     for (TSpeedButton *b : {sbtnVCRPlay, sbtnVCRPlaySelection, sbtnVCRPastePlay, sbtnVCRPlayBegin})
         connect(b, &TSpeedButton::OnClick, this, [this, b] { btnPlayClick(b); });

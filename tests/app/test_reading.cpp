@@ -211,6 +211,64 @@ private Q_SLOTS:
         QCOMPARE(Engine().Texts().size(), 1);
     }
 
+    // The engine's process ends in the middle of a text: the reading stops there with the
+    // message, the text is as it was (and not marked changed), nothing else is spoken, and the
+    // next Play speaks.
+    void engineStoppingStopsReadingAndNextPlaySpeaks_data() {
+        QTest::addColumn<bool>("selection");
+        QTest::newRow("sentence by sentence") << false;
+        QTest::newRow("selection") << true;
+    }
+    void engineStoppingStopsReadingAndNextPlaySpeaks() {
+        QFETCH(bool, selection);
+        const QString text = QStringLiteral("One is here. Two is here.\r\nThree is here.");
+        Open(text);
+        const QString before = Memo().Lines().Text();
+        TSpeedButton *play = F().sbtnVCRPlay;
+        if (selection) {
+            Memo().SetSelStart(0);
+            Memo().SetSelLength(25);
+            play = F().sbtnVCRPlaySelection;
+        }
+        Click(play);
+        Word(4);
+        QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
+        Engine().FailText();
+        WaitIdle();
+        Settle();
+        QCOMPARE(m_dir->Errors, QStringList{QStringLiteral(
+                                    "The speech engine stopped unexpectedly; reading stopped")});
+        QCOMPARE(Memo().Lines().Text(), before);
+        QVERIFY(!Memo().Modified());
+        QCOMPARE(Engine().Texts().size(), 1);
+        QVERIFY(!Engine().Busy());
+
+        Memo().SetSelStart(0);
+        Memo().SetSelLength(0);
+        Click(F().sbtnVCRPlay);
+        QCOMPARE(Current(), QStringLiteral("One is here."));
+        Finish();
+        QCOMPARE(Current(), QStringLiteral(" Two is here."));
+        QCOMPARE(m_dir->Errors.size(), 1);
+    }
+
+    // A reading started from the command line to close the program afterwards does not close
+    // it (dropping the changes) when the engine stopped: the user sees the message and keeps
+    // the window and the changed text.
+    void engineStoppingCancelsTheActionAfterReading() {
+        Open(QStringLiteral("One is here."));
+        Memo().SetModified(true);
+        F().FAfterReading = aaClose;
+        Click(F().sbtnVCRPlay);
+        QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
+        Engine().FailText();
+        WaitIdle();
+        Settle();
+        QCOMPARE(m_dir->Errors.size(), 1);
+        QCOMPARE(F().FAfterReading, aaNone);
+        QVERIFY(Memo().Modified());
+    }
+
     void shortSelectionLeavesSelectionDisabled() {
         Open(QStringLiteral("abcdef"));
         Memo().SetSelStart(1);

@@ -7,13 +7,16 @@
 #include "AudioFileWriter.h"
 #include "EspeakEngine.h"
 #include "ExportCommandLine.h"
+#include "ProcessSpeechEngine.h"
 #include "TTS.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -179,6 +182,11 @@ template <typename Fn> bool RunOffThread(Fn fn, int timeoutMs = 60000) {
     return done;
 }
 
+// A string literal's bytes, NULs included.
+template <size_t N> QByteArray Bytes(const char (&s)[N]) {
+    return QByteArray(s, qsizetype(N - 1));
+}
+
 QString ProgramPath(const char *name) {
     return QStringLiteral(LECTAVO_BINARY_DIR "/") + QLatin1String(name);
 }
@@ -210,6 +218,8 @@ private Q_SLOTS:
     void twoWritersOfOneFileKeepEachOthersTemporaryFile();
     void unwritableFolder_data();
     void unwritableFolder();
+    void engineEndingFailsTheExport();
+    void wordFileNeverEndsTheExportProgram();
     void parseArguments_data();
     void parseArguments();
     void commandLineInAPipe();
@@ -225,7 +235,9 @@ qint64 TestExport::ComponentWavFrames(const QStringList &texts, const QString &v
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("component.wav"));
     {
-        TTTS tts(std::make_unique<TEspeakEngine>(), MakeWavAudioOutput(path));
+        // The engine the export uses, a fresh one like the export's: espeak-ng's sound for a
+        // text depends a little on what that instance spoke before.
+        TTTS tts(MakeDefaultSpeechEngine(), MakeWavAudioOutput(path));
         tts.SetModeName(voice);
         tts.SetActive(true);
         if (!tts.Active())
@@ -841,6 +853,86 @@ void TestExport::unwritableFolder() {
     QFile::setPermissions(dir.filePath(QStringLiteral("read-only")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!QFile::exists(out));
+}
+
+// The speech program ends in the middle of the export (made to abort by a word of the text):
+// the export fails with a message, the old file stays as it was, and no temporary file is
+// left; the command line says so on standard error and exits with 1.
+void TestExport::engineEndingFailsTheExport() {
+    const QByteArray abortWord = "Zebrafinchcrash";
+    qputenv("LECTAVO_SPEECH_HELPER_ABORT_ON", abortWord);
+    const auto unset = qScopeGuard([] { qunsetenv("LECTAVO_SPEECH_HELPER_ABORT_ON"); });
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("talk.wav"));
+    const QByteArray old = "the old recording";
+    {
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const QString text = QStringLiteral("First sentence here. Then the ") +
+                         QString::fromLatin1(abortWord) + QStringLiteral(" one. And a third.");
+    const QString message = QStringLiteral("The speech engine stopped unexpectedly");
+    const auto oldFileAlone = [&] {
+        QFile file(out);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == old &&
+               QDir(dir.path()).entryList(QDir::Files | QDir::Hidden) ==
+                   QStringList{QStringLiteral("talk.wav")};
+    };
+
+    TExportRequest request;
+    request.text = text;
+    request.outputPath = out;
+    TExportResult result;
+    QVERIFY(RunOffThread([&] { result = RunExport(request); }));
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(message), qPrintable(result.error));
+    QVERIFY(oldFileAlone());
+
+    QProcess lectavo;
+    lectavo.setProcessChannelMode(QProcess::SeparateChannels);
+    lectavo.start(ProgramPath("lectavo"), {QStringLiteral("--export"), out, QStringLiteral("-")});
+    lectavo.write(text.toUtf8());
+    lectavo.closeWriteChannel();
+    QVERIFY(lectavo.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(lectavo.readAllStandardError());
+    QCOMPARE(lectavo.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(lectavo.exitCode(), 1);
+    QVERIFY2(errors.contains(message), qPrintable(errors));
+    QVERIFY(oldFileAlone());
+}
+
+// A Word file given as a text document: its bytes become Windows-1252 characters, NULs and
+// controls among them, which espeak-ng 1.51 may fault on. The export program never crashes: it
+// writes the file, or fails with the message.
+void TestExport::wordFileNeverEndsTheExportProgram() {
+    QTemporaryDir dir;
+    QByteArray bytes = Bytes("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00");
+    bytes += "[Content_Types].xml<w:document><w:body><w:p><w:r><w:t>Hello world.</w:t>";
+    QRandomGenerator random(6);
+    for (int i = 0; i < 20000; ++i)
+        bytes.append(char(random.bounded(256)));
+    bytes += "\xe0\xa9\xab word/document.xml";
+    const QString book = dir.filePath(QStringLiteral("book.docx"));
+    {
+        QFile file(book);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString out = dir.filePath(QStringLiteral("x.wav"));
+    for (int run = 0; run < 3; ++run) {
+        QProcess lectavo;
+        lectavo.start(ProgramPath("lectavo"), {QStringLiteral("--export"), out, book});
+        QVERIFY(lectavo.waitForFinished(120000));
+        const QString errors = QString::fromLocal8Bit(lectavo.readAllStandardError());
+        QCOMPARE(lectavo.exitStatus(), QProcess::NormalExit);
+        if (lectavo.exitCode() == 0)
+            QVERIFY(ReadSound(out).Seconds() > 10);
+        else
+            QVERIFY2(lectavo.exitCode() == 1 &&
+                         errors.contains(QStringLiteral("The speech engine stopped unexpectedly")),
+                     qPrintable(errors));
+    }
 }
 
 void TestExport::parseArguments_data() {

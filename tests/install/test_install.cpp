@@ -66,6 +66,7 @@ private Q_SLOTS:
             {"bin/lectavo", true},
             {"libexec/lectavo/lectavo-window", true},
             {"libexec/lectavo/lectavo-export", true},
+            {"libexec/lectavo/lectavo-speech", true},
             {"share/lectavo/Language/lvplusLanguage.ini", false},
             {"share/lectavo/Language/Nora.png", false},
             {"share/lectavo/Help/lvplus.qhc", false},
@@ -163,7 +164,8 @@ private Q_SLOTS:
         QTemporaryDir home;
         QVERIFY(folder.isValid() && home.isValid());
         const QString build = QStringLiteral(LECTAVO_BINARY_DIR "/");
-        for (const char *name : {"lectavo", "lectavo-window", "lectavo-export", "lectavo-portable"})
+        for (const char *name :
+             {"lectavo", "lectavo-window", "lectavo-export", "lectavo-speech", "lectavo-portable"})
             QVERIFY(QFile::copy(build + QLatin1String(name), folder.filePath(QLatin1String(name))));
         QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("Language"))));
         for (const QString &name : QDir(build + QStringLiteral("Language")).entryList(QDir::Files))

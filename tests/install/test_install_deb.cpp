@@ -47,7 +47,7 @@ private Q_SLOTS:
         QVERIFY2(contents.finished && contents.exitCode == 0, qPrintable(contents.output));
         for (const char *file :
              {"./usr/bin/lectavo", "./usr/libexec/lectavo/lectavo-window",
-              "./usr/libexec/lectavo/lectavo-export",
+              "./usr/libexec/lectavo/lectavo-export", "./usr/libexec/lectavo/lectavo-speech",
               "./usr/share/lectavo/Language/lvplusLanguage.ini",
               "./usr/share/lectavo/Help/lvplus.qhc",
               "./usr/share/applications/org.lectavo.Lectavo.desktop",

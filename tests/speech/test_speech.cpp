@@ -496,6 +496,45 @@ private Q_SLOTS:
         QCOMPARE(script->Texts().size(), 3);
     }
 
+    // The engine stops in the middle of a text after it has placed a word beyond the sound it
+    // gave (espeak-ng reports a word's sample ahead of its sound): the text still ends, with
+    // OnEngineStopped just before its end report, once the sound it did give has been heard;
+    // the word that never sounded is not reported; the next text speaks.
+    void engineStoppingEndsTheTextAtItsLastSound_data() {
+        QTest::addColumn<qint64>("aheadMs");
+        QTest::newRow("no word ahead") << qint64(-1);
+        QTest::newRow("a word just ahead") << qint64(60);
+        QTest::newRow("a word far ahead") << qint64(10000);
+    }
+    void engineStoppingEndsTheTextAtItsLastSound() {
+        QFETCH(qint64, aheadMs);
+        auto engine = std::make_unique<TScriptedSpeechEngine>();
+        TScriptedSpeechEngine *script = engine.get();
+        TTTS tts(std::move(engine), MakeNullAudioOutput(50));
+        tts.SetActive(true);
+        EventLog log(tts);
+        QList<qint64> order;
+        connect(&tts, &TTTS::OnEngineStopped, this, [&] { order.append(-2); });
+        connect(&tts, &TTTS::OnTextDataDone, this, [&] { order.append(-1); });
+        tts.Speak(QStringLiteral("Hello world out there."));
+        QVERIFY(script->Busy());
+        script->EmitWord(0, 0);
+        script->EmitSilence(50);
+        if (aheadMs >= 0)
+            script->EmitWord(6, aheadMs * 22050 / 1000);
+        script->FailText();
+        QTRY_COMPARE_WITH_TIMEOUT(log.Done(), 1, 3000);
+        QCOMPARE(order, (QList<qint64>{-2, -1}));
+        QCOMPARE(log.WordsOfText(0), (QList<qint64>{0}));
+        tts.Speak(QStringLiteral("Next."));
+        QVERIFY(script->Busy());
+        script->EmitWord(0);
+        script->EmitSilence(20);
+        script->FinishText();
+        QTRY_COMPARE(log.Done(), 2);
+        QCOMPARE(log.WordsOfText(1), (QList<qint64>{0}));
+    }
+
     // LECTAVO_AUDIO chooses the output of a default-constructed component; wav:PATH writes
     // everything spoken into one WAV file.
     void wavOutputFromEnvironment() {

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "EspeakEngine.h"
+#include "SpeechEngine.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace lectavo {
+
+// espeak-ng in a process of its own: the speech program lectavo-speech (speech_main.cpp), which
+// runs TEspeakEngine and sends the sound and the word events back over a socket
+// (SpeechProtocol.h). A fault inside espeak-ng then ends that process only: the texts it held
+// are reported to their sinks as failed (EngineFailed, then Finished), and a new speech program
+// is started at once, so the next text speaks.
+//
+// Each engine has its own speech program, started when the engine is made, so that espeak-ng is
+// loaded by the time the first text comes; several engines give several processes (a parallel
+// export). The voice queries (VoiceNames, HasVoice) read espeak-ng's voice files in this
+// process; only synthesis runs in the speech program.
+//
+// Threads: one thread per speech program reads its replies and calls the sinks; Start may be
+// called from there (from inside a Finished) as from any other thread.
+class TProcessSpeechEngine final : public SpeechEngine {
+public:
+    // helperPath: the speech program; empty gives DefaultHelperPath().
+    explicit TProcessSpeechEngine(const QString &helperPath = QString());
+    ~TProcessSpeechEngine() override;
+
+    // LECTAVO_SPEECH_HELPER when set, else lectavo-speech beside the running program.
+    static QString DefaultHelperPath();
+
+    bool Open(QString *error) override;
+    void Close() override;
+    int SampleRate() const override;
+    QStringList VoiceNames() const override;
+    bool HasVoice(const QString &modeName) const override;
+    void PrepareVoice(const QString &modeName) override;
+    int ClampRate(int rate) const override;
+    int ClampPitch(int pitch) const override;
+    void Start(const QString &text, const SpeechSettings &settings,
+               std::shared_ptr<SpeechSink> sink) override;
+    void Abort() override;
+
+    // The process id of the speech program now in use (0 when none runs), and how many were
+    // started: for tests.
+    qint64 HelperProcessId() const;
+    int HelperStarts() const;
+
+    struct Helper; // one speech program (internal)
+
+private:
+    std::shared_ptr<Helper> SpawnLocked();
+    void ReadReplies(const std::shared_ptr<Helper> &helper);
+    void HelperEnded(const std::shared_ptr<Helper> &helper, const QString &reason);
+
+    const QString m_helperPath;
+    TEspeakEngine m_voices; // voice queries, in this process
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::shared_ptr<Helper> m_helper;               // the speech program in use
+    std::vector<std::shared_ptr<Helper>> m_retired; // ended ones, their threads joined at the end
+    quint64 m_nextId = 0;
+    int m_rate = 22050;
+    int m_starts = 0;
+    bool m_destroying = false;
+};
+
+// The engine the program speaks with: espeak-ng in its own process (TProcessSpeechEngine) when
+// the speech program is there, else espeak-ng in this process (with a warning).
+// LECTAVO_SPEECH_ENGINE=inprocess chooses the latter (measurements).
+std::unique_ptr<SpeechEngine> MakeDefaultSpeechEngine();
+
+} // namespace lectavo

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// lectavo-speech: the speech program. It runs espeak-ng for the program that started it, which
+// talks to it over a socket on file descriptor 3 (see SpeechProtocol.h), so that a fault inside
+// espeak-ng ends this process only: the program sees the socket close, reports the text as
+// failed and starts a new speech program.
+//
+// LECTAVO_SPEECH_HELPER_ABORT_ON (tests only): a text containing this string makes the process
+// abort after its first sound, as a fault inside the engine would.
+
+#include "EspeakEngine.h"
+#include "SpeechProtocol.h"
+
+#include <QByteArray>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+using namespace lectavo;
+using namespace lectavo::speechwire;
+
+namespace {
+
+std::mutex g_sendMutex;
+
+bool Send(Frame type, const QByteArray &payload) {
+    std::lock_guard lock(g_sendMutex);
+    return SendFrame(kHelperFd, type, payload);
+}
+
+// One text's speech, sent to the program as it is made.
+class WireSink final : public SpeechSink {
+public:
+    WireSink(quint64 id, bool abortAfterSound) : m_id(id), m_abortAfterSound(abortAfterSound) {}
+
+    bool Audio(const qint16 *samples, qsizetype count) override {
+        TFrameWriter w;
+        w.U64(m_id);
+        w.Samples(samples, count);
+        if (!Send(Frame::Audio, w.Bytes()))
+            std::_Exit(0); // the program is gone
+        if (m_abortAfterSound)
+            std::abort();
+        return true;
+    }
+    qsizetype Space() const override { return 1 << 20; }
+    void Word(qsizetype textIndex, qint64 sample) override {
+        TFrameWriter w;
+        w.U64(m_id);
+        w.I64(textIndex);
+        w.I64(sample);
+        Send(Frame::Word, w.Bytes());
+    }
+    void Finished() override {
+        TFrameWriter w;
+        w.U64(m_id);
+        Send(Frame::End, w.Bytes());
+    }
+
+private:
+    quint64 m_id;
+    bool m_abortAfterSound;
+};
+
+} // namespace
+
+int main() {
+    if (::fcntl(kHelperFd, F_GETFD) < 0) {
+        std::fputs("lectavo-speech is started by Lectavo, not by hand.\n", stderr);
+        return 2;
+    }
+    // Whatever a library prints goes to the error output, never into the socket.
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    std::signal(SIGPIPE, SIG_IGN);
+    const QString abortOn = QString::fromLocal8Bit(qgetenv("LECTAVO_SPEECH_HELPER_ABORT_ON"));
+
+    TEspeakEngine engine;
+    QString error;
+    if (!engine.Open(&error)) {
+        TFrameWriter w;
+        w.String(error);
+        Send(Frame::Failed, w.Bytes());
+        return 1;
+    }
+    {
+        TFrameWriter w;
+        w.I32(engine.SampleRate());
+        if (!Send(Frame::Ready, w.Bytes()))
+            return 0;
+    }
+
+    quint64 current = 0; // the last text started
+    Frame type{};
+    QByteArray payload;
+    // The end of the stream is the program closing the socket (or ending): nothing is left to do.
+    while (ReceiveFrame(kHelperFd, type, payload)) {
+        TFrameReader r(payload);
+        switch (type) {
+        case Frame::Speak: {
+            const quint64 id = r.U64();
+            SpeechSettings settings;
+            settings.rate = r.I32();
+            settings.pitch = r.I32();
+            settings.voice = r.String();
+            const QString text = r.String();
+            if (!r.Ok())
+                std::_Exit(3);
+            current = id;
+            const bool abortAfterSound = !abortOn.isEmpty() && text.contains(abortOn);
+            engine.Start(text, settings, std::make_shared<WireSink>(id, abortAfterSound));
+            break;
+        }
+        case Frame::Abort:
+            if (r.U64() == current)
+                engine.Abort();
+            break;
+        case Frame::Prepare: {
+            const QString voice = r.String();
+            if (r.Ok())
+                engine.PrepareVoice(voice);
+            break;
+        }
+        default:
+            std::_Exit(3); // not a request: the stream is damaged
+        }
+    }
+    // espeak-ng's thread may be in the middle of a text; nothing needs tidying.
+    std::_Exit(0);
+}
