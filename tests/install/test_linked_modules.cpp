@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The launcher and the export program must start without loading widget code: the launcher runs
-// at every start (a hand-off costs little more than the connection), and lectavo-export runs
-// where there is no display at all. This reads the libraries each program names in its dynamic
+// The launcher, the export program and the speech program must start without loading widget
+// code: the launcher runs at every start (a hand-off costs little more than the connection), and
+// lectavo-export and lectavo-speech run where there is no display at all. This reads the libraries each program names in its dynamic
 // section, as the dynamic loader sees them, and fails when a forbidden Qt module is among them.
 #include <QProcess>
 #include <QRegularExpression>
@@ -46,6 +46,11 @@ private Q_SLOTS:
                                       QStringList{QStringLiteral("libQt6Gui"),
                                                   QStringLiteral("libQt6Multimedia"),
                                                   QStringLiteral("libespeak-ng")});
+        // The speech program runs espeak-ng and hands its sound back: nothing more.
+        QTest::newRow("speech") << QStringLiteral("lectavo-speech")
+                                << (widgetModules + QStringList{QStringLiteral("libQt6Gui"),
+                                                                QStringLiteral("libQt6Multimedia"),
+                                                                QStringLiteral("libQt6Network")});
         // The export program speaks and writes files; it plays nothing and shows nothing.
         QTest::newRow("export") << QStringLiteral("lectavo-export")
                                 << (widgetModules +
