@@ -13,8 +13,8 @@ running after the longest wait a start may take), the median and slowest start, 
 running copy lived through it. Exits 1 when a second window opened, a failure said nothing, or
 the running copy died.
 
-    python3 bench/stress/burst_starts.py [STARTS] [SECONDS] [MODE] [BUILD_DIR]
-        (defaults: 1000, 10, text, ./build)
+    scripts/bench.sh stress/burst_starts.py [STARTS] [SECONDS] [MODE]
+        (defaults: 1000, 10, text; the build folder is LECTAVO_BUILD_DIR, default build/)
 
 Needs lectavo and lectavo-window built (cmake --build build --target lectavo).
 """
@@ -29,7 +29,8 @@ import time
 STARTS = int(sys.argv[1]) if len(sys.argv) > 1 else 1000
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
 MODE = sys.argv[3] if len(sys.argv) > 3 else "text"
-BUILD = os.path.abspath(sys.argv[4] if len(sys.argv) > 4 else "build")
+BUILD = os.path.abspath(os.environ.get("LECTAVO_BUILD_DIR")
+                        or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build"))
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # A start waits at most about 20 s for the running copy; with its own start-up, 45 s is plenty.
 LONGEST_START = 45.0
