@@ -7,6 +7,7 @@
 #include "Logging.h"
 #include "MainFormU.h"
 #include "TSpeedButton.h"
+#include "TextCodec.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,12 +19,22 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
     qCDebug(lcApp) << "processing" << args.size() << "arguments";
     // A request that brings text or reads the clipboard first ends whatever is being spoken, so
     // that nothing of the old reading acts on the new text.
+    bool bringsDocument = false;
+    bool readsClipboard = false;
     for (const QString &arg : args) {
         const TSwitchKind kind = ParseSwitch(arg).Kind;
-        if (kind == swFile || kind == swText || kind == swNone || kind == swClip) {
-            StopForOutsideRequest();
-            break;
-        }
+        bringsDocument |= kind == swFile || kind == swText || kind == swNone;
+        readsClipboard |= kind == swClip;
+    }
+    if (bringsDocument || readsClipboard)
+        StopForOutsideRequest();
+    // A request that replaces the whole text never throws away unsaved changes: with PromptSave
+    // the close question is asked first (Cancel refuses the request), otherwise the text is kept
+    // in the recovery copy and Undo brings it back.
+    if ((bringsDocument || (readsClipboard && ClipboardMode() == acClearAndPaste)) &&
+        !ConfirmOutsideReplacement()) {
+        qCDebug(lcApp) << "request refused: the unsaved text stays";
+        return;
     }
     FAfterReading = aaNone;
     FCmdStateGiven = false;
@@ -50,14 +61,21 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
             // Whether it loads or not, the editor no longer holds the file it held before: a
             // later Save must never write over that file. A loaded document has no file name
             // until the user gives it one.
-            FDocumentFile.clear();
             try {
-                if (sw.Kind == swText)
-                    PlusMemo1->Lines().SetText(sw.Value);
-                else
-                    PlusMemo1->Lines().LoadFromFile(sw.Kind == swFile ? sw.Value : arg);
+                QString text = sw.Value;
+                if (sw.Kind != swText) {
+                    QString error;
+                    if (!ReadTextFile(sw.Kind == swFile ? sw.Value : arg, text, &error))
+                        throw EError(error);
+                }
+                // The file is read: only now is the editor's text replaced, after unsaved text
+                // was kept (with the name it had).
+                KeepTextForOutsideRequest();
+                FDocumentFile.clear();
+                PlusMemo1->Lines().SetText(text);
                 documentTaken = true;
             } catch (const EError &e) {
+                FDocumentFile.clear();
                 const QString name = sw.Kind == swFile ? sw.Value : arg;
                 qCDebug(lcApp) << "command-line document failed:" << name << e.message();
                 const QString message = QStringLiteral("Cannot open file ") + name;
@@ -77,6 +95,9 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
         }
         }
     }
+    // At start-up the note waits until the status bar has its title.
+    if (!m_startingUp)
+        ShowRecoveryNote();
     if (pending) {
         pending->SetDown(true);
         // A reading that cannot start (no voice, no sound) is reported; the rest of what
