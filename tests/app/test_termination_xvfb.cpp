@@ -195,8 +195,10 @@ private Q_SLOTS:
             xdo.start(QStringLiteral("sh"),
                       {QStringLiteral("-c"),
                        QStringLiteral("id=$(xdotool search --onlyvisible --name '^%1$' | head -1) "
-                                      "&& xdotool windowfocus --sync $id && sleep 0.3 && "
-                                      "xdotool type --delay 5 '%2'")
+                                      "|| exit 1; for i in $(seq 50); do "
+                                      "xdotool windowfocus --sync $id; sleep 0.1; "
+                                      "[ \"$(xdotool getwindowfocus)\" = \"$id\" ] && break; "
+                                      "done; sleep 1; xdotool type --delay 20 '%2'")
                            .arg(shownTitle, unsaved)});
             QVERIFY(xdo.waitForFinished(20000));
             QCOMPARE(xdo.exitCode(), 0);
