@@ -22,12 +22,17 @@ public:
     // Replaces the message box (tests capture the text instead); nullptr restores it.
     static void SetErrorReporter(std::function<void(const QString &)> reporter);
 
-    // Ends the program when SIGTERM or SIGINT arrives, whatever box is open: open modal boxes
-    // are dismissed, then the given window is closed through its normal close path. Called
-    // again, it only changes the window; nullptr (once the window is being taken apart) leaves
-    // only the dismissing of boxes.
+    // Catches SIGTERM, SIGINT and SIGHUP from now on: a signal only notes itself (through a
+    // self-pipe), so it can never end the program half-way. Called first thing in main(),
+    // before anything exists that needs cleaning up.
+    static void InstallTerminationHandler();
+    // Ends the program when a termination signal arrives, whatever box is open: open modal
+    // boxes are dismissed, then the given window is closed through its normal close path, which
+    // asks nothing then (unsaved text goes to the recovery copy). A signal that came earlier is
+    // acted on once the event loop runs. Called again, it only changes the window; nullptr (once
+    // the window is being taken apart) leaves only the dismissing of boxes.
     static void CloseOnTerminationSignals(QWidget *window);
-    // A termination signal has arrived (main() then closes a window that was still starting).
+    // A termination signal has arrived. From then on errors are logged, not shown in boxes.
     static bool TerminationRequested();
     // What a termination signal does, on the user-interface thread.
     static void OnTermination();

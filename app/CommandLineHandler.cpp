@@ -8,6 +8,7 @@
 #include "Logging.h"
 #include "MainFormU.h"
 #include "TSpeedButton.h"
+#include "TextCodec.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,12 +21,22 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
     qCDebug(lcApp) << "processing" << args.size() << "arguments";
     // A request that brings text or reads the clipboard first ends whatever is being spoken, so
     // that nothing of the old reading acts on the new text.
+    bool bringsDocument = false;
+    bool readsClipboard = false;
     for (const QString &arg : args) {
         const TSwitchKind kind = ParseSwitch(arg).Kind;
-        if (kind == swFile || kind == swText || kind == swNone || kind == swClip) {
-            StopForOutsideRequest();
-            break;
-        }
+        bringsDocument |= kind == swFile || kind == swText || kind == swNone;
+        readsClipboard |= kind == swClip;
+    }
+    if (bringsDocument || readsClipboard)
+        StopForOutsideRequest();
+    // A request that replaces the whole text never throws away unsaved changes: with PromptSave
+    // the close question is asked first (Cancel refuses the request), otherwise the text is kept
+    // in the recovery copy and Undo brings it back.
+    if ((bringsDocument || (readsClipboard && ClipboardMode() == acClearAndPaste)) &&
+        !ConfirmOutsideReplacement()) {
+        qCDebug(lcApp) << "request refused: the unsaved text stays";
+        return;
     }
     FAfterReading = aaNone;
     FCmdStateGiven = false;
@@ -52,14 +63,19 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
             // Whether it loads or not, the editor no longer holds the file it held before: a
             // later Save must never write over that file. A loaded document has no file name
             // until the user gives it one.
-            FDocumentFile.clear();
             const QString name = sw.Kind == swFile ? sw.Value : arg;
             try {
-                TLoadResult loaded;
-                if (sw.Kind == swText)
-                    loaded = PlusMemo1->Lines().SetText(sw.Value);
-                else
-                    loaded = PlusMemo1->Lines().LoadFromFile(name);
+                QString text = sw.Value;
+                if (sw.Kind != swText) {
+                    QString error;
+                    if (!ReadTextFile(name, text, &error))
+                        throw EError(error);
+                }
+                // The file is read: only now is the editor's text replaced, after unsaved text
+                // was kept (with the name it had).
+                KeepTextForOutsideRequest();
+                FDocumentFile.clear();
+                const TLoadResult loaded = PlusMemo1->Lines().SetText(text);
                 documentTaken = true;
                 if (loaded.Clipped() && sw.Kind != swText) {
                     // Only the beginning is held, as after Open: the user is told so.
@@ -70,6 +86,7 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
                     });
                 }
             } catch (const EError &e) {
+                FDocumentFile.clear();
                 // The message says why: missing, a folder, not a regular file, too large.
                 const QString message = e.message();
                 qCDebug(lcApp) << "command-line document failed:" << message;
@@ -90,6 +107,9 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
         }
         }
     }
+    // At start-up the note waits until the status bar has its title.
+    if (!m_startingUp)
+        ShowRecoveryNote();
     if (pending) {
         pending->SetDown(true);
         // A reading that cannot start (no voice, no sound) is reported; the rest of what

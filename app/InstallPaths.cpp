@@ -56,6 +56,7 @@ TInstallPaths PortablePaths(const QString &programDir) {
     p.HomeTextDir = p.ReadingsDir;
     p.LanguageDir = p.DataDir + QStringLiteral("Language/");
     p.UserLanguageDir = p.LanguageDir;
+    p.RecoveryFile = p.DataDir + QStringLiteral("lvUnsaved.txt");
     return p;
 }
 
@@ -74,6 +75,7 @@ TInstallPaths InstalledPaths(const QString &programDir, const QString &dataRelat
     p.ReadingsDir = data + QStringLiteral("MyReadings/");
     p.HomeTextDir = data;
     p.UserLanguageDir = data + QStringLiteral("Language/");
+    p.RecoveryFile = data + QStringLiteral("lvUnsaved.txt");
     // The user's own copy of the catalogue once it was changed, else the shipped one.
     p.LanguageDir = QFileInfo::exists(p.UserLanguageDir + QStringLiteral("lvplusLanguage.ini"))
                         ? p.UserLanguageDir

@@ -21,6 +21,7 @@ struct TInstallPaths {
     QString HomeTextDir;     // the folder of HomeStart.txt
     QString LanguageDir;     // the voice catalogue read at start
     QString UserLanguageDir; // where the catalogue is written on its first change
+    QString RecoveryFile;    // the recovery copy of unsaved text, in the user's data folder
 };
 
 // True when the folder holds the portable marker.

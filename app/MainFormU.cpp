@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -49,6 +50,7 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     ConnectDisplay();
     ConnectOptions();
     ConnectExport();
+    ConnectRecovery();
     connect(btnPreviousFace, &TSpeedButton::OnClick, this, &TfrmMain::btnPreviousFaceClick);
     connect(btnNextFace, &TSpeedButton::OnClick, this, &TfrmMain::btnNextFaceClick);
     connect(AbVSlider1, &TAbVSlider::OnValueChanged, this, &TfrmMain::AbVSlider1ValueChanged);
@@ -128,6 +130,7 @@ void TfrmMain::FormCreate() {
     FReadingsDir = paths.ReadingsDir;
     FHomeTextDir = paths.HomeTextDir;
     FSettingsFile = paths.SettingsFile;
+    m_recoveryWriter->SetPath(paths.RecoveryFile);
     // An installed program keeps the user's files in folders that may not exist yet.
     if (QString error; !PrepareUserFolders(paths, &error))
         qCWarning(lcApp) << error;
@@ -198,6 +201,8 @@ void TfrmMain::FormCreate() {
         LoadHomeDocument();
         // The home document, just loaded, counts as unmodified.
         PlusMemo1->SetModified(false);
+        // Unsaved text of the last run comes back in its place.
+        RestoreRecoveryCopy();
         // The saved clipboard mode, chosen as if from its menu; out of range falls back to 0.
         int mode = stored.ClipboardType;
         const QList<QAction *> modes = PastePlayGroup->actions();
@@ -212,6 +217,8 @@ void TfrmMain::FormCreate() {
         // window is up, and the rest of start-up goes on without it.
         if (!m_params.Arguments.isEmpty()) {
             try {
+                m_startingUp = true;
+                const auto done = qScopeGuard([this] { m_startingUp = false; });
                 OneInstance1InstanceStarted(m_params.Arguments);
             } catch (const EError &e) {
                 qCWarning(lcApp) << "command line failed:" << e.message();
@@ -219,6 +226,8 @@ void TfrmMain::FormCreate() {
                 QTimer::singleShot(0, qApp, [text] { TApplication::ShowException(text); });
             }
         }
+        // News of unsaved text restored or kept, over the title.
+        ShowRecoveryNote();
         // Size, then place.
         SetOuterSize(stored.Width, stored.Height);
         PlaceWindow(*ini);
@@ -352,6 +361,10 @@ void TfrmMain::closeEvent(QCloseEvent *e) {
     }
     FormClose();
     m_terminating = true;
+    // Every close leaves the recovery copy as the document is now: its unsaved text, or no copy
+    // at all. Text a request from outside replaced was kept until this close.
+    m_keptText.reset();
+    SaveRecoveryCopyNow();
     e->accept();
 }
 
@@ -364,6 +377,11 @@ void TfrmMain::FormDestroy() {
         return;
     m_destroyed = true;
     qCDebug(lcApp) << "shutdown";
+    // The recovery copy as the document is at the end (also when the window is taken apart
+    // without a close), before anything that may show a box.
+    m_keptText.reset();
+    SaveRecoveryCopyNow();
+    WaitForRecoveryCopy();
     // The sentence navigators go first: they hold cursors into the editor.
     FSentences.reset();
     FCaretSentences.reset();

@@ -6,6 +6,7 @@
 #include "MadeOnFirstUse.h"
 #include "MemIniFile.h"
 #include "PlusMemoU.h"
+#include "RecoveryFile.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -372,6 +373,34 @@ public:
     // reports of those texts are not taken for the texts spoken after.
     void ReleaseEngine() { SilenceEngine(); }
 
+    // --- The recovery copy of unsaved text (app/Recovery.cpp) --------------------------------
+    // While the document has unsaved changes, a copy of it is kept in the user's data folder:
+    // written about two seconds after the last change (away from the user-interface thread),
+    // at every close and at a termination signal; removed when nothing unsaved is left. The next
+    // start brings it back.
+    void ConnectRecovery();
+    QString RecoveryFilePath() const {
+        return m_recoveryWriter ? m_recoveryWriter->Path() : QString();
+    }
+    // What the copy holds now: the unsaved text (when the document is modified and not empty)
+    // and the text a request from outside replaced in this session.
+    TRecoveryContent RecoveryContent() const;
+    // Writes the copy now; false (the reason in the status bar) when that fails.
+    bool SaveRecoveryCopyNow();
+    // Waits for the copy being written in the background (tests).
+    void WaitForRecoveryCopy();
+    // Start-up: brings back the unsaved text of the last run into the editor, modified, with
+    // its file name; the status bar says so once start-up is done.
+    void RestoreRecoveryCopy();
+    // Before a request from outside replaces the editor's unsaved text: with PromptSave the close
+    // question is asked (false when the user cancels: the request is refused).
+    bool ConfirmOutsideReplacement();
+    // Just before the replacement: the unsaved text is kept in the recovery copy, written at
+    // once, and the replacement that follows is an edit of its own that Undo takes back.
+    void KeepTextForOutsideRequest();
+    // Shows the note about kept or restored text left for the status bar, if any.
+    void ShowRecoveryNote();
+
 protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -437,6 +466,17 @@ private:
     bool m_discardAnswered = false;
     // An undo runs: its change is not cut, so that Undo can bring back an end the limit cut.
     bool m_undoing = false;
+    // The recovery copy.
+    std::unique_ptr<TRecoveryWriter> m_recoveryWriter;
+    QTimer *m_recoveryTimer = nullptr;
+    std::optional<TRecoveredText> m_keptText; // replaced by a request from outside this session
+    QString m_recoveryNote;                   // for the status bar, once the request is done
+    // Start-up has read the copy of the last run: from then on this run's state replaces it.
+    // Before that (a start-up that failed early) the copy is only ever added to, never removed.
+    bool m_recoveryTakenOver = false;
+    // Start-up processes the program's own arguments: unsaved text they replace is kept without
+    // asking.
+    bool m_startingUp = false;
     // Window look and tray.
     bool m_hiddenInTray = false;
     bool m_noTrayLogged = false;

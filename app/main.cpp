@@ -23,6 +23,10 @@
 using namespace lectavo;
 
 int main(int argc, char **argv) {
+    // Termination signals are caught from the first moment: one that comes while this copy is
+    // still starting is acted on at the next point where it can end cleanly, never half-way
+    // through making the files (the running copy's socket and lock) that need removing.
+    TApplication::InstallTerminationHandler();
     // Start-up phases are logged under lectavo.app with their time since this point.
     QElapsedTimer startup;
     startup.start();
@@ -65,8 +69,13 @@ int main(int argc, char **argv) {
         }
     }
 
+    // Nothing that needs cleaning up exists yet.
+    if (TApplication::TerminationRequested())
+        return 0;
+
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Lectavo"));
+    TApplication::CloseOnTerminationSignals(nullptr);
     qCDebug(lcApp) << "start-up: application object made after" << startup.elapsed() << "ms";
 
     TStartParams params;
@@ -88,6 +97,11 @@ int main(int argc, char **argv) {
         return 1;
     case TOneInstance::TStartResult::Primary:
         break;
+    }
+    // A signal before the window exists: only the running copy's files need removing.
+    if (TApplication::TerminationRequested()) {
+        OneInstance1.reset();
+        return 0;
     }
 
     // This copy stays: espeak-ng loads on the speech thread while the window is built.

@@ -56,8 +56,11 @@ void TfrmMain::WMClipboardPlay(TMessageEvent *) {
         read(0, n);
         break;
     case acClearAndPaste:
+        // Unsaved text is kept in the recovery copy; Undo brings it back.
+        KeepTextForOutsideRequest();
         PlusMemo1->SelectAll();
         PlusMemo1->SetSelText(text);
+        ShowRecoveryNote();
         read(0, PlusMemo1->CharCount());
         break;
     case acOff:

@@ -90,16 +90,20 @@ void TfrmMain::SetDocumentCaption(const QString &documentName) {
 
 bool TfrmMain::FormCloseQuery() {
     bool canClose = true;
-    if (PlusMemo1->Modified() && PlusMemo1->CharCount() > 0 && FPromptSave && !m_discardAnswered) {
+    // A termination signal ends the program without asking: the unsaved text goes to the
+    // recovery copy as the window closes.
+    if (PlusMemo1->Modified() && PlusMemo1->CharCount() > 0 && FPromptSave && !m_discardAnswered &&
+        !TApplication::TerminationRequested()) {
         const auto answer = QMessageBox::question(
             this, TApplication::Title(), QStringLiteral("Save current content before closing?"),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Yes) {
             // The text goes to exactly the chosen name; the document keeps its own name.
             if (SaveDialog1->Execute()) {
-                if (WriteDocument(SaveDialog1->FileName()))
+                if (WriteDocument(SaveDialog1->FileName())) {
                     PlusMemo1->SetModified(false);
-                else
+                    SaveRecoveryCopyNow();
+                } else
                     canClose = false;
             } else {
                 canClose = false;
@@ -222,8 +226,10 @@ void TfrmMain::Save1Click() {
         SaveAs1Click();
         return;
     }
-    if (WriteDocument(FDocumentFile))
+    if (WriteDocument(FDocumentFile)) {
         PlusMemo1->SetModified(false);
+        SaveRecoveryCopyNow();
+    }
 }
 
 void TfrmMain::SaveAs1Click() {
@@ -252,6 +258,7 @@ void TfrmMain::SaveAs1Click() {
         return;
     }
     PlusMemo1->SetModified(false);
+    SaveRecoveryCopyNow();
     SetDocumentCaption(FDocumentFile);
 }
 

@@ -127,6 +127,12 @@ TOptionsStartupPage::TOptionsStartupPage(TfrmMain &main, TfrmOptions &dialog)
     cbReadOnStartup->setAccessibleDescription(
         QStringLiteral("Reads the home text aloud when the program starts"));
     cbReadOnStartup->hide();
+    cbPromptSave = new QCheckBox(QStringLiteral("Ask to save changes before closing"), this);
+    cbPromptSave->setObjectName(QStringLiteral("cbPromptSave"));
+    cbPromptSave->setAccessibleName(cbPromptSave->text());
+    cbPromptSave->setAccessibleDescription(QStringLiteral(
+        "When ticked, closing the program or replacing a changed document asks whether to save "
+        "it first. When not ticked, unsaved text is kept and restored at the next start"));
 
     PBOpenPreviewDialog1 = new TPBOpenPreviewDialog(this);
     PBOpenPreviewDialog1->SetShowPreview(true);
@@ -141,6 +147,7 @@ TOptionsStartupPage::TOptionsStartupPage(TfrmMain &main, TfrmOptions &dialog)
     page->addWidget(GroupBox1);
     page->addLayout(autoRun);
     page->addWidget(rgStartupState);
+    page->addWidget(cbPromptSave);
     page->addWidget(cbReadOnStartup);
     page->addStretch(1);
 
@@ -184,6 +191,7 @@ void TOptionsStartupPage::tabStartUpShow() {
         m_homeKinds->setExclusive(true);
     }
     cbReadOnStartup->setChecked(m_main.FReadOnStartup);
+    cbPromptSave->setChecked(m_main.FPromptSave);
     if (QAbstractButton *b = StartupStateItems->button(m_main.FStartupState))
         b->setChecked(true);
     // Read only: showing the page never writes the entry.
@@ -245,6 +253,7 @@ void TOptionsStartupPage::CloseSteps() {
     m_main.FHomeFile = lblHomeFile->text();
     m_main.FHomeKind = HomeKindAtClose(TickedHomeKind(), m_main.FHomeKind);
     m_main.FReadOnStartup = cbReadOnStartup->isChecked();
+    m_main.FPromptSave = cbPromptSave->isChecked();
     if (StartupStateItems->checkedId() >= 0)
         m_main.FStartupState = StartupStateItems->checkedId();
 }

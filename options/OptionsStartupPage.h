@@ -37,6 +37,8 @@ public:
     QGroupBox *rgStartupState = nullptr;
     QButtonGroup *StartupStateItems = nullptr;
     QCheckBox *cbReadOnStartup = nullptr;
+    // Files/PromptSave: ask the close question before unsaved text is closed or replaced.
+    QCheckBox *cbPromptSave = nullptr;
     TPBOpenPreviewDialog *PBOpenPreviewDialog1 = nullptr;
 
     void tabStartUpShow();

@@ -5,6 +5,7 @@
 #include "FolderSync.h"
 #include "IniFile.h"
 #include "Logging.h"
+#include "SafeRead.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -251,7 +252,13 @@ const QImage &TLVUXVoice::Picture() {
         FPicture = std::make_unique<QImage>();
         const QString name = ScreenImage();
         if (IsPlainFileName(name)) {
-            if (!FPicture->load(LanguageFolder() + name))
+            // Read through the safe open: a face that is a FIFO or a device must never hold the
+            // start-up; such a face is simply missing.
+            QByteArray bytes;
+            QString error;
+            if (!ReadFileBytes(LanguageFolder() + name, kMaxPictureBytes, bytes, &error))
+                qCDebug(lcCatalogue) << "face picture not readable:" << error;
+            else if (!FPicture->loadFromData(bytes))
                 qCDebug(lcCatalogue) << "face picture not readable:" << name;
         } else if (!name.isEmpty()) {
             qCWarning(lcCatalogue) << "face picture outside the Language folder ignored:" << name;
@@ -301,17 +308,32 @@ bool TLVUXVoice::ChooseScreenImage(const TPictureChooser &choose) {
 
     // Read the picture that will be used before anything is copied, so that a file the picture
     // loader cannot read changes nothing, not even the Language folder.
+    // The bytes are read once, through the safe open (a FIFO or a device is refused at once),
+    // and the copy below is made of those same bytes.
     QImage image;
-    if (!image.load(present ? target : chosen))
-        throw EError(QStringLiteral("Cannot read the picture %1").arg(present ? target : chosen));
+    QByteArray bytes;
+    QString error;
+    const QString source = present ? target : chosen;
+    if (!ReadFileBytes(source, kMaxPictureBytes, bytes, &error))
+        throw EError(QStringLiteral("Cannot read the picture %1").arg(source));
+    if (!image.loadFromData(bytes))
+        throw EError(QStringLiteral("Cannot read the picture %1").arg(source));
     if (chosenFolder != folder && !present) {
         // The picture goes beside the catalogue that will name it: the user's copy, once made.
         MakeCatalogueWritable();
         const QString copy = LanguageFolder() + name;
-        QFile source(chosen);
-        if (!source.copy(copy)) // QFile::copy never replaces an existing file
-            throw EError(
-                QStringLiteral("Cannot copy %1 to %2: %3").arg(chosen, copy, source.errorString()));
+        QFile out(copy);
+        // A new file only: an existing file is never replaced.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            out.write(bytes) != bytes.size() || !out.flush()) {
+            const QString why = out.errorString();
+            if (out.isOpen()) {
+                out.close();
+                out.remove();
+            }
+            throw EError(QStringLiteral("Cannot copy %1 to %2: %3").arg(chosen, copy, why));
+        }
+        out.close();
     }
     if (FPicture)
         *FPicture = image;

@@ -2,6 +2,7 @@
 #include "TextCodec.h"
 
 #include "FolderSync.h"
+#include "SafeRead.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -145,56 +146,9 @@ QByteArray EncodeText(const QString &text) {
 }
 
 bool ReadTextFile(const QString &path, QString &text, QString *error) {
-    const auto fail = [&](const char *what, const QString &why) {
-        if (error)
-            *error = QStringLiteral("%1 file %2. %3").arg(QLatin1String(what), path, why);
-        return false;
-    };
-    const auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)) + u'.'; };
-    // Opened without waiting, so a FIFO with no writer cannot hold the program up; only a
-    // regular file is read at all (a FIFO, a device such as /dev/zero or a folder is refused).
-    const QByteArray name = QFile::encodeName(path);
-    int fd;
-    do
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return fail("Cannot open", systemReason());
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return fail("Cannot open", systemReason());
-    if (S_ISDIR(st.st_mode))
-        return fail("Cannot open", QStringLiteral("It is a folder, not a file."));
-    if (!S_ISREG(st.st_mode))
-        return fail("Cannot open", QStringLiteral("It is not a regular file."));
-    const QString tooLarge =
-        QStringLiteral("It is larger than %1 MB.").arg(kMaxTextFileBytes >> 20);
-    if (st.st_size > kMaxTextFileBytes)
-        return fail("Cannot open", tooLarge);
-
-    // The file may grow while it is read: one byte over the bound is enough to refuse it.
     QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(st.st_size) + 1);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (got > kMaxTextFileBytes)
-                return fail("Cannot read", tooLarge);
-            bytes.resize(std::min<qsizetype>(kMaxTextFileBytes + 1, 2 * got + 4096));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail("Cannot read", systemReason());
-        if (n == 0)
-            break;
-        got += n;
-    }
-    if (got > kMaxTextFileBytes)
-        return fail("Cannot read", tooLarge);
-    bytes.truncate(got);
+    if (!ReadFileBytes(path, kMaxTextFileBytes, bytes, error))
+        return false;
     text = DecodeText(bytes);
     return true;
 }

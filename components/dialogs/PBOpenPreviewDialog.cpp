@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PBOpenPreviewDialog.h"
 
+#include "SafeRead.h"
 #include "TextCodec.h"
 
 #include <QAbstractItemView>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -162,17 +164,23 @@ void TPBOpenPreviewDialog::UpdatePreview(const QString &path) {
         Q_EMIT Preview(extension);
         return;
     }
-    QImageReader reader(path);
-    if (reader.canRead()) {
-        const QImage image = reader.read();
-        if (!image.isNull()) {
-            ShowPicture(image);
-            return;
+    // Read through the safe open: a FIFO or device that took the place of the file since it was
+    // listed must not hold the dialog up.
+    QByteArray bytes;
+    if (!ReadFileBytes(path, kMaxPictureBytes + 1, bytes, nullptr, TReadBound::Cut))
+        return;
+    if (bytes.size() <= kMaxPictureBytes) {
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        if (reader.canRead()) {
+            const QImage image = reader.read();
+            if (!image.isNull()) {
+                ShowPicture(image);
+                return;
+            }
         }
     }
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        SetPreviewText(DecodeText(file.read(kPreviewBytes)));
+    SetPreviewText(DecodeText(bytes.left(kPreviewBytes)));
 }
 
 } // namespace lectavo

@@ -26,6 +26,9 @@ private:
 
 private Q_SLOTS:
     void init() {
+        // Every test starts with an empty editor: the unsaved text the last one left in the
+        // recovery copy is not brought back.
+        QFile::remove(m_dir.File(QStringLiteral("lvUnsaved.txt")));
         m_form = m_dir.Start();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

@@ -98,9 +98,13 @@ QString Install(const QTemporaryDir &dir, bool withCatalogue = true) {
     return program;
 }
 
-void StartOnX(QProcess &proc, const QString &program, const QStringList &args = {}) {
+// Starts the program on the X display; with wavFile, its sound goes to that file.
+void StartOnX(QProcess &proc, const QString &program, const QStringList &args = {},
+              const QString &wavFile = QString()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (!wavFile.isEmpty())
+        env.insert(QStringLiteral("LECTAVO_AUDIO"), QStringLiteral("wav:") + wavFile);
     proc.setProcessEnvironment(env);
     proc.start(program, args);
 }
@@ -210,33 +214,30 @@ private Q_SLOTS:
     }
 
     // A later start while the running copy shows its exit-time error box (the settings file
-    // cannot be written): the ending copy takes no hand-off and does not crash; the later start
-    // becomes a running copy of its own with its text; SIGTERM then closes the box.
+    // could not be read, so it is not written): the ending copy takes no hand-off and does not
+    // crash; the later start becomes a running copy of its own with its text; SIGTERM then
+    // closes the box. The first copy closes by itself when its command-line reading ends.
     void laterStartDuringExitBox() {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("no X display: run through scripts/test.sh, which starts Xvfb");
         QTemporaryDir dir;
         const QString program = Install(dir);
-        const QString title = QStringLiteral("First Copy");
+        const QString title = QStringLiteral("Lectavo 2002");
         const QString iniPath = dir.filePath(QStringLiteral("lvPlus.ini"));
-        QVERIFY(
-            lectavo::WriteTextFile(iniPath, QStringLiteral("[Program]\nProgramTitle=") + title));
-        QProcess first;
-        StartOnX(first, program);
-        QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowShown(title), 30000);
-
-        // A folder in the settings file's place: writing it at exit fails with a box.
-        QVERIFY(QFile::remove(iniPath));
+        // A folder in the settings file's place: it cannot be read, and at exit a box says so.
         QVERIFY(QDir().mkpath(iniPath + QStringLiteral("/x")));
-        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        QProcess first;
+        StartOnX(first, program, {QStringLiteral("/ACTION=CLOSE"), QStringLiteral("/TEXT=Hi.")},
+                 dir.filePath(QStringLiteral("out.wav")));
+        QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(BoxShown(title), 30000);
+        QVERIFY(!MainWindowShown(title));
         QVERIFY(QDir(iniPath).removeRecursively());
 
         QProcess second;
         StartOnX(second, program, {QStringLiteral("/TEXT=Second start.")});
         QVERIFY(second.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(MainWindowShown(QStringLiteral("Lectavo 2002")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowShown(title), 30000);
         QCOMPARE(first.state(), QProcess::Running);
 
         ::kill(static_cast<pid_t>(first.processId()), SIGTERM);

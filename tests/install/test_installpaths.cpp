@@ -44,6 +44,7 @@ private Q_SLOTS:
         QCOMPARE(p.HomeTextDir, QStringLiteral("/opt/lv/MyReadings/"));
         QCOMPARE(p.LanguageDir, QStringLiteral("/opt/lv/Language/"));
         QCOMPARE(p.UserLanguageDir, p.LanguageDir);
+        QCOMPARE(p.RecoveryFile, QStringLiteral("/opt/lv/lvUnsaved.txt"));
     }
 
     void installedUsesXdgFolders_data() {
@@ -82,10 +83,12 @@ private Q_SLOTS:
         QCOMPARE(p.ReadingsDir, data + QStringLiteral("MyReadings/"));
         QCOMPARE(p.HomeTextDir, data);
         QCOMPARE(p.UserLanguageDir, data + QStringLiteral("Language/"));
+        QCOMPARE(p.RecoveryFile, data + QStringLiteral("lvUnsaved.txt"));
         // No user copy of the catalogue yet: the shipped one is read.
         QCOMPARE(p.LanguageDir, QStringLiteral("/usr/share/lectavo/Language/"));
         // Nothing of the user's under the install folders.
-        for (const QString &f : {p.SettingsFile, p.ReadingsDir, p.HomeTextDir, p.UserLanguageDir})
+        for (const QString &f :
+             {p.SettingsFile, p.ReadingsDir, p.HomeTextDir, p.UserLanguageDir, p.RecoveryFile})
             QVERIFY2(!f.startsWith(QStringLiteral("/usr/")), qPrintable(f));
     }
 

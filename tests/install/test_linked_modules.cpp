@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher, the export program and the speech program must start without loading widget
 // code: the launcher runs at every start (a hand-off costs little more than the connection), and
-// lectavo-export and lectavo-speech run where there is no display at all. This reads the libraries each program names in its dynamic
-// section, as the dynamic loader sees them, and fails when a forbidden Qt module is among them.
+// lectavo-export and lectavo-speech run where there is no display at all. This reads the libraries
+// each program names in its dynamic section, as the dynamic loader sees them, and fails when a
+// forbidden Qt module is among them.
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>

@@ -112,6 +112,34 @@ private Q_SLOTS:
         m_config.reset();
     }
 
+    // "Ask to save changes before closing" shows Files/PromptSave and sets it at the close; the
+    // setting is written at exit, and the close question then follows it.
+    void promptSaveBox_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("off, ticked") << false << true;
+        QTest::newRow("on, unticked") << true << false;
+        QTest::newRow("on, left") << true << true;
+    }
+    void promptSaveBox() {
+        QFETCH(bool, stored);
+        QFETCH(bool, ticked);
+        Open();
+        F().FPromptSave = stored;
+        Show(&S());
+        QCOMPARE(S().cbPromptSave->isChecked(), stored);
+        QCOMPARE(S().cbPromptSave->text(), QStringLiteral("Ask to save changes before closing"));
+        QVERIFY(!S().cbPromptSave->accessibleName().isEmpty());
+        QVERIFY(!S().cbPromptSave->accessibleDescription().isEmpty());
+        if (S().cbPromptSave->isChecked() != ticked)
+            S().cbPromptSave->click();
+        D().close();
+        QCOMPARE(F().FPromptSave, ticked);
+        m_form.reset();
+        QCOMPARE(IniValue(m_dir->Read(QStringLiteral("lvPlus.ini")), QStringLiteral("PromptSave")),
+                 ticked ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
     void dialogIsMadeOnceAndShownModallyFromTheToolsMenu() {
         Open();
         QVERIFY(!F().frmOptions);
