@@ -82,7 +82,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(got, QByteArray("left alone"));
             QVERIFY2(error.contains(reason), qPrintable(error));
-            QVERIFY2(error.contains(u'"' + path + u'"'), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral(" file ") + path + u'.'), qPrintable(error));
         }
     }
 };
