@@ -8,6 +8,16 @@
 
 namespace lectavo {
 
+QColor ColorFromValue(int bgr) {
+    const auto v = static_cast<quint32>(bgr);
+    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                  static_cast<int>((v >> 16) & 0xFF));
+}
+
+int ValueFromColor(const QColor &c) {
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
 int FontSizeFromSlider(double value) {
     // Round half to even, independently of the floating-point rounding mode.
     const double lower = std::floor(value);

@@ -12,6 +12,10 @@
 
 namespace lectavo {
 
+// The platform colour value (0x00BBGGRR) as a QColor and back.
+QColor ColorFromValue(int bgr);
+int ValueFromColor(const QColor &c);
+
 // The lowest font size the font-size slider gives (its lowest position, 6, gives this).
 inline constexpr int kMinSliderFontSize = 7;
 

@@ -3,6 +3,7 @@
 
 #include "AccessibleDecor.h"
 #include "ButtonImages.h"
+#include "DisplayRules.h"
 #include "MainFormU.h"
 #include "SettingsFile.h"
 #include "TAbVSlider.h"

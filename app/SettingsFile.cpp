@@ -151,16 +151,6 @@ void WriteDisplayScheme(TMemIniFile &ini, const QString &section, const TDisplay
     }
 }
 
-QColor ColorFromValue(int bgr) {
-    const auto v = static_cast<quint32>(bgr);
-    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-                  static_cast<int>((v >> 16) & 0xFF));
-}
-
-int ValueFromColor(const QColor &c) {
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-
 QString HomeDocumentPath(int homeKind, const QString &homeTextDir, const QString &homeFile) {
     switch (homeKind) {
     case hkHomeText:

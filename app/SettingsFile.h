@@ -4,8 +4,6 @@
 #include "AppTypes.h"
 #include "MemIniFile.h"
 
-#include <QColor>
-
 #include <variant>
 #include <vector>
 
@@ -87,10 +85,6 @@ void WriteExitSettings(TMemIniFile &ini, const TExitSettings &s);
 void ReadDisplayScheme(const TMemIniFile &ini, const QString &section, TDisplayScheme &scheme);
 // Writes the display scheme's keys to a section, in the table's order.
 void WriteDisplayScheme(TMemIniFile &ini, const QString &section, const TDisplayScheme &scheme);
-
-// The platform colour value (0x00BBGGRR) as a QColor and back.
-QColor ColorFromValue(int bgr);
-int ValueFromColor(const QColor &c);
 
 // The file a start-up loads for a home kind; empty for a blank start.
 QString HomeDocumentPath(int homeKind, const QString &homeTextDir, const QString &homeFile);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PlusMemoU.h"
 
-#include "DocumentRules.h"
 #include "Errors.h"
 #include "Logging.h"
 #include "StyleCodeHighlighter.h"
 #include "TextCodec.h"
+#include "TextLimit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

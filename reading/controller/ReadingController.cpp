@@ -3,12 +3,12 @@
 // text with the heard word highlighted and centred, and the pause between paragraphs.
 
 #include "Application.h"
+#include "DisplayRules.h"
 #include "Errors.h"
 #include "EventWait.h"
 #include "LVUXLang.h"
 #include "Logging.h"
 #include "MainFormU.h"
-#include "SettingsFile.h"
 #include "TKITTScanner.h"
 #include "TSpeedButton.h"
 #include "TTS.h"

@@ -9,6 +9,7 @@
 #include "HelpCore.h"
 #include "HelpWindow.h"
 
+#include "DisplayRules.h"
 #include "LVUXLang.h"
 #include "OptionsAppearancePage.h"
 #include "OptionsRules.h"
