@@ -89,6 +89,8 @@ int main(int argc, char **argv) {
     // and then this one hands over after all.
     // Held so that it can end before the window is taken apart (see below).
     std::optional<TOneInstance> OneInstance1(std::in_place, identity);
+    // Document names a later start hands over are made absolute against its folder.
+    OneInstance1->SetArgumentResolver(AbsoluteDocumentArguments);
     switch (OneInstance1->Start(args)) {
     case TOneInstance::TStartResult::HandedOff:
         return 0;

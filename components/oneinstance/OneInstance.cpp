@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OneInstance.h"
 
-#include "CommandLine.h"
 #include "Logging.h"
 
 #include <QCryptographicHash>
@@ -600,7 +599,8 @@ void TOneInstance::OnReadyRead(QLocalSocket *socket) {
     TRequest request;
     request.Socket = socket;
     // Only an absolute folder can make a name absolute; without one the names stay as given.
-    request.Args = QDir::isAbsolutePath(folder) ? AbsoluteDocumentArguments(args, folder) : args;
+    request.Args =
+        QDir::isAbsolutePath(folder) && FResolveArguments ? FResolveArguments(args, folder) : args;
     request.Since = it->Since;
     delete it->Timer;
     FConnections.erase(it);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QLocalServer;
 class QLocalSocket;
 class QTimer;
@@ -62,6 +64,16 @@ public:
     // Stops being the running copy: stops listening and removes the socket and the lock file,
     // then lets the lock go. For an exit that skips destructors; safe to call more than once.
     void Release();
+
+    // What the running copy does with a request's arguments and the later start's folder before
+    // handing them on (the program makes document names absolute against that folder). Called
+    // only when the folder is absolute; without it the arguments go on as given. Set it before
+    // Start().
+    using TArgumentResolver =
+        std::function<QStringList(const QStringList &args, const QString &folder)>;
+    void SetArgumentResolver(TArgumentResolver resolver) {
+        FResolveArguments = std::move(resolver);
+    }
 
     enum class TStartResult { Primary, HandedOff, NoAnswer };
 
@@ -166,6 +178,7 @@ private:
     QLocalServer *FServer = nullptr;
     QHash<QLocalSocket *, TConnection> FConnections;
     QList<TRequest> FRequests;
+    TArgumentResolver FResolveArguments;
     bool FProcessing = false;
     bool FProcessingScheduled = false;
     bool FAcceptScheduled = false;

@@ -13,6 +13,7 @@
 // returned, and exits with 3 after a hand-off, 4 when the running copy did not answer, 2 as a
 // copy of its own. A running copy that receives a list whose
 // first argument names "--probe-quit" (as given or made absolute) records it and quits.
+#include "CommandLine.h"
 #include "OneInstance.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,7 @@ int main(int argc, char **argv) {
     const int sleepMs = EnvInt("PROBE_SLEEP_MS", 0);
 
     lectavo::TOneInstance one(identity);
+    one.SetArgumentResolver(lectavo::AbsoluteDocumentArguments);
     QObject::connect(&one, &lectavo::TOneInstance::OnInstanceStarted, &app,
                      [&](const QStringList &handed) {
                          if (sleepMs > 0)

@@ -3,6 +3,7 @@
 // TOneInstance as main() does); the wire-level cases talk to a running copy inside this test
 // with hand-made bytes. Every test gets its own runtime folder, so nothing here meets a copy
 // the user may be running.
+#include "CommandLine.h"
 #include "OneInstance.h"
 
 #include <QDeadlineTimer>
@@ -180,9 +181,10 @@ class TestOneInstance : public QObject {
         return client.bytesAvailable() > 0 ? got + client.readAll() : got;
     }
 
-    // A running copy inside this test, for the wire-level cases.
+    // A running copy inside this test, for the wire-level cases, set up as main() sets it up.
     std::unique_ptr<TOneInstance> InProcessRunningCopy(int readTimeoutMs) {
         auto one = std::make_unique<TOneInstance>(FRuntime->filePath(QStringLiteral("program")));
+        one->SetArgumentResolver(lectavo::AbsoluteDocumentArguments);
         one->SetReadTimeout(readTimeoutMs);
         if (one->Start({}) != TOneInstance::TStartResult::Primary || !one->IsListening())
             qWarning() << "the in-process running copy does not listen";
