@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Application.h"
+#include "app/Application.h"
 
-#include "Errors.h"
-#include "Logging.h"
+#include "components/core/Errors.h"
+#include "components/core/Logging.h"
 
 #include <QDialog>
 #include <QMessageBox>

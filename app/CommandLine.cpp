@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CommandLine.h"
+#include "app/CommandLine.h"
+#include "components/base/ProgramInfo.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AppTypes.h"
+#include "components/base/AppTypes.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Commands from a command line: the program's own at start-up, or a later start's handed over.
 
-#include "Application.h"
-#include "CommandLine.h"
-#include "DocumentRules.h"
-#include "Errors.h"
-#include "Logging.h"
-#include "MainFormU.h"
-#include "TSpeedButton.h"
-#include "TextCodec.h"
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/MainFormU.h"
+#include "components/core/Errors.h"
+#include "components/core/Logging.h"
+#include "components/core/TextCodec.h"
+#include "components/widgets/TSpeedButton.h"
+#include "documents/DocumentRules.h"
 
 #include <QApplication>
 #include <QLabel>

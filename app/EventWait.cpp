@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "EventWait.h"
+#include "app/EventWait.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

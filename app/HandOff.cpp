@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Argument lists handed over by later starts: queued, and held back while a dialog is open.
 
-#include "Application.h"
-#include "Errors.h"
-#include "HandOffQueue.h"
-#include "MainFormU.h"
+#include "app/Application.h"
+#include "app/MainFormU.h"
+#include "components/core/Errors.h"
+#include "components/oneinstance/HandOffQueue.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the main window's controls and menus in their design state, before start-up runs.
 
-#include "AccessibleDecor.h"
-#include "ButtonImages.h"
-#include "DisplayRules.h"
-#include "MainFormU.h"
-#include "SettingsFile.h"
-#include "TAbVSlider.h"
-#include "TExplorerButton.h"
-#include "THTMLHint.h"
-#include "TKITTScanner.h"
-#include "TSpeedButton.h"
+#include "app/MainFormU.h"
+#include "app/SettingsFile.h"
+#include "components/widgets/AccessibleDecor.h"
+#include "components/widgets/ButtonImages.h"
+#include "components/widgets/TAbVSlider.h"
+#include "components/widgets/TExplorerButton.h"
+#include "components/widgets/THTMLHint.h"
+#include "components/widgets/TKITTScanner.h"
+#include "components/widgets/TSpeedButton.h"
+#include "display/DisplayRules.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>

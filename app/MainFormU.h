@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AppTypes.h"
-#include "InstallPaths.h"
-#include "MadeOnFirstUse.h"
-#include "MemIniFile.h"
-#include "PlusMemoU.h"
-#include "RecoveryFile.h"
+#include "app/MadeOnFirstUse.h"
+#include "app/RecoveryFile.h"
+#include "components/base/AppTypes.h"
+#include "components/base/InstallPaths.h"
+#include "components/core/MemIniFile.h"
+#include "components/editor/PlusMemoU.h"
+#include "display/DisplayScheme.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -202,7 +203,7 @@ public:
     void MnuClipboardClick(QAction *item);
     TAutoClipboardMode ClipboardMode() const;
 
-    // Editing commands (documents/EditCommands.cpp).
+    // Editing commands (documents/window/EditCommands.cpp).
     void Edit1Click();
     void Undo1Click();
     void Redo1Click();
@@ -221,7 +222,7 @@ public:
     QString FDialogStartDir;
     TFindDialog *FindDialog1 = nullptr;
     TReplaceDialog *ReplaceDialog1 = nullptr;
-    // File menu (documents/DocumentFiles.cpp).
+    // File menu (documents/window/DocumentFiles.cpp).
     void File1Click();
     void New1Click();
     void Open1Click();
@@ -235,14 +236,14 @@ public:
     void SetDocumentCaption(const QString &documentName);
     // The close question asked when the desktop session ends; true when the session may end.
     bool SessionCommitData(bool allowsInteraction);
-    // Find and replace (documents/SearchCommands.cpp).
+    // Find and replace (documents/window/SearchCommands.cpp).
     void Find1Click(QAction *sender);
     void FindDialog1Find(TFindDialog *sender);
     void RepeatFind1Click();
     void ReplaceDialog1Replace();
     void PlusMemo1Context(int context, int start, int stop);
 
-    // Reading aloud (reading/controller/ReadingController.cpp).
+    // Reading aloud (reading/window/ReadingController.cpp).
     void StartReading(int from, int to);
     void btnPlayClick(TSpeedButton *sender);
     void btnPauseResumeClick();
@@ -264,12 +265,12 @@ public:
     void SpeakText(const QString &text);
     int TextsInEngine() const { return m_textsInEngine; }
 
-    // Skipping and speed change (reading/controller/Skipping.cpp).
+    // Skipping and speed change (reading/window/Skipping.cpp).
     void btnFastForwardClick();
     void btnFastBackwardClick();
     void AbVSlider1ValueChanged();
 
-    // Voices and faces (reading/controller/VoiceSelection.cpp).
+    // Voices and faces (reading/window/VoiceSelection.cpp).
     void ChooseStartupLanguage();
     void ChangeVoice();
     void btnPreviousFaceClick();
@@ -294,8 +295,9 @@ public:
     // asked for on the command line shows it when WM_START_MINIMIZED arrives).
     void ShowAtStart();
 
-    // --- Printing (documents/Printing.cpp) ------------------------------------------------------
-    // Made on the first print: setting up a printer asks the print system for its printers.
+    // --- Printing (documents/window/Printing.cpp)
+    // ------------------------------------------------------ Made on the first print: setting up a
+    // printer asks the print system for its printers.
     TMadeOnFirstUse<TPlusMemoUPrinter> PlusMemoUPrinter1;
     // Prints the whole text, or the selection when sender is Printselection1, through the
     // printer's preview.
@@ -303,7 +305,8 @@ public:
     void Printselection1Click();
     void ConnectPrinting();
 
-    // --- Help, samples and About (help/HelpCommands.cpp) -----------------------------------------
+    // --- Help, samples and About (help/window/HelpCommands.cpp)
+    // -----------------------------------------
     void ConnectHelp();
     void Content1Click();
     void mnuHelpPrintableManualClick();
@@ -311,8 +314,9 @@ public:
     void mnuSamplesClick(QObject *sender);
     void mnuHelpWebSiteClick();
     void About1Click();
-    // --- Saving as audio (documents/ExportAudio.cpp) --------------------------------------------
-    // File > "Save as audio...", placed after "Save As...".
+    // --- Saving as audio (export/window/ExportAudio.cpp)
+    // -------------------------------------------- File > "Save as audio...", placed after "Save
+    // As...".
     QAction *SaveAsAudio1 = nullptr;
     // Adds the menu item; called once from the constructor.
     void ConnectExport();
@@ -326,8 +330,9 @@ public:
     void WMStartMinimized(TMessageEvent *msg);
     void PlusMemo1SelMove();
 
-    // --- Window look and tray (app/Display.cpp, app/Tray.cpp) --------------------------------
-    // The program's icon (window and tray), in every size it is drawn at.
+    // --- Window look and tray (display/window/Display.cpp, app/Tray.cpp)
+    // -------------------------------- The program's icon (window and tray), in every size it is
+    // drawn at.
     static QIcon ProgramIcon();
     void ConnectDisplay();
     // Gives the editor the scheme's background and (only when it differs) its font, and sets

@@ -2,9 +2,9 @@
 // The recovery copy of unsaved text: kept while the document has unsaved changes, brought back
 // at the next start, and the place where text replaced by a request from outside is kept.
 
-#include "Application.h"
-#include "Logging.h"
-#include "MainFormU.h"
+#include "app/Application.h"
+#include "app/MainFormU.h"
+#include "components/core/Logging.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecoveryFile.h"
+#include "app/RecoveryFile.h"
 
-#include "TextCodec.h"
+#include "components/core/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>

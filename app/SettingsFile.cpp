@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SettingsFile.h"
+#include "app/SettingsFile.h"
 
-#include "Logging.h"
+#include "components/base/ProgramInfo.h"
+#include "components/core/Logging.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AppTypes.h"
-#include "MemIniFile.h"
+#include "components/base/AppTypes.h"
+#include "components/core/MemIniFile.h"
+#include "display/DisplayScheme.h"
 
 #include <variant>
 #include <vector>

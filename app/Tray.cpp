@@ -2,9 +2,9 @@
 // The tray icon and minimizing: with FTrayIcon set, a minimized window leaves the taskbar and
 // lives in the tray, whose icon brings it back and whose menu controls reading.
 
-#include "Logging.h"
-#include "MainFormU.h"
-#include "TSpeedButton.h"
+#include "app/MainFormU.h"
+#include "components/core/Logging.h"
+#include "components/widgets/TSpeedButton.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -6,11 +6,10 @@
 // with the window program, telling it what the check found: the window program is beside it in a
 // portable folder, in libexec/lectavo/ when installed.
 
-#include "AppTypes.h"
-#include "CommandLine.h"
-#include "ExportSwitch.h"
-#include "InstallPaths.h"
-#include "OneInstance.h"
+#include "app/CommandLine.h"
+#include "components/base/InstallPaths.h"
+#include "components/oneinstance/OneInstance.h"
+#include "export/ExportSwitch.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AppTypes.h"
-#include "Application.h"
-#include "CommandLine.h"
-#include "EspeakEngine.h"
-#include "InstallPaths.h"
-#include "Logging.h"
-#include "MainFormU.h"
-#include "OneInstance.h"
-#include "ShownReporter.h"
+#include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/MainFormU.h"
+#include "app/ShownReporter.h"
+#include "components/base/InstallPaths.h"
+#include "components/core/Logging.h"
+#include "components/oneinstance/OneInstance.h"
+#include "components/speech/EspeakEngine.h"
 
-#include "Errors.h"
+#include "components/core/Errors.h"
 
 #include <QDir>
 #include <QElapsedTimer>

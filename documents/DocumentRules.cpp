@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DocumentRules.h"
+#include "documents/DocumentRules.h"
 
 #include <QDir>
 

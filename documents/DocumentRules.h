@@ -4,7 +4,7 @@
 // The document rules that need no window: the size limit, file names, the text Insert File adds,
 // the search text of the find dialogs and the window caption. The window's handlers call these.
 
-#include "TextLimit.h"
+#include "components/core/TextLimit.h"
 
 #include <QString>
 

@@ -3,12 +3,12 @@
 // from the file rules, must find the same value for every key; writes (valid or not) must change
 // exactly the key written, survive the rewrite, and leave every other key as it was. The
 // catalogue's languages and voices are then loaded from it, changed, saved and loaded again.
-#include "Errors.h"
-#include "FuzzUtil.h"
-#include "IniFile.h"
-#include "LVUXLang.h"
-#include "MemIniFile.h"
-#include "TextCodec.h"
+#include "components/core/Errors.h"
+#include "components/core/IniFile.h"
+#include "components/core/MemIniFile.h"
+#include "components/core/TextCodec.h"
+#include "fuzz/FuzzUtil.h"
+#include "reading/LVUXLang.h"
 
 #include <QHash>
 #include <algorithm>

@@ -5,9 +5,9 @@
 // The hand-off decoder gets arbitrary bytes in arbitrary pieces, the way a socket delivers them:
 // it must decide no later than the bytes allow, never change its mind, and accept exactly the
 // requests the encoder writes (within the limits), giving back what was encoded.
-#include "CommandLine.h"
-#include "FuzzUtil.h"
-#include "OneInstance.h"
+#include "app/CommandLine.h"
+#include "components/oneinstance/OneInstance.h"
+#include "fuzz/FuzzUtil.h"
 
 #include <QDir>
 

@@ -6,8 +6,8 @@
 // match; the document's change signal must describe every change exactly; cursors, selection and
 // every read must agree with the reference; undo must only ever go back to texts that existed,
 // and undoing everything then redoing everything must give the text back.
-#include "FuzzUtil.h"
-#include "PlusMemoText.h"
+#include "components/core/PlusMemoText.h"
+#include "fuzz/FuzzUtil.h"
 
 #include <QSet>
 #include <algorithm>

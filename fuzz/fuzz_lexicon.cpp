@@ -3,9 +3,9 @@
 // "=" in the word, no word twice), a saved lexicon reads back equal, and applying it to a text
 // keeps the way back from the spoken text to the original exact: the replacements are in order,
 // do not overlap, cover what they say, and every spoken index maps inside the original.
-#include "FuzzUtil.h"
-#include "Lexicon.h"
-#include "TextCodec.h"
+#include "components/core/TextCodec.h"
+#include "components/speech/Lexicon.h"
+#include "fuzz/FuzzUtil.h"
 
 using namespace lectavo;
 using lectavo::fuzz::FuzzedText;

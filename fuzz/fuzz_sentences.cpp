@@ -4,8 +4,8 @@
 // inside the text in order; a walk with Next or Previous must end within one step per position.
 // A second navigator that does not remember the cuts of a block follows every operation and must
 // always agree with the first.
-#include "PlusMemoText.h"
-#include "pmUSentences.h"
+#include "components/core/PlusMemoText.h"
+#include "reading/pmUSentences.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

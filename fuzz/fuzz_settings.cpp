@@ -3,10 +3,10 @@
 // does at exit. What the reader makes of a file must survive its own rewrite unchanged, every
 // value written must read back the same (line breaks as blanks), after the rewrite too,
 // and every key the program did not write must keep its value.
-#include "FuzzUtil.h"
-#include "MemIniFile.h"
-#include "SettingsFile.h"
-#include "TextCodec.h"
+#include "app/SettingsFile.h"
+#include "components/core/MemIniFile.h"
+#include "components/core/TextCodec.h"
+#include "fuzz/FuzzUtil.h"
 
 #include <QHash>
 #include <limits>

@@ -5,12 +5,12 @@
 // (in this process, where the sanitizers see it) with a fuzzed voice, speed and pitch. Every
 // text must end with exactly one Finished, and every word position must point inside the text
 // handed to the engine and map back inside the sentence.
-#include "EspeakEngine.h"
-#include "FuzzUtil.h"
-#include "Lexicon.h"
-#include "PlusMemoText.h"
-#include "TextCodec.h"
-#include "pmUSentences.h"
+#include "components/core/PlusMemoText.h"
+#include "components/core/TextCodec.h"
+#include "components/speech/EspeakEngine.h"
+#include "components/speech/Lexicon.h"
+#include "fuzz/FuzzUtil.h"
+#include "reading/pmUSentences.h"
 
 #include <condition_variable>
 #include <cstdlib>

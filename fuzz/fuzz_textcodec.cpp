@@ -5,9 +5,9 @@
 // byte, and any text without lone surrogates must survive encoding and decoding. The decoded
 // text is then loaded into the editor's document, whose paragraphs, positions (a paragraph break
 // counting two) and text parts must match a reference splitting.
-#include "FuzzUtil.h"
-#include "PlusMemoText.h"
-#include "TextCodec.h"
+#include "components/core/PlusMemoText.h"
+#include "components/core/TextCodec.h"
+#include "fuzz/FuzzUtil.h"
 
 #include <QStringDecoder>
 #include <algorithm>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HelpCore.h"
+#include "help/HelpCore.h"
 
 namespace lectavo {
 

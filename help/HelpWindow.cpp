@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HelpWindow.h"
+#include "help/HelpWindow.h"
 
-#include "AccessibleDecor.h"
-#include "HelpCore.h"
+#include "components/widgets/AccessibleDecor.h"
+#include "help/HelpCore.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "NewAbout.h"
+#include "help/NewAbout.h"
 
-#include "AccessibleDecor.h"
-#include "HelpCore.h"
-#include "SkEasterEgg.h"
+#include "components/widgets/AccessibleDecor.h"
+#include "help/HelpCore.h"
+#include "help/SkEasterEgg.h"
 
 #include <QFrame>
 #include <QGuiApplication>

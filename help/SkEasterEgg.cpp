@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SkEasterEgg.h"
+#include "help/SkEasterEgg.h"
 
 #include <QApplication>
 #include <QKeyEvent>

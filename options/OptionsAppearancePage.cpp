@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OptionsAppearancePage.h"
+#include "options/OptionsAppearancePage.h"
 
-#include "DisplayRules.h"
-#include "MainFormU.h"
-#include "OptionsRules.h"
-#include "PlusMemoU.h"
-#include "SettingsFile.h"
-#include "frmOptionsU.h"
+#include "app/MainFormU.h"
+#include "components/editor/PlusMemoU.h"
+#include "display/DisplayRules.h"
+#include "options/OptionsRules.h"
+#include "options/frmOptionsU.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

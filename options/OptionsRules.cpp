@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OptionsRules.h"
+#include "options/OptionsRules.h"
 
-#include "LVUXLang.h"
+#include "reading/LVUXLang.h"
 
 #include <QDir>
 #include <QStringList>

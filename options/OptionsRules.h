@@ -5,7 +5,8 @@
 // the quoting of the program path and whether it is in force), the voice rows taken from a
 // language, and the values the dialog hands back to the main window when it closes.
 
-#include "AppTypes.h"
+#include "components/base/AppTypes.h"
+#include "display/DisplayScheme.h"
 
 #include <QList>
 #include <QString>

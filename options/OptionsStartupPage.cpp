@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OptionsStartupPage.h"
+#include "options/OptionsStartupPage.h"
 
-#include "InstallPaths.h"
+#include "components/base/InstallPaths.h"
+#include "components/base/ProgramInfo.h"
 
-#include "Application.h"
-#include "MainFormU.h"
-#include "OptionsRules.h"
-#include "PBOpenPreviewDialog.h"
-#include "TextCodec.h"
-#include "frmOptionsU.h"
+#include "app/Application.h"
+#include "app/MainFormU.h"
+#include "components/core/TextCodec.h"
+#include "components/dialogs/PBOpenPreviewDialog.h"
+#include "options/OptionsRules.h"
+#include "options/frmOptionsU.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

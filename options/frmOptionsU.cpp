@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmOptionsU.h"
+#include "options/frmOptionsU.h"
 
-#include "Application.h"
-#include "HelpWindow.h"
-#include "MainFormU.h"
-#include "OptionsAppearancePage.h"
-#include "OptionsStartupPage.h"
-#include "OptionsVoicePage.h"
+#include "app/Application.h"
+#include "app/MainFormU.h"
+#include "help/HelpWindow.h"
+#include "options/OptionsAppearancePage.h"
+#include "options/OptionsStartupPage.h"
+#include "options/OptionsVoicePage.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -17,22 +17,6 @@
 #include <QVBoxLayout>
 
 namespace lectavo {
-
-void TfrmMain::ConnectOptions() {
-    connect(Options1, &QAction::triggered, this, &TfrmMain::Options1Click);
-    Options1->setStatusTip(
-        QStringLiteral("Voices, the text at start-up, colours and font, and minimizing"));
-}
-
-TfrmOptions *TfrmMain::OptionsDialog() {
-    if (!frmOptions)
-        frmOptions = new TfrmOptions(*this);
-    return frmOptions;
-}
-
-void TfrmMain::Options1Click() {
-    OptionsDialog()->exec();
-}
 
 TfrmOptions::TfrmOptions(TfrmMain &main) : QDialog(&main), m_main(main) {
     setObjectName(QStringLiteral("frmOptions"));

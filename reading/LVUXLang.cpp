@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LVUXLang.h"
+#include "reading/LVUXLang.h"
 
-#include "Errors.h"
-#include "FolderSync.h"
-#include "IniFile.h"
-#include "Logging.h"
-#include "SafeRead.h"
+#include "components/core/Errors.h"
+#include "components/core/FolderSync.h"
+#include "components/core/IniFile.h"
+#include "components/core/Logging.h"
+#include "components/core/SafeRead.h"
 
 #include <QCoreApplication>
 #include <QDir>

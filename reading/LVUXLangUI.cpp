@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LVUXLangUI.h"
+#include "reading/LVUXLangUI.h"
 
-#include "LVUXLang.h"
-#include "PBOpenPreviewDialog.h"
+#include "components/dialogs/PBOpenPreviewDialog.h"
+#include "reading/LVUXLang.h"
 
 namespace lectavo {
 

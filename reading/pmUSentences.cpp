@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pmUSentences.h"
+#include "reading/pmUSentences.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "PlusMemoText.h"
+#include "components/core/PlusMemoText.h"
 
 namespace lectavo {
 

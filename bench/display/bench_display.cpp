@@ -2,9 +2,9 @@
 // What applying the display scheme costs on a shown editor holding the largest document: the
 // font comparison alone (an unchanged scheme) against assigning the font (a changed one), which
 // lays the whole document out again. Run: QT_QPA_PLATFORM=offscreen build/bench_display
-#include "DisplayRules.h"
-#include "PlusMemoU.h"
-#include "SettingsFile.h"
+#include "app/SettingsFile.h"
+#include "components/editor/PlusMemoU.h"
+#include "display/DisplayRules.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -2,11 +2,11 @@
 // Large files into the editor (the text is cut to the document limit before it reaches the
 // view), and a Replace All that doubles every "a" of a full document. Run on any display, or
 // headless: QT_QPA_PLATFORM=offscreen build/bench_documents.
-#include "DocumentRules.h"
-#include "PBOpenPreviewDialog.h"
-#include "PlusMemoU.h"
-#include "SaveDialog.h"
-#include "TextCodec.h"
+#include "components/core/TextCodec.h"
+#include "components/dialogs/PBOpenPreviewDialog.h"
+#include "components/dialogs/SaveDialog.h"
+#include "components/editor/PlusMemoU.h"
+#include "documents/DocumentRules.h"
 
 #include <QApplication>
 #include <QDir>

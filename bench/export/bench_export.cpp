@@ -13,7 +13,7 @@
 // Prints medians and the throughput ratio (espeak-ng's time over ours: 1 is as fast, above 1
 // faster). All times are wall-clock, on the steady clock.
 
-#include "AudioExport.h"
+#include "export/AudioExport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

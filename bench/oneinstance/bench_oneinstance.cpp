@@ -5,7 +5,7 @@
 //   handed off from starting the later copy to its exit after the running copy said "done"
 //   bare       from starting a program that only connects to the socket to its exit
 // Prints the median, minimum and maximum of each over N starts (default 20).
-#include "OneInstance.h"
+#include "components/oneinstance/OneInstance.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Walks a full-size document sentence by sentence and loads one language out of large
 // catalogues. Run: build/bench_reading (--benchmark_filter=Walk to pick).
-#include "IniFile.h"
-#include "LVUXLang.h"
-#include "PlusMemoText.h"
-#include "TextCodec.h"
-#include "pmUSentences.h"
+#include "components/core/IniFile.h"
+#include "components/core/PlusMemoText.h"
+#include "components/core/TextCodec.h"
+#include "reading/LVUXLang.h"
+#include "reading/pmUSentences.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -3,12 +3,12 @@
 // window handles events until the message ends). A scripted engine speaks at real-time pace
 // into the silent clock, so the window has nothing to do but wait. Run: build/bench_waits, or
 // build/bench_waits espeak for the real engine (its synthesis is counted too).
-#include "Application.h"
-#include "AudioOutput.h"
-#include "EspeakEngine.h"
-#include "MainFormU.h"
-#include "ScriptedSpeechEngine.h"
-#include "TTS.h"
+#include "app/Application.h"
+#include "app/MainFormU.h"
+#include "components/speech/AudioOutput.h"
+#include "components/speech/EspeakEngine.h"
+#include "components/speech/ScriptedSpeechEngine.h"
+#include "components/speech/TTS.h"
 
 #include <QDir>
 #include <QElapsedTimer>

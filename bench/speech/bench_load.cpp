@@ -15,10 +15,10 @@
 // line: sentence starts as stream samples, the heard position at the pause or stop call, the
 // output's period).
 
-#include "AudioOutput.h"
-#include "EspeakEngine.h"
-#include "ProcessSpeechEngine.h"
-#include "TTS.h"
+#include "components/speech/AudioOutput.h"
+#include "components/speech/EspeakEngine.h"
+#include "components/speech/ProcessSpeechEngine.h"
+#include "components/speech/TTS.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -14,10 +14,10 @@
 // All times are steady-clock (SteadyNowNs). The heard time of a sample is taken from the
 // output's heard position (QAudioSink::processedUSecs) and its clock.
 
-#include "EspeakEngine.h"
-#include "ProcessSpeechEngine.h"
-#include "SpeechPipeline.h"
-#include "TTS.h"
+#include "components/speech/EspeakEngine.h"
+#include "components/speech/ProcessSpeechEngine.h"
+#include "components/speech/SpeechPipeline.h"
+#include "components/speech/TTS.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

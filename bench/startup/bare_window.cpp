@@ -4,7 +4,7 @@
 // "shown NS" to standard error once its first frame has been drawn, exactly as the program
 // does (NS: the monotonic clock in nanoseconds).
 
-#include "ShownReporter.h"
+#include "app/ShownReporter.h"
 
 #include <QApplication>
 #include <QEvent>

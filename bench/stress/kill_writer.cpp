@@ -20,12 +20,12 @@
 //                               the one STATE holds from the last check (then updates STATE), and
 //                               lists temporary files left in the folders; exit 0 when all is
 //                               well, 1 on a torn or missing file, 2 on temporary files only
-#include "FolderSync.h"
-#include "IniFile.h"
-#include "LVUXLang.h"
-#include "MemIniFile.h"
-#include "SettingsFile.h"
-#include "TextCodec.h"
+#include "app/SettingsFile.h"
+#include "components/core/FolderSync.h"
+#include "components/core/IniFile.h"
+#include "components/core/MemIniFile.h"
+#include "components/core/TextCodec.h"
+#include "reading/LVUXLang.h"
 
 #include <QCoreApplication>
 #include <QDir>

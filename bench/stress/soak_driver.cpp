@@ -12,15 +12,15 @@
 // AUDIO_SECONDS is the length of audio to read; LAUNCHER the program file "lectavo" whose later
 // starts this window takes over (it becomes the running copy for that program file). Everything
 // is driven by timers in the window's own event loop: nothing here waits outside it.
-#include "Application.h"
-#include "LVUXLang.h"
-#include "MainFormU.h"
-#include "OneInstance.h"
-#include "PlusMemoU.h"
-#include "TAbVSlider.h"
-#include "TSpeedButton.h"
-#include "TTS.h"
-#include "TextCodec.h"
+#include "app/Application.h"
+#include "app/MainFormU.h"
+#include "components/core/TextCodec.h"
+#include "components/editor/PlusMemoU.h"
+#include "components/oneinstance/OneInstance.h"
+#include "components/speech/TTS.h"
+#include "components/widgets/TAbVSlider.h"
+#include "components/widgets/TSpeedButton.h"
+#include "reading/LVUXLang.h"
 
 #include <QApplication>
 #include <QClipboard>

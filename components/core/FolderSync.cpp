@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FolderSync.h"
+#include "components/core/FolderSync.h"
 
-#include "Logging.h"
+#include "components/core/Logging.h"
 
 #include <QCryptographicHash>
 #include <QDir>

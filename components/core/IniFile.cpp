@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "IniFile.h"
+#include "components/core/IniFile.h"
 
-#include "Errors.h"
-#include "Logging.h"
-#include "MemIniFile.h"
-#include "TextCodec.h"
+#include "components/core/Errors.h"
+#include "components/core/Logging.h"
+#include "components/core/MemIniFile.h"
+#include "components/core/TextCodec.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Logging.h"
+#include "components/core/Logging.h"
 
 Q_LOGGING_CATEGORY(lcApp, "lectavo.app", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcSettings, "lectavo.settings", QtWarningMsg)

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MemIniFile.h"
+#include "components/core/MemIniFile.h"
 
-#include "Errors.h"
-#include "Logging.h"
-#include "TextCodec.h"
+#include "components/core/Errors.h"
+#include "components/core/Logging.h"
+#include "components/core/TextCodec.h"
 
 #include <QFileInfo>
 #include <QMutex>

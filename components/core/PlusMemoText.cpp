@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PlusMemoText.h"
+#include "components/core/PlusMemoText.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SafeRead.h"
+#include "components/core/SafeRead.h"
 
 #include <QFile>
 #include <QScopeGuard>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TextCodec.h"
+#include "components/core/TextCodec.h"
 
-#include "FolderSync.h"
-#include "SafeRead.h"
+#include "components/core/FolderSync.h"
+#include "components/core/SafeRead.h"
 
 #include <QFile>
 #include <QScopeGuard>

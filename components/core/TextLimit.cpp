@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TextLimit.h"
+#include "components/core/TextLimit.h"
 
-#include "PlusMemoText.h"
+#include "components/core/PlusMemoText.h"
 
 namespace lectavo {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FindDialogs.h"
+#include "components/dialogs/FindDialogs.h"
 
-#include "AccessibleDecor.h"
+#include "components/widgets/AccessibleDecor.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

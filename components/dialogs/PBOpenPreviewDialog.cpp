@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PBOpenPreviewDialog.h"
+#include "components/dialogs/PBOpenPreviewDialog.h"
 
-#include "SafeRead.h"
-#include "TextCodec.h"
+#include "components/core/SafeRead.h"
+#include "components/core/TextCodec.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>

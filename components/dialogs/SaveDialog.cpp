@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SaveDialog.h"
+#include "components/dialogs/SaveDialog.h"
 
-#include "PBOpenPreviewDialog.h"
+#include "components/dialogs/PBOpenPreviewDialog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PlusMemoU.h"
+#include "components/editor/PlusMemoU.h"
 
-#include "Errors.h"
-#include "Logging.h"
-#include "StyleCodeHighlighter.h"
-#include "TextCodec.h"
-#include "TextLimit.h"
+#include "components/core/Errors.h"
+#include "components/core/Logging.h"
+#include "components/core/TextCodec.h"
+#include "components/core/TextLimit.h"
+#include "components/editor/StyleCodeHighlighter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PlusMemoText.h"
+#include "components/core/PlusMemoText.h"
 
 #include <QColor>
 #include <QMenu>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "StyleCodeHighlighter.h"
+#include "components/editor/StyleCodeHighlighter.h"
 
 namespace lectavo {
 

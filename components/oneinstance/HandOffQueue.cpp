@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HandOffQueue.h"
+#include "components/oneinstance/HandOffQueue.h"
 
-#include "Logging.h"
+#include "components/core/Logging.h"
 
 #include <QAbstractEventDispatcher>
 #include <QPointer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OneInstance.h"
+#include "components/oneinstance/OneInstance.h"
 
-#include "Logging.h"
+#include "components/core/Logging.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

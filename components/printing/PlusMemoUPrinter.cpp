@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PlusMemoUPrinter.h"
+#include "components/printing/PlusMemoUPrinter.h"
 
-#include "Errors.h"
-#include "FolderSync.h"
-#include "PlusMemoU.h"
-#include "PrintPreview.h"
+#include "components/core/Errors.h"
+#include "components/core/FolderSync.h"
+#include "components/editor/PlusMemoU.h"
+#include "components/printing/PrintPreview.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PrintLayout.h"
+#include "components/printing/PrintLayout.h"
 
 #include <QObject>
 #include <functional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PrintLayout.h"
+#include "components/printing/PrintLayout.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PrintPreview.h"
+#include "components/printing/PrintPreview.h"
 
-#include "Errors.h"
-#include "PlusMemoUPrinter.h"
+#include "components/core/Errors.h"
+#include "components/printing/PlusMemoUPrinter.h"
 
 #include <QComboBox>
 #include <QEvent>

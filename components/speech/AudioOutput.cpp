@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AudioOutput.h"
+#include "components/speech/AudioOutput.h"
 
-#include "Logging.h"
+#include "components/core/Logging.h"
 
 #include <QFile>
 #include <QtEndian>

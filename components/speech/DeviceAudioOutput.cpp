@@ -9,9 +9,9 @@
 // sound continues from the same sample); reset() followed by start() discards what the sink
 // holds.
 
-#include "AudioOutput.h"
+#include "components/speech/AudioOutput.h"
 
-#include "Logging.h"
+#include "components/core/Logging.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "EspeakEngine.h"
+#include "components/speech/EspeakEngine.h"
 
-#include "Logging.h"
+#include "components/core/Logging.h"
 
 #include <espeak-ng/speak_lib.h>
 

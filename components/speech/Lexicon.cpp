@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Lexicon.h"
+#include "components/speech/Lexicon.h"
 
-#include "TextCodec.h"
+#include "components/core/TextCodec.h"
 
 #include <QFileInfo>
 #include <QHash>

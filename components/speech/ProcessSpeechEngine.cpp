@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ProcessSpeechEngine.h"
+#include "components/speech/ProcessSpeechEngine.h"
 
-#include "Logging.h"
-#include "SpeechProtocol.h"
+#include "components/core/Logging.h"
+#include "components/speech/SpeechProtocol.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "EspeakEngine.h"
-#include "SpeechEngine.h"
+#include "components/speech/EspeakEngine.h"
+#include "components/speech/SpeechEngine.h"
 
 #include <condition_variable>
 #include <memory>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScriptedSpeechEngine.h"
+#include "components/speech/ScriptedSpeechEngine.h"
 
 #include <QTimer>
 #include <vector>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "SpeechEngine.h"
+#include "components/speech/SpeechEngine.h"
 
 #include <QObject>
 #include <QStringList>

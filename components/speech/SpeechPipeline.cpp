@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SpeechPipeline.h"
+#include "components/speech/SpeechPipeline.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SpeechProtocol.h"
+#include "components/speech/SpeechProtocol.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TTS.h"
+#include "components/speech/TTS.h"
 
-#include "Errors.h"
-#include "EspeakEngine.h"
-#include "Logging.h"
-#include "ProcessSpeechEngine.h"
-#include "SpeechPipeline.h"
+#include "components/core/Errors.h"
+#include "components/core/Logging.h"
+#include "components/speech/EspeakEngine.h"
+#include "components/speech/ProcessSpeechEngine.h"
+#include "components/speech/SpeechPipeline.h"
 
 namespace lectavo {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AudioOutput.h"
-#include "Lexicon.h"
-#include "SpeechEngine.h"
+#include "components/speech/AudioOutput.h"
+#include "components/speech/Lexicon.h"
+#include "components/speech/SpeechEngine.h"
 
 #include <QObject>
 #include <QString>

@@ -7,8 +7,8 @@
 // LECTAVO_SPEECH_HELPER_ABORT_ON (tests only): a text containing this string makes the process
 // abort after its first sound, as a fault inside the engine would.
 
-#include "EspeakEngine.h"
-#include "SpeechProtocol.h"
+#include "components/speech/EspeakEngine.h"
+#include "components/speech/SpeechProtocol.h"
 
 #include <QByteArray>
 #include <atomic>

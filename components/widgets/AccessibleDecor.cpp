@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AccessibleDecor.h"
+#include "components/widgets/AccessibleDecor.h"
 
 #include <QAccessibleWidget>
 #include <QFocusFrame>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ButtonImages.h"
+#include "components/widgets/ButtonImages.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TAbVSlider.h"
+#include "components/widgets/TAbVSlider.h"
 
 #include <QMouseEvent>
 #include <QPainter>

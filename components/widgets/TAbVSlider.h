@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "THTMLHint.h"
+#include "components/widgets/THTMLHint.h"
 
 #include <QAbstractSlider>
 #include <QColor>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TExplorerButton.h"
+#include "components/widgets/TExplorerButton.h"
 
 #include <QEnterEvent>
 #include <QMenu>

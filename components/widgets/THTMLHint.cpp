@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "THTMLHint.h"
+#include "components/widgets/THTMLHint.h"
 
-#include "ButtonImages.h"
+#include "components/widgets/ButtonImages.h"
 
 #include <QBuffer>
 #include <QFontMetrics>

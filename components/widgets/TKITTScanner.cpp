@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TKITTScanner.h"
+#include "components/widgets/TKITTScanner.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TSpeedButton.h"
+#include "components/widgets/TSpeedButton.h"
 
-#include "THTMLHint.h"
+#include "components/widgets/THTMLHint.h"
 
 #include <QEnterEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LexiconDialog.h"
+#include "components/speech/ui/LexiconDialog.h"
 
-#include "Errors.h"
-#include "TTS.h"
+#include "components/core/Errors.h"
+#include "components/speech/TTS.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

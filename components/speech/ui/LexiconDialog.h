@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Lexicon.h"
+#include "components/speech/Lexicon.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,0 +1,20 @@
+# Each folder keeps its tests in tests/ beside its code. Each test is a Qt Test executable run
+# by ctest. Tests that need no display run on the
+# offscreen platform. Tests that need a real X display carry the label "xvfb" and tests that
+# need a sound server the label "sound"; scripts/test.sh runs ctest under Xvfb and a PulseAudio
+# null sink so both kinds run on a machine without a screen or a sound card.
+function(lectavo_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test lectavo_testsupport ${T_LIBS} lectavo_warnings)
+    target_compile_definitions(${name} PRIVATE
+        LECTAVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LECTAVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    add_test(NAME ${name} COMMAND ${name})
+    if("xvfb" IN_LIST T_LABELS)
+        set(_env "QT_QPA_PLATFORM=xcb" ${T_ENV})
+    else()
+        set(_env "QT_QPA_PLATFORM=offscreen" ${T_ENV})
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" LABELS "${T_LABELS}"
+                         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()

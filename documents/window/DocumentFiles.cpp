@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The File menu: new, open, insert, close, save, save as; the close question; the document size
+// limit; the window caption.
+
+#include "app/Application.h"
+#include "app/MainFormU.h"
+#include "components/core/Errors.h"
+#include "components/core/Logging.h"
+#include "components/core/TextCodec.h"
+#include "components/dialogs/FindDialogs.h"
+#include "components/dialogs/PBOpenPreviewDialog.h"
+#include "components/dialogs/SaveDialog.h"
+#include "documents/DocumentRules.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSessionManager>
+
+namespace lectavo {
+
+// Creates the document dialogs and connects the File and Edit commands of this subsystem.
+void TfrmMain::ConnectDocuments() {
+    // The open and save dialogs are made when first used: making Qt's file dialog reads the
+    // folder and its file types, which would slow every start.
+    PBOpenPreviewDialog1.SetMaker([this] {
+        auto *dialog = new TPBOpenPreviewDialog(this);
+        dialog->setObjectName(QStringLiteral("PBOpenPreviewDialog1"));
+        dialog->SetWordWrap(true);
+        dialog->SetScaling(true);
+        dialog->SetPreviewExtensions(
+            {QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("lvux")});
+        dialog->setAccessibleName(QStringLiteral("Open document"));
+        dialog->setAccessibleDescription(
+            QStringLiteral("Choose a text file; a preview of the file under the cursor is shown"));
+        dialog->SetInitialDir(FDialogStartDir);
+        connect(dialog, &TPBOpenPreviewDialog::Preview, this,
+                &TfrmMain::PBOpenPreviewDialog1Preview);
+        return dialog;
+    });
+    SaveDialog1.SetMaker([this] {
+        auto *dialog = new TSaveDialog(this);
+        dialog->setObjectName(QStringLiteral("SaveDialog1"));
+        dialog->SetFilter(QStringLiteral("Text files (*.txt)|*.txt|All files|*.*"));
+        dialog->SetInitialDir(FDialogStartDir);
+        return dialog;
+    });
+
+    FindDialog1 = new TFindDialog(this);
+    FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
+    ReplaceDialog1 = new TReplaceDialog(this);
+    ReplaceDialog1->setObjectName(QStringLiteral("ReplaceDialog1"));
+    connect(FindDialog1, &TFindDialog::OnFind, this, [this] { FindDialog1Find(FindDialog1); });
+    connect(ReplaceDialog1, &TFindDialog::OnFind, this,
+            [this] { FindDialog1Find(ReplaceDialog1); });
+    connect(ReplaceDialog1, &TReplaceDialog::OnReplace, this, &TfrmMain::ReplaceDialog1Replace);
+
+    connect(File1, &QMenu::aboutToShow, this, &TfrmMain::File1Click);
+    connect(New1, &QAction::triggered, this, &TfrmMain::New1Click);
+    connect(Open1, &QAction::triggered, this, &TfrmMain::Open1Click);
+    connect(InsertFile1, &QAction::triggered, this, &TfrmMain::InsertFile1Click);
+    connect(Close1, &QAction::triggered, this, &TfrmMain::Close1Click);
+    connect(Save1, &QAction::triggered, this, &TfrmMain::Save1Click);
+    connect(SaveAs1, &QAction::triggered, this, &TfrmMain::SaveAs1Click);
+    connect(AutoSave1, &QAction::triggered, this, &TfrmMain::AutoSave1Click);
+    for (QAction *a : {Find1, mnuPopupFind, Replace1, mnuPopupReplace})
+        connect(a, &QAction::triggered, this, [this, a] { Find1Click(a); });
+    for (QAction *a : {RepeatFind1, mnuPopupRepeatFind})
+        connect(a, &QAction::triggered, this, &TfrmMain::RepeatFind1Click);
+
+    PlusMemo1->SetMaxChars(MaxDocumentChars);
+    connect(PlusMemo1, &TPlusMemoU::OnChange, this, &TfrmMain::PlusMemo1Change);
+    connect(PlusMemo1, &TPlusMemoU::OnContext, this, &TfrmMain::PlusMemo1Context);
+
+#ifndef QT_NO_SESSIONMANAGER
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::CommitDataRequest,
+            Qt::DirectConnection);
+#endif
+}
+
+void TfrmMain::SetDocumentCaption(const QString &documentName) {
+    setWindowTitle(DocumentCaption(TApplication::Title(), documentName));
+}
+
+// --- The close question -----------------------------------------------------------------------
+
+bool TfrmMain::FormCloseQuery() {
+    bool canClose = true;
+    // A termination signal ends the program without asking: the unsaved text goes to the
+    // recovery copy as the window closes.
+    if (PlusMemo1->Modified() && PlusMemo1->CharCount() > 0 && FPromptSave && !m_discardAnswered &&
+        !TApplication::TerminationRequested()) {
+        const auto answer = QMessageBox::question(
+            this, TApplication::Title(), QStringLiteral("Save current content before closing?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) {
+            // The text goes to exactly the chosen name; the document keeps its own name.
+            if (SaveDialog1->Execute()) {
+                if (WriteDocument(SaveDialog1->FileName())) {
+                    PlusMemo1->SetModified(false);
+                    SaveRecoveryCopyNow();
+                } else
+                    canClose = false;
+            } else {
+                canClose = false;
+            }
+        } else if (answer != QMessageBox::No) {
+            canClose = false; // Cancel, or the box closed without an answer
+        }
+    }
+    if (canClose && FReading)
+        btnResetClick();
+    return canClose;
+}
+
+#ifndef QT_NO_SESSIONMANAGER
+void TfrmMain::CommitDataRequest(QSessionManager &manager) {
+    if (!SessionCommitData(manager.allowsInteraction()))
+        manager.cancel();
+    manager.release();
+}
+#endif
+
+bool TfrmMain::SessionCommitData(bool allowsInteraction) {
+    const bool wouldAsk =
+        PlusMemo1->Modified() && PlusMemo1->CharCount() > 0 && FPromptSave && !m_discardAnswered;
+    if (!wouldAsk) {
+        if (FReading)
+            btnResetClick();
+        return true;
+    }
+    // Without a chance to ask, the session must not end over a document the user would have
+    // been asked about.
+    if (!allowsInteraction)
+        return false;
+    if (!FormCloseQuery())
+        return false;
+    // "No" leaves the text modified; the close that ends the session does not ask again.
+    if (PlusMemo1->Modified())
+        m_discardAnswered = true;
+    return true;
+}
+
+// --- File menu ----------------------------------------------------------------------------------
+
+void TfrmMain::File1Click() {
+    Printselection1->setEnabled(PlusMemo1->SelLength() != 0);
+}
+
+void TfrmMain::New1Click() {
+    if (FormCloseQuery())
+        PlusMemo1->Clear();
+}
+
+void TfrmMain::Open1Click() {
+    if (!FormCloseQuery())
+        return;
+    PBOpenPreviewDialog1->SetFilter(FDocumentFilter);
+    if (!PBOpenPreviewDialog1->Execute())
+        return;
+    const QString name = PBOpenPreviewDialog1->FileName();
+    TLoadResult loaded;
+    try {
+        loaded = PlusMemo1->Lines().LoadFromFile(name);
+    } catch (const EError &e) {
+        TApplication::ShowException(e.message());
+        return;
+    }
+    PlusMemo1->SetModified(false);
+    if (loaded.Clipped()) {
+        // Only the beginning is held: a later Save must never write it over the whole file.
+        FDocumentFile.clear();
+        SetDocumentCaption(QString());
+        StatusPanel0->setText(LongFileNote(name, loaded.Total, loaded.Kept));
+        QMessageBox::information(this, TApplication::Title(),
+                                 LongFileNote(name, loaded.Total, loaded.Kept));
+        return;
+    }
+    FDocumentFile = name;
+    SetDocumentCaption(FDocumentFile);
+}
+
+void TfrmMain::InsertFile1Click() {
+    PBOpenPreviewDialog1->SetFilter(FDocumentFilter);
+    if (!PBOpenPreviewDialog1->Execute())
+        return;
+    const bool wasEmpty = PlusMemo1->CharCount() == 0;
+    QString text, error;
+    if (!ReadTextFile(PBOpenPreviewDialog1->FileName(), text, &error)) {
+        TApplication::ShowException(error);
+        return;
+    }
+    text = InsertFileText(text);
+    // The focus returns to the editor once the dialog is gone, maybe only later.
+    if (PlusMemo1->Focused() || focusWidget() == PlusMemo1)
+        PlusMemo1->SetSelText(text);
+    else
+        PlusMemo1->Lines().Add(text);
+    if (wasEmpty)
+        PlusMemo1->SetModified(false);
+}
+
+void TfrmMain::Close1Click() {
+    if (!FormCloseQuery())
+        return;
+    PlusMemo1->Clear();
+    PlusMemo1->SetModified(false);
+}
+
+bool TfrmMain::WriteDocument(const QString &fileName) {
+    try {
+        PlusMemo1->Lines().SaveToFile(fileName);
+        return true;
+    } catch (const EError &e) {
+        TApplication::ShowException(e.message());
+        return false;
+    }
+}
+
+void TfrmMain::Save1Click() {
+    if (FDocumentFile.isEmpty()) {
+        SaveAs1Click();
+        return;
+    }
+    if (WriteDocument(FDocumentFile)) {
+        PlusMemo1->SetModified(false);
+        SaveRecoveryCopyNow();
+    }
+}
+
+void TfrmMain::SaveAs1Click() {
+    SaveDialog1->SetFilter(FDocumentFilter);
+    SaveDialog1->SetFileName(FDocumentFile);
+    if (!SaveDialog1->Execute())
+        return;
+    const QString chosen = SaveDialog1->FileName();
+    const QString name = SaveAsFileName(chosen);
+    // The dialog asked about the name as typed; a file under the extended name is not replaced
+    // without asking either.
+    if (name != chosen && QFileInfo::exists(name) &&
+        QMessageBox::question(this, TApplication::Title(),
+                              QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                  .arg(QDir::toNativeSeparators(name)),
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+        return;
+    FDocumentFile = name;
+    try {
+        PlusMemo1->Lines().SaveToFile(FDocumentFile);
+    } catch (const EError &e) {
+        // The name is dropped so that Save asks again; the text stays modified.
+        FDocumentFile.clear();
+        TApplication::ShowException(e.message());
+        return;
+    }
+    PlusMemo1->SetModified(false);
+    SaveRecoveryCopyNow();
+    SetDocumentCaption(FDocumentFile);
+}
+
+void TfrmMain::AutoSave1Click() {
+    QMessageBox::information(this, TApplication::Title(),
+                             QStringLiteral("The content of this document is automatically saved"));
+}
+
+void TfrmMain::PBOpenPreviewDialog1Preview(const QString &) {
+    QString text;
+    if (ReadTextFile(PBOpenPreviewDialog1->PreviewFile(), text))
+        PBOpenPreviewDialog1->SetPreviewText(text.left(TPBOpenPreviewDialog::kPreviewBytes));
+    else
+        PBOpenPreviewDialog1->SetPreviewText(QString());
+}
+
+// --- Size limit ---------------------------------------------------------------------------------
+
+// Runs on every change of the text, also the program's own: refreshes the caret-dependent
+// buttons and cuts the end of a text that grew beyond the limit, keeping the selection.
+void TfrmMain::PlusMemo1Change() {
+    m_discardAnswered = false;
+    PlusMemo1SelMove();
+    // Text of an insertion that could never stay was dropped before it reached the editor.
+    const qint64 dropped = PlusMemo1->TakeClippedCount();
+    const int count = PlusMemo1->CharCount();
+    const int cut = LimitCutPosition(PlusMemo1->Model(), MaxDocumentChars);
+    if (cut >= count || m_undoing) {
+        if (dropped > 0)
+            StatusPanel0->setText(LimitCutNote(dropped));
+        return;
+    }
+    const qint64 removed = count - cut + dropped;
+    const int selStart = PlusMemo1->SelStart();
+    const int selLength = PlusMemo1->SelLength();
+    // The cut is its own edit: Undo brings the end back. It raises this handler again, which
+    // then finds nothing to cut.
+    PlusMemo1->Model().SetSelection(count, cut);
+    PlusMemo1->Model().SetSelText(QString());
+    PlusMemo1->SetSelStart(selStart);
+    PlusMemo1->SetSelLength(selLength);
+    StatusPanel0->setText(LimitCutNote(removed));
+    qCDebug(lcApp) << "text cut at" << cut << "removed" << removed;
+}
+
+} // namespace lectavo

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "components/speech/Lexicon.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace lectavo {
+
+class SpeechEngine;
+
+// Saving a reading as an audio file with timed subtitles beside it. Window-free: the main
+// window's "Save as audio..." and the command line (lectavo --export) both use it.
+
+// The audio formats, chosen by the file name's extension.
+enum class TAudioFormat { Wav, Flac, OggVorbis, Opus, Mp3 };
+
+enum class TSubtitleFormat { None, Srt, WebVtt, Lrc };
+
+// The format for a file name's extension (any letter case: .wav, .flac, .ogg/.oga, .opus,
+// .mp3); false when the extension is none of them.
+bool AudioFormatForFile(const QString &path, TAudioFormat &format);
+// "wav", "flac", ... as written after the dot.
+QString AudioFormatExtension(TAudioFormat format);
+// The extensions the save dialog offers and the error messages list.
+QStringList AudioFormatExtensions();
+// They as a message says them: ".wav, .flac, .ogg, .opus or .mp3".
+QString ExtensionList();
+// "srt", "vtt" or "lrc" (any letter case) and "none"; false for anything else.
+bool SubtitleFormatFromName(const QString &name, TSubtitleFormat &format);
+QString SubtitleExtension(TSubtitleFormat format); // empty for None
+// The subtitle file's name: the audio file's name with the subtitle extension in place of the
+// audio extension (talk.mp3 -> talk.srt).
+QString SubtitlePathFor(const QString &audioPath, TSubtitleFormat format);
+
+// One text handed to the engine. Reading the whole document gives one piece per sentence;
+// reading a selection gives one piece for the whole selection, as the reading does, with a cue
+// for each sentence in it.
+struct TExportPiece {
+    QString spoken;           // the text with the excluded characters removed
+    int sourceStart = 0;      // document position of the piece's first character
+    int sourceEnd = 0;        // document position just after the piece
+    bool pauseBefore = false; // the paragraph pause comes before this piece
+    struct Cue {
+        qsizetype spokenStart = 0; // index into `spoken` where the cue's sentence starts
+        qsizetype spokenEnd = 0;   // index just after it
+    };
+    std::vector<Cue> cues; // in order, covering the words of the piece
+};
+
+// Cuts text[from, to) into the pieces the reading speaks. The text is the document as the
+// editor holds it (paragraphs separated by CR LF). With selectionOnly the range is spoken as one
+// piece; otherwise sentence after sentence from the sentence around `from` to the end of the
+// text. excluded are the characters never spoken.
+std::vector<TExportPiece> PlanExport(const QString &text, int from, int to, bool selectionOnly,
+                                     const QString &excluded);
+
+// A sentence as it appears in the subtitles, timed in samples of the written audio.
+struct TSubtitleCue {
+    qint64 startSample = 0;
+    qint64 endSample = 0;
+    QString text; // one line: line breaks and runs of blanks made single spaces
+    struct Word {
+        qsizetype index = 0; // where the word starts in `text`
+        qint64 sample = 0;
+    };
+    std::vector<Word> words; // in order
+};
+
+// The subtitle file's text for the cues, times in the given sample rate. SRT and WebVTT carry
+// one cue per sentence; LRC one line per sentence with the time of every word (enhanced LRC).
+QString FormatSubtitles(TSubtitleFormat format, const std::vector<TSubtitleCue> &cues,
+                        int sampleRate);
+// The cue text: every kind of line break, tab, control character and run of blanks becomes
+// one space, trimmed; unpaired surrogates become U+FFFD. map (if given) receives, for each index
+// of the text, the index in the result where it went.
+QString CleanCueText(const QString &text, std::vector<qsizetype> *map = nullptr);
+
+struct TExportRequest {
+    QString text; // the whole document, paragraphs separated by CR LF
+    int from = 0;
+    int to = -1; // -1: the end of the text
+    bool selectionOnly = false;
+    QString voice = QStringLiteral("Default"); // the engine's mode name
+    int speed = 175;                           // words per minute
+    int pitch = 50;                            // 0..100
+    QString excluded = QStringLiteral("<>");
+    int paragraphPauseMs = 300;
+    TLexicon lexicon;
+    QString outputPath;
+    TSubtitleFormat subtitles = TSubtitleFormat::None;
+};
+
+struct TExportProgress {
+    double done = 0;           // share of the text written, 0..1
+    double secondsLeft = -1;   // estimate; -1 while unknown
+    qint64 samplesWritten = 0; // audio written so far, at the engine's rate
+};
+
+struct TExportResult {
+    bool ok = false;
+    bool cancelled = false;
+    QString error;          // for the user, when !ok and !cancelled
+    int sampleRate = 0;     // the engine's rate: the subtitles' timeline
+    int fileSampleRate = 0; // the rate of the file (Opus takes 24000 Hz)
+    qint64 samples = 0;     // written, at the engine's rate
+    QString subtitlePath;   // empty without subtitles
+    std::vector<TSubtitleCue> cues;
+};
+
+// Runs one export from start to end on the calling thread (which must not be the user-interface
+// thread: it blocks until the engine is done). The file appears only when everything was
+// written: it goes to a temporary file in the same folder that then replaces the old one; on an
+// error or a cancel the temporary file is removed and an old file is left as it was. progress is
+// called from the engine's thread, about ten times a second and once at the end. cancel may be
+// set from any thread. engine: a speech engine to use, or null for espeak-ng (in its own process).
+TExportResult RunExport(const TExportRequest &request,
+                        const std::function<void(const TExportProgress &)> &progress = {},
+                        const std::atomic<bool> *cancel = nullptr, SpeechEngine *engine = nullptr);
+
+} // namespace lectavo

@@ -1,0 +1,355 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "export/ExportCommandLine.h"
+
+#include "components/core/Errors.h"
+#include "components/core/TextCodec.h"
+#include "components/speech/EspeakEngine.h"
+#include "components/speech/Lexicon.h"
+#include "reading/LVUXLang.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
+
+namespace lectavo {
+
+namespace {
+
+// Splits "--name=value" into name and value; a plain "--name" gives a null value.
+void SplitOption(const QString &arg, QString &name, QString &value) {
+    const qsizetype eq = arg.indexOf(u'=');
+    if (arg.startsWith(QLatin1String("--")) && eq > 2) {
+        name = arg.left(eq);
+        value = arg.mid(eq + 1);
+    } else {
+        name = arg;
+        value = QString();
+    }
+}
+
+} // namespace
+
+bool ParseExportArguments(const QStringList &args, TExportCommand &command, QString *error) {
+    command = TExportCommand();
+    bool exportGiven = false;
+    bool listGiven = false;
+    bool optionsEnded = false;
+    QStringList inputs;
+    // A request for help wins wherever it stands among the options.
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--"))
+            break;
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            command.action = TExportCommand::Action::Help;
+            return true;
+        }
+    }
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(u'-')) {
+            inputs << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        QString name, value;
+        SplitOption(arg, name, value);
+        if (name == QLatin1String("--list-voices")) {
+            if (!value.isNull()) {
+                *error = QStringLiteral("--list-voices takes no value.");
+                return false;
+            }
+            listGiven = true;
+            continue;
+        }
+        const bool takesValue =
+            name == QLatin1String("--export") || name == QLatin1String("--voice") ||
+            name == QLatin1String("--speed") || name == QLatin1String("--subtitles");
+        if (!takesValue) {
+            *error = QStringLiteral("Unknown option \"%1\".").arg(arg);
+            return false;
+        }
+        if (value.isNull()) {
+            if (i + 1 >= args.size()) {
+                *error = QStringLiteral("%1 needs a value.").arg(name);
+                return false;
+            }
+            value = args[++i];
+        }
+        if (name == QLatin1String("--export")) {
+            if (exportGiven) {
+                *error = QStringLiteral("--export is given twice.");
+                return false;
+            }
+            exportGiven = true;
+            command.output = value;
+            if (value.isEmpty()) {
+                *error = QStringLiteral("--export needs the name of the audio file to write.");
+                return false;
+            }
+            TAudioFormat format;
+            if (!AudioFormatForFile(value, format)) {
+                *error = QStringLiteral("Unknown audio format for \"%1\": the file name must end "
+                                        "in %2.")
+                             .arg(value, ExtensionList());
+                return false;
+            }
+        } else if (name == QLatin1String("--voice")) {
+            command.voice = value.trimmed();
+            if (command.voice.isEmpty()) {
+                *error = QStringLiteral("--voice needs a voice name (see --list-voices).");
+                return false;
+            }
+        } else if (name == QLatin1String("--speed")) {
+            bool ok = false;
+            const int speed = value.trimmed().toInt(&ok);
+            if (!ok || speed < kExportMinSpeed || speed > kExportMaxSpeed) {
+                *error = QStringLiteral("--speed must be a whole number of words per minute "
+                                        "from %1 to %2, not \"%3\".")
+                             .arg(kExportMinSpeed)
+                             .arg(kExportMaxSpeed)
+                             .arg(value);
+                return false;
+            }
+            command.speed = speed;
+        } else if (!SubtitleFormatFromName(value, command.subtitles) ||
+                   value.trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
+            *error = QStringLiteral("--subtitles must be srt, vtt or lrc, not \"%1\".").arg(value);
+            return false;
+        }
+    }
+    if (listGiven) {
+        if (exportGiven || !inputs.isEmpty()) {
+            *error = QStringLiteral("--list-voices is used on its own.");
+            return false;
+        }
+        command.action = TExportCommand::Action::ListVoices;
+        return true;
+    }
+    if (!exportGiven) {
+        *error = QStringLiteral("--export OUT.ext is missing.");
+        return false;
+    }
+    if (inputs.size() != 1) {
+        *error = inputs.isEmpty()
+                     ? QStringLiteral("The text to read is missing: give a file name, or - for "
+                                      "standard input.")
+                     : QStringLiteral("Only one text can be read at a time; got %1.")
+                           .arg(inputs.join(QStringLiteral(", ")));
+        return false;
+    }
+    command.input = inputs.front();
+    command.action = TExportCommand::Action::Export;
+    return true;
+}
+
+QString ExportUsage(const QString &programName) {
+    return QStringLiteral(
+               "Usage: %1 --export OUT.ext [--voice NAME] [--speed WPM] [--subtitles srt|vtt|lrc] "
+               "FILE|-\n"
+               "       %1 --list-voices\n"
+               "\n"
+               "Saves the reading of FILE (or of standard input, with -) as one audio file, "
+               "without a window.\n"
+               "The format follows OUT's extension: .wav, .flac, .ogg (Vorbis), .opus or .mp3.\n"
+               "  --voice NAME      a voice's screen name or engine name (see --list-voices)\n"
+               "  --speed WPM       words per minute, %2 to %3 (default: the voice's speed)\n"
+               "  --subtitles KIND  also write OUT's name with .srt, .vtt or .lrc (word times)\n"
+               "Progress goes to standard error when it is a terminal. Exit status: 0 on success, "
+               "1 when the export fails, 2 for wrong arguments.\n")
+        .arg(programName)
+        .arg(kExportMinSpeed)
+        .arg(kExportMaxSpeed);
+}
+
+bool ResolveExportVoice(const QString &name, TExportVoice &voice, QString *error) {
+    voice = TExportVoice();
+    const QString wanted = name.trimmed();
+    // The catalogue: screen names first, then the engine names its voices use.
+    try {
+        TLanguageList &list = LanguageList();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int l = 0; l < list.Count(); ++l) {
+                TLVUXLanguage *language = list.Objects(l);
+                if (!language->Loaded())
+                    language->Load();
+                for (int v = 0; v < language->Count(); ++v) {
+                    TLVUXVoice *entry = language->Voices(v);
+                    const QString &key = pass == 0 ? entry->ScreenName() : entry->SAPIName();
+                    if (!wanted.isEmpty() && key.compare(wanted, Qt::CaseInsensitive) != 0)
+                        continue;
+                    voice.modeName = entry->SAPIName();
+                    voice.speed = entry->CurrentSpeed() > 0 ? entry->CurrentSpeed() : 175;
+                    voice.pitch = entry->CurrentPitch();
+                    voice.excluded = language->Exclude();
+                    voice.shownAs = entry->ScreenName();
+                    TEspeakEngine engine;
+                    if (engine.HasVoice(voice.modeName))
+                        return true;
+                    *error = QStringLiteral("The voice \"%1\" needs the engine voice \"%2\", "
+                                            "which is not installed.")
+                                 .arg(voice.shownAs, voice.modeName);
+                    return false;
+                }
+            }
+        }
+    } catch (const EError &) {
+        // An unreadable catalogue leaves the engine's own voices.
+    }
+    if (wanted.isEmpty()) {
+        voice.modeName = QStringLiteral("Default");
+        voice.shownAs = voice.modeName;
+        return true;
+    }
+    TEspeakEngine engine;
+    if (engine.HasVoice(wanted)) {
+        voice.modeName = wanted;
+        voice.shownAs = wanted;
+        return true;
+    }
+    *error = QStringLiteral("There is no voice named \"%1\" (see --list-voices).").arg(wanted);
+    return false;
+}
+
+QStringList ExportVoiceList() {
+    QStringList lines;
+    try {
+        TLanguageList &list = LanguageList();
+        for (int l = 0; l < list.Count(); ++l) {
+            TLVUXLanguage *language = list.Objects(l);
+            if (!language->Loaded())
+                language->Load();
+            for (int v = 0; v < language->Count(); ++v) {
+                TLVUXVoice *entry = language->Voices(v);
+                lines << QStringLiteral("%1\t%2 (%3)")
+                             .arg(entry->ScreenName(), language->Name(), entry->SAPIName());
+            }
+        }
+    } catch (const EError &) {
+        // No catalogue: the engine's voices alone.
+    }
+    TEspeakEngine engine;
+    for (const QString &name : engine.VoiceNames())
+        lines << name + QStringLiteral("\tengine voice");
+    return lines;
+}
+
+namespace {
+
+void Print(std::FILE *stream, const QString &text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+bool ReadStandardInput(QString &text, QString *error) {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read standard input: %1.").arg(in.errorString());
+        return false;
+    }
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        if (bytes.size() > kMaxTextFileBytes) {
+            *error =
+                QStringLiteral("Standard input is larger than %1 MB.").arg(kMaxTextFileBytes >> 20);
+            return false;
+        }
+    }
+    text = DecodeText(bytes);
+    return true;
+}
+
+QString Minutes(double seconds) {
+    const qint64 s = qint64(seconds + 0.5);
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+int RunExportCommand(const QStringList &args, const QString &programName) {
+    TExportCommand command;
+    QString error;
+    if (!ParseExportArguments(args, command, &error)) {
+        Print(stderr,
+              QStringLiteral("%1: %2\n\n").arg(programName, error) + ExportUsage(programName));
+        return 2;
+    }
+    if (command.action == TExportCommand::Action::Help) {
+        Print(stdout, ExportUsage(programName));
+        return 0;
+    }
+    if (command.action == TExportCommand::Action::ListVoices) {
+        Print(stdout, ExportVoiceList().join(u'\n') + u'\n');
+        return 0;
+    }
+
+    TExportVoice voice;
+    if (!ResolveExportVoice(command.voice, voice, &error)) {
+        Print(stderr, QStringLiteral("%1: %2\n").arg(programName, error));
+        return 1;
+    }
+    QString text;
+    const bool read = command.input == QLatin1String("-")
+                          ? ReadStandardInput(text, &error)
+                          : ReadTextFile(command.input, text, &error);
+    if (!read) {
+        Print(stderr,
+              QStringLiteral("%1: cannot read %2: %3\n")
+                  .arg(programName,
+                       command.input == QLatin1String("-") ? QStringLiteral("standard input")
+                                                           : command.input,
+                       error));
+        return 1;
+    }
+
+    // The text being read is never written over by the audio or the subtitles.
+    if (command.input != QLatin1String("-")) {
+        const QString source = QFileInfo(command.input).canonicalFilePath();
+        for (const QString &target :
+             {command.output, SubtitlePathFor(command.output, command.subtitles)}) {
+            if (!target.isEmpty() && QFileInfo(target).canonicalFilePath() == source) {
+                Print(stderr, QStringLiteral("%1: %2 would be written over the text being read.\n")
+                                  .arg(programName, target));
+                return 1;
+            }
+        }
+    }
+
+    TExportRequest request;
+    request.text = text;
+    request.voice = voice.modeName;
+    request.speed = command.speed > 0 ? command.speed : voice.speed;
+    request.pitch = voice.pitch;
+    request.excluded = voice.excluded;
+    request.outputPath = command.output;
+    request.subtitles = command.subtitles;
+    TLexicon::Load(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"), request.lexicon);
+
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    std::function<void(const TExportProgress &)> progress;
+    if (showProgress) {
+        progress = [](const TExportProgress &p) {
+            const QString left = p.secondsLeft < 0
+                                     ? QString()
+                                     : QStringLiteral(", %1 left").arg(Minutes(p.secondsLeft));
+            Print(stderr, QStringLiteral("\r%1%%2   ").arg(int(p.done * 100)).arg(left));
+        };
+    }
+    const TExportResult result = RunExport(request, progress);
+    if (showProgress)
+        Print(stderr, QStringLiteral("\n"));
+    if (!result.ok) {
+        Print(stderr, QStringLiteral("%1: %2\n").arg(programName, result.error));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace lectavo

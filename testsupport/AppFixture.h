@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Helpers for tests that run the real main window in a temporary program folder.
+
+#include "app/Application.h"
+#include "app/MainFormU.h"
+#include "components/core/TextCodec.h"
+#include "components/speech/AudioOutput.h"
+#include "components/speech/ScriptedSpeechEngine.h"
+#include "components/speech/TTS.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace lectavo::testing {
+
+// A program folder with the shipped catalogue, a scripted speech engine that knows the
+// catalogue's voices and speaks by itself, and an error handler that records instead of
+// showing message boxes.
+class ProgramFolder {
+public:
+    // In a fresh temporary folder, or in one made inside parent (a small file system a test
+    // fills).
+    explicit ProgramFolder(const QString &parent = QString())
+        : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/lectavo-test-XXXXXX")
+                                 : parent + QStringLiteral("/program-XXXXXX")) {
+        QDir(m_dir.path()).mkpath(QStringLiteral("MyReadings"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("Language"));
+        const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
+        for (const QString &f : QDir(shipped).entryList(QDir::Files))
+            QFile::copy(shipped + f, File(QStringLiteral("Language/") + f));
+        QString catalogue;
+        ReadTextFile(shipped + QStringLiteral("lvplusLanguage.ini"), catalogue);
+        const QRegularExpression re(QStringLiteral("^SAPIName\\d+=(.*)$"),
+                                    QRegularExpression::MultilineOption);
+        for (auto it = re.globalMatch(catalogue); it.hasNext();)
+            Voices << it.next().captured(1).trimmed();
+        TApplication::SetErrorReporter([this](const QString &t) {
+            qWarning("error shown to the user: %s", qPrintable(t));
+            Errors << t;
+        });
+    }
+    ~ProgramFolder() { TApplication::SetErrorReporter(nullptr); }
+
+    QStringList Voices;    // engine voices the scripted engine offers
+    QStringList Errors;    // what the error handler would have shown
+    bool AutoSpeak = true; // the scripted engine speaks each text by itself
+    bool NoSound = false;  // the scripted engine cannot open, as without a sound server
+    TScriptedSpeechEngine *Engine = nullptr;
+    QString Path() const { return m_dir.path() + u'/'; }
+    QString File(const QString &name) const { return Path() + name; }
+    void Write(const QString &name, const QString &text) const { WriteTextFile(File(name), text); }
+    QString Read(const QString &name) const {
+        QString text;
+        ReadTextFile(File(name), text);
+        return text;
+    }
+    bool Exists(const QString &name) const { return QFile::exists(File(name)); }
+
+    // Creates the main window on a 1024 x 768 screen and runs its start-up.
+    std::unique_ptr<TfrmMain> Start(const QStringList &args = {}) const {
+        TStartParams p;
+        p.ProgramDir = Path();
+        p.Arguments = args;
+        p.ScreenSize = QSize(1024, 768);
+        auto *self = const_cast<ProgramFolder *>(this);
+        p.MakeSpeech = [self] {
+            auto engine = std::make_unique<TScriptedSpeechEngine>();
+            engine->SetVoices(self->Voices);
+            engine->SetAutoSpeak(self->AutoSpeak, 2);
+            engine->SetOpenFails(self->NoSound);
+            self->Engine = engine.get();
+            return std::make_unique<TTTS>(std::move(engine), MakeNullAudioOutput(100.0));
+        };
+        auto form = std::make_unique<TfrmMain>(p);
+        form->FormCreate();
+        return form;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Collects what the application's error handler would show.
+class ErrorCatcher {
+public:
+    ErrorCatcher() {
+        TApplication::SetErrorReporter([this](const QString &t) { Messages << t; });
+    }
+    ~ErrorCatcher() { TApplication::SetErrorReporter(nullptr); }
+    QStringList Messages;
+};
+
+// Base of the tests that drive one window at a time in a fresh program folder.
+inline constexpr int kWait = 3000; // ms to wait for something the window or engine does
+
+class WindowTest : public QObject {
+protected:
+    std::unique_ptr<ProgramFolder> m_dir;
+    std::unique_ptr<TfrmMain> m_form;
+    TfrmMain &F() { return *m_form; }
+    TPlusMemoU &Memo() { return *m_form->PlusMemo1; }
+    void CloseWindow() {
+        m_form.reset();
+        m_dir.reset();
+    }
+    // Starts a window in a fresh program folder and shows it; false when it never appeared.
+    [[nodiscard]] bool StartShownWindow() {
+        m_dir = std::make_unique<ProgramFolder>();
+        m_form = m_dir->Start();
+        m_form->show();
+        return QTest::qWaitForWindowExposed(m_form.get());
+    }
+};
+
+} // namespace lectavo::testing
+
+// Like QTEST_MAIN, but with the program's own application object, so exceptions escaping a
+// handler reach its error handler as they do in the program.
+#define LECTAVO_APP_TEST_MAIN(TestObject)                                                          \
+    int main(int argc, char **argv) {                                                              \
+        lectavo::TApplication app(argc, argv);                                                     \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
