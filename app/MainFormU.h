@@ -8,6 +8,7 @@
 #include "components/core/MemIniFile.h"
 #include "components/editor/PlusMemoU.h"
 #include "display/DisplayScheme.h"
+#include "host/WindowHost.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -73,16 +74,21 @@ struct TStartParams {
     std::function<std::unique_ptr<TTTS>()> MakeSpeech;
 };
 
-// The one main window. Its subsystems' handlers live beside their subsystem: the start-up,
-// shutdown and message plumbing here in app/, editing commands in documents/, and so on; see
-// docs/ARCHITECTURE.md.
-class TfrmMain : public QMainWindow, public INotifyTarget {
+// The one main window. Each subsystem's part of it lives in that subsystem's window/ folder
+// (documents/window/, reading/window/, ...; see docs/ARCHITECTURE.md), and this class lists
+// them in the same groups.
+//
+// What is public: the form's controls, menus and `F` fields, which its subsystems' handlers share
+// and the tests drive, the handlers themselves, and the host interface that dialogs outside the
+// window use (TWindowHost). What is private: each subsystem's wiring (`Connect*`), its helpers
+// and its `m_` state.
+class TfrmMain : public QMainWindow, public INotifyTarget, public TWindowHost {
     Q_OBJECT
 public:
     explicit TfrmMain(const TStartParams &params, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    // --- Controls (the form's components) -----------------------------------------------------
+    // ===== Start-up, shutdown and messages (app/MainFormU.cpp, app/MainFormBuild.cpp) =========
     QWidget *Panel2 = nullptr;
     QWidget *pnlVCRControls = nullptr;
     QWidget *panSliderFace = nullptr;
@@ -91,99 +97,29 @@ public:
     TPlusMemoU *PlusMemo1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *StatusPanel0 = nullptr;
-    TSpeedButton *sbtnVCRPlay = nullptr;
-    TSpeedButton *sbtnVCRPause = nullptr;
-    TSpeedButton *sbtnVCRStop = nullptr;
-    TSpeedButton *sbtnVCRPlaySelection = nullptr;
-    TSpeedButton *sbtnVCRFastForward = nullptr;
-    TSpeedButton *sbtnVCRFastBackward = nullptr;
-    TSpeedButton *sbtnVCRPastePlay = nullptr;
-    TSpeedButton *sbtnVCRPlayBegin = nullptr;
-    TAbVSlider *AbVSlider1 = nullptr;
-    TAbVSlider *SliderFontSize = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
     QLabel *Label4 = nullptr;
-    QFrame *panFace = nullptr;
-    QLabel *imgFace = nullptr;
-    TKITTScanner *KITTScanner1 = nullptr;
-    TSpeedButton *btnPreviousFace = nullptr;
-    TSpeedButton *btnNextFace = nullptr;
-    TExplorerButton *btnClipboard = nullptr;
-    QTimer *TimerParDelay = nullptr;
-    std::unique_ptr<TTTS> TTS1;
-    std::unique_ptr<TsiLangDispatcher> siLangDispatcher1;
-
-    // --- Menus ----------------------------------------------------------------------------------
     QMenu *File1 = nullptr, *Edit1 = nullptr, *Controls1 = nullptr, *Tools1 = nullptr,
-          *Language1 = nullptr, *Help1 = nullptr, *mnuHelpSamples = nullptr;
-    QAction *New1, *Open1, *Close1, *Save1, *AutoSave1, *SaveAs1, *InsertFile1, *Print1,
-        *Printselection1, *Exit1;
-    QAction *Undo1, *Redo1, *Cut1, *Copy1, *Paste1, *Clear1, *SelectAll1, *ClearAll1, *Find1,
-        *RepeatFind1, *Replace1;
-    QAction *mainPlay, *mainPause, *mainStop, *mainPasteandPlay, *mainPlayfrombeginning,
-        *mainPlaySelection, *mainFastforward, *mainFastbackward;
-    QAction *Options1;
-    QAction *USEnglish1, *French1, *Spanish1, *German1;
-    QAction *Content1, *mnuHelpPrintableManual, *mnuHelpWebSite, *About1;
-    QList<QAction *> SampleItems;
-    QMenu *PopupMenu1 = nullptr;
-    QAction *mnuPopupUndo, *mnuPopupRedo, *mnuPopupCut, *mnuPopupCopy, *mnuPopupPaste,
-        *mnuPopupClear, *mnuPopupSelectAll, *mnuPopupClearAll, *mnuPopupFind, *mnuPopupRepeatFind,
-        *mnuPopupReplace;
-    QMenu *mnuPastePlayOptions = nullptr;
-    QActionGroup *PastePlayGroup = nullptr;
-    QAction *DoNotPlayClipboard1, *PasteandPlayfrombeginning1, *PasteandPlayfromEnd1,
-        *ClearthenPasteandPlay1, *PasteatendofdocumentPlaylater1;
-    QMenu *mnuTaskBarPopup = nullptr;
-    QAction *mnuTKPlay, *mnuTKPause, *mnuTKStop, *mnuTKPastePlay, *mnuTKPlayBegin,
-        *mnuTKPlaySelection, *mnuTKFF, *mnuTKFB;
+          *Language1 = nullptr, *Help1 = nullptr;
+    QAction *Exit1 = nullptr;
 
-    // --- Fields -----------------------------------------------------------------------------
-    bool FLargeButtons = false;
     QString FProgramDir;
     QString FReadingsDir;
     QString FHomeTextDir;
     QString FSettingsFile;
-    bool FUpdating = false;
     QString FVersion;
+    bool FUpdating = false;
+    bool FSettingsLoaded = false;
     int FStartupState = stLastPosition;
     int FHomeKind = hkBlank;
     QString FHomeFile;
     QString FHomeInternet;
+    bool FReadOnStartup = false;
     TCmdWindowState FCmdState = cwMinimized;
     bool FCmdStateGiven = false;
-    bool FReadOnStartup = false;
-    bool FStayOnTop = false;
-    TDisplayScheme FDisplayScheme;
-    bool FTrayIcon = false;
-    QString FDocumentFilter;
-    bool FPromptSave = false;
-    bool FSettingsLoaded = false;
-    // Current/ParDelay as read at start-up; TimerParDelay holds the pause in use.
-    int FParDelayStored = 300;
-    int FFaceCount = 0;
-    int FVoiceIndex = 0;
-    int FLanguageIndex = 0;
-    TLVUXLanguage *FLanguage = nullptr;
-    TLVUXVoice *FVoice = nullptr;
-    QString FDocumentFile;
-    bool FReading = false;
-    bool FAsideSpeaking = false;
-    bool FSelectionOnly = false;
-    int FRangeEnd = 0;
-    int FSpokenStart = 0;
-    bool FAdvanceOnDone = false;
-    bool FKeepSelection = false;
-    TAfterReadingAction FAfterReading = aaNone;
-    bool FOwnCopy = false;
-    TPlusMemoU *FActiveEditor = nullptr;
-    bool FMinimized = false;
-    std::unique_ptr<TpmuSentences> FSentences;
-    std::unique_ptr<TpmuSentences> FCaretSentences;
 
-    // --- Operations -------------------------------------------------------------------------
     void FormCreate();
     void FormDestroy();
     void FormClose();
@@ -197,11 +133,49 @@ public:
     void SetOuterPos(int left, int top);
     // True once a start-up step has failed; the steps after it were skipped.
     bool StartupFailed() const { return m_startupFailed; }
-
-    // Menu and control handlers of this window's own subsystem.
+    // Shows the window as start-up decided: normally, minimized, or not yet (a minimized start
+    // asked for on the command line shows it when WM_START_MINIMIZED arrives).
+    void ShowAtStart();
     void Exit1Click();
-    void MnuClipboardClick(QAction *item);
-    TAutoClipboardMode ClipboardMode() const;
+    // Handlers of the private messages.
+    void WMMemoSelMove(TMessageEvent *msg);
+    void WMSpeakNext(TMessageEvent *msg);
+    void WMStartMinimized(TMessageEvent *msg);
+    void PlusMemo1SelMove();
+
+    // ===== The command line and later starts (app/CommandLineHandler.cpp, app/HandOff.cpp) ====
+    void OneInstance1InstanceStarted(const QStringList &args);
+    // A later start's arguments, handed over: the window comes to the front and the list is
+    // obeyed, in the order the lists came. While a modal dialog is open the list waits until
+    // it is closed, so nothing changes the text under a dialog.
+    void HandOffReceived(const QStringList &args);
+    // Hand-offs waiting for an open dialog to close.
+    qsizetype HandOffsWaiting() const;
+
+    // ===== Documents, editing and search (documents/window/) ==================================
+    QAction *New1 = nullptr, *Open1 = nullptr, *Close1 = nullptr, *Save1 = nullptr,
+            *AutoSave1 = nullptr, *SaveAs1 = nullptr, *InsertFile1 = nullptr;
+    QAction *Undo1 = nullptr, *Redo1 = nullptr, *Cut1 = nullptr, *Copy1 = nullptr,
+            *Paste1 = nullptr, *Clear1 = nullptr, *SelectAll1 = nullptr, *ClearAll1 = nullptr,
+            *Find1 = nullptr, *RepeatFind1 = nullptr, *Replace1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *mnuPopupUndo = nullptr, *mnuPopupRedo = nullptr, *mnuPopupCut = nullptr,
+            *mnuPopupCopy = nullptr, *mnuPopupPaste = nullptr, *mnuPopupClear = nullptr,
+            *mnuPopupSelectAll = nullptr, *mnuPopupClearAll = nullptr, *mnuPopupFind = nullptr,
+            *mnuPopupRepeatFind = nullptr, *mnuPopupReplace = nullptr;
+    // The file dialogs are made on their first use (see TMadeOnFirstUse); FDialogStartDir is
+    // the folder they start in, set at start-up.
+    TMadeOnFirstUse<TPBOpenPreviewDialog> PBOpenPreviewDialog1;
+    TMadeOnFirstUse<TSaveDialog> SaveDialog1;
+    TFindDialog *FindDialog1 = nullptr;
+    TReplaceDialog *ReplaceDialog1 = nullptr;
+
+    QString FDocumentFile;
+    QString FDocumentFilter;
+    QString FDialogStartDir;
+    bool FPromptSave = false;
+    bool FOwnCopy = false;
+    TPlusMemoU *FActiveEditor = nullptr;
 
     // Editing commands (documents/window/EditCommands.cpp).
     void Edit1Click();
@@ -213,16 +187,7 @@ public:
     void Clear1Click();
     void Selectall1Click();
     void ClearAll1Click();
-
-    // --- Documents, search and the close question (documents/) --------------------------------
-    // The file dialogs are made on their first use (see TMadeOnFirstUse); FDialogStartDir is
-    // the folder they start in, set at start-up.
-    TMadeOnFirstUse<TPBOpenPreviewDialog> PBOpenPreviewDialog1;
-    TMadeOnFirstUse<TSaveDialog> SaveDialog1;
-    QString FDialogStartDir;
-    TFindDialog *FindDialog1 = nullptr;
-    TReplaceDialog *ReplaceDialog1 = nullptr;
-    // File menu (documents/window/DocumentFiles.cpp).
+    // The File menu (documents/window/DocumentFiles.cpp).
     void File1Click();
     void New1Click();
     void Open1Click();
@@ -243,7 +208,45 @@ public:
     void ReplaceDialog1Replace();
     void PlusMemo1Context(int context, int start, int stop);
 
-    // Reading aloud (reading/window/ReadingController.cpp).
+    // ===== Printing (documents/window/Printing.cpp) ==========================================
+    QAction *Print1 = nullptr, *Printselection1 = nullptr;
+    // Made on the first print: setting up a printer asks the print system for its printers.
+    TMadeOnFirstUse<TPlusMemoUPrinter> PlusMemoUPrinter1;
+    // Prints the whole text, or the selection when sender is Printselection1, through the
+    // printer's preview.
+    void Print1Click(QObject *sender);
+    void Printselection1Click();
+
+    // ===== Reading aloud (reading/window/ReadingController.cpp, Skipping.cpp) ================
+    TSpeedButton *sbtnVCRPlay = nullptr;
+    TSpeedButton *sbtnVCRPause = nullptr;
+    TSpeedButton *sbtnVCRStop = nullptr;
+    TSpeedButton *sbtnVCRPlaySelection = nullptr;
+    TSpeedButton *sbtnVCRFastForward = nullptr;
+    TSpeedButton *sbtnVCRFastBackward = nullptr;
+    TSpeedButton *sbtnVCRPastePlay = nullptr;
+    TSpeedButton *sbtnVCRPlayBegin = nullptr;
+    TAbVSlider *AbVSlider1 = nullptr;
+    TKITTScanner *KITTScanner1 = nullptr;
+    QTimer *TimerParDelay = nullptr;
+    std::unique_ptr<TTTS> TTS1;
+    QAction *mainPlay = nullptr, *mainPause = nullptr, *mainStop = nullptr,
+            *mainPasteandPlay = nullptr, *mainPlayfrombeginning = nullptr,
+            *mainPlaySelection = nullptr, *mainFastforward = nullptr, *mainFastbackward = nullptr;
+
+    bool FReading = false;
+    bool FAsideSpeaking = false;
+    bool FSelectionOnly = false;
+    int FRangeEnd = 0;
+    int FSpokenStart = 0;
+    bool FAdvanceOnDone = false;
+    bool FKeepSelection = false;
+    TAfterReadingAction FAfterReading = aaNone;
+    // Current/ParDelay as read at start-up; TimerParDelay holds the pause in use.
+    int FParDelayStored = 300;
+    std::unique_ptr<TpmuSentences> FSentences;
+    std::unique_ptr<TpmuSentences> FCaretSentences;
+
     void StartReading(int from, int to);
     void btnPlayClick(TSpeedButton *sender);
     void btnPauseResumeClick();
@@ -264,13 +267,25 @@ public:
     // Hands a text to the engine and counts it until its end report.
     void SpeakText(const QString &text);
     int TextsInEngine() const { return m_textsInEngine; }
-
     // Skipping and speed change (reading/window/Skipping.cpp).
     void btnFastForwardClick();
     void btnFastBackwardClick();
     void AbVSlider1ValueChanged();
 
-    // Voices and faces (reading/window/VoiceSelection.cpp).
+    // ===== Voices, faces and languages (reading/window/VoiceSelection.cpp) ====================
+    QFrame *panFace = nullptr;
+    QLabel *imgFace = nullptr;
+    TSpeedButton *btnPreviousFace = nullptr;
+    TSpeedButton *btnNextFace = nullptr;
+    std::unique_ptr<TsiLangDispatcher> siLangDispatcher1;
+    QAction *USEnglish1 = nullptr, *French1 = nullptr, *Spanish1 = nullptr, *German1 = nullptr;
+
+    int FFaceCount = 0;
+    int FVoiceIndex = 0;
+    int FLanguageIndex = 0;
+    TLVUXLanguage *FLanguage = nullptr;
+    TLVUXVoice *FVoice = nullptr;
+
     void ChooseStartupLanguage();
     void ChangeVoice();
     void btnPreviousFaceClick();
@@ -283,58 +298,51 @@ public:
     void German1Click();
     static QString FaceMessage(int faceCount, const QString &voiceName);
 
-    // Command line and hand-off (app/CommandLineHandler.cpp).
-    void OneInstance1InstanceStarted(const QStringList &args);
-    // A later start's arguments, handed over (app/HandOff.cpp): the window comes to the front
-    // and the list is obeyed, in the order the lists came. While a modal dialog is open the
-    // list waits until it is closed, so nothing changes the text under a dialog.
-    void HandOffReceived(const QStringList &args);
-    // Hand-offs waiting for an open dialog to close.
-    qsizetype HandOffsWaiting() const;
-    // Shows the window as start-up decided: normally, minimized, or not yet (a minimized start
-    // asked for on the command line shows it when WM_START_MINIMIZED arrives).
-    void ShowAtStart();
+    // ===== Paste and play (clipboard/window/ClipboardPlay.cpp) ===============================
+    TExplorerButton *btnClipboard = nullptr;
+    QMenu *mnuPastePlayOptions = nullptr;
+    QActionGroup *PastePlayGroup = nullptr;
+    QAction *DoNotPlayClipboard1 = nullptr, *PasteandPlayfrombeginning1 = nullptr,
+            *PasteandPlayfromEnd1 = nullptr, *ClearthenPasteandPlay1 = nullptr,
+            *PasteatendofdocumentPlaylater1 = nullptr;
+    void MnuClipboardClick(QAction *item);
+    TAutoClipboardMode ClipboardMode() const;
+    void WMClipboardPlay(TMessageEvent *msg);
 
-    // --- Printing (documents/window/Printing.cpp)
-    // ------------------------------------------------------ Made on the first print: setting up a
-    // printer asks the print system for its printers.
-    TMadeOnFirstUse<TPlusMemoUPrinter> PlusMemoUPrinter1;
-    // Prints the whole text, or the selection when sender is Printselection1, through the
-    // printer's preview.
-    void Print1Click(QObject *sender);
-    void Printselection1Click();
-    void ConnectPrinting();
+    // ===== Saving as audio (export/window/ExportAudio.cpp) ===================================
+    // File > "Save as audio...", placed after "Save As...".
+    QAction *SaveAsAudio1 = nullptr;
+    // Asks for the file and the subtitles, then saves on a worker thread with a progress dialog.
+    void SaveAsAudio1Click();
 
-    // --- Help, samples and About (help/window/HelpCommands.cpp)
-    // -----------------------------------------
-    void ConnectHelp();
+    // ===== Help, samples and About (help/window/HelpCommands.cpp) ============================
+    QMenu *mnuHelpSamples = nullptr;
+    QAction *Content1 = nullptr, *mnuHelpPrintableManual = nullptr, *mnuHelpWebSite = nullptr,
+            *About1 = nullptr;
+    QList<QAction *> SampleItems;
     void Content1Click();
     void mnuHelpPrintableManualClick();
     // Loads the sample document of the sender's tag (its data) and reads it from the beginning.
     void mnuSamplesClick(QObject *sender);
     void mnuHelpWebSiteClick();
     void About1Click();
-    // --- Saving as audio (export/window/ExportAudio.cpp)
-    // -------------------------------------------- File > "Save as audio...", placed after "Save
-    // As...".
-    QAction *SaveAsAudio1 = nullptr;
-    // Adds the menu item; called once from the constructor.
-    void ConnectExport();
-    // Asks for the file and the subtitles, then saves on a worker thread with a progress dialog.
-    void SaveAsAudio1Click();
 
-    // Handlers of the private messages.
-    void WMMemoSelMove(TMessageEvent *msg);
-    void WMClipboardPlay(TMessageEvent *msg);
-    void WMSpeakNext(TMessageEvent *msg);
-    void WMStartMinimized(TMessageEvent *msg);
-    void PlusMemo1SelMove();
+    // ===== The window's look and the tray (display/window/Display.cpp, app/Tray.cpp) ==========
+    TAbVSlider *SliderFontSize = nullptr;
+    QSystemTrayIcon *antTaskbarIcon1 = nullptr;
+    QMenu *mnuTaskBarPopup = nullptr;
+    QAction *mnuTKPlay = nullptr, *mnuTKPause = nullptr, *mnuTKStop = nullptr,
+            *mnuTKPastePlay = nullptr, *mnuTKPlayBegin = nullptr, *mnuTKPlaySelection = nullptr,
+            *mnuTKFF = nullptr, *mnuTKFB = nullptr;
 
-    // --- Window look and tray (display/window/Display.cpp, app/Tray.cpp)
-    // -------------------------------- The program's icon (window and tray), in every size it is
-    // drawn at.
+    bool FLargeButtons = false;
+    bool FStayOnTop = false;
+    bool FTrayIcon = false;
+    bool FMinimized = false;
+    TDisplayScheme FDisplayScheme;
+
+    // The program's icon (window and tray), in every size it is drawn at.
     static QIcon ProgramIcon();
-    void ConnectDisplay();
     // Gives the editor the scheme's background and (only when it differs) its font, and sets
     // the font-size slider to the editor's font size without that change feeding back.
     void ApplyDisplayScheme();
@@ -344,7 +352,6 @@ public:
     // The window's stay-on-top style, asked of the window manager.
     void SetStayOnTopStyle(bool onTop);
     bool StayOnTopStyle() const;
-    QSystemTrayIcon *antTaskbarIcon1 = nullptr;
     // Start-up: installs the minimize and restore handlers, and shows the tray icon when
     // minimizing goes to the tray.
     void InstallAppHandlers();
@@ -367,23 +374,19 @@ public:
     // still meant to sit in the tray.
     void HideInTrayLater();
 
-    // --- Options dialog (options/frmOptionsU.cpp) ----------------------------------------------
+    // ===== The options dialog (options/window/OptionsCommands.cpp) ===========================
+    QAction *Options1 = nullptr;
     // Made on the first Options1Click and kept for the run; the window owns it.
     TfrmOptions *frmOptions = nullptr;
-    void ConnectOptions();
     void Options1Click();
     // The dialog, made now if it does not exist yet.
     TfrmOptions *OptionsDialog();
-    // Releases the engine as a voice change does: what it still holds is dropped, and the end
-    // reports of those texts are not taken for the texts spoken after.
-    void ReleaseEngine() { SilenceEngine(); }
 
-    // --- The recovery copy of unsaved text (app/Recovery.cpp) --------------------------------
+    // ===== The recovery copy of unsaved text (app/Recovery.cpp) ==============================
     // While the document has unsaved changes, a copy of it is kept in the user's data folder:
     // written about two seconds after the last change (away from the user-interface thread),
     // at every close and at a termination signal; removed when nothing unsaved is left. The next
     // start brings it back.
-    void ConnectRecovery();
     QString RecoveryFilePath() const {
         return m_recoveryWriter ? m_recoveryWriter->Path() : QString();
     }
@@ -406,6 +409,30 @@ public:
     // Shows the note about kept or restored text left for the status bar, if any.
     void ShowRecoveryNote();
 
+    // ===== What dialogs outside the window may ask of it (app/WindowHost.cpp) =================
+    bool ReadingUnderWay() const override;
+    bool StopReadingAndWait() override;
+    void SpeakAside(const QString &text, const TAsideVoice &voice) override;
+    bool SpeakingAside() const override { return FAsideSpeaking; }
+    void StopAside() override;
+    void UseCurrentVoiceAgain() override;
+    TTTS &Speech() override { return *TTS1; }
+    TLVUXLanguage *Language() const override { return FLanguage; }
+    TLVUXVoice *CurrentVoice() const override { return FVoice; }
+    void SelectVoice(int row) override;
+    void CurrentVoiceFaceChanged() override;
+    void SetExcludedCharacters(const QString &text) override;
+    int ParagraphPause() const override;
+    void SetParagraphPause(int ms) override;
+    TDisplayOptions DisplayOptions() const override;
+    void ApplyDisplay(const TDisplayOptions &options) override;
+    TStartupOptions StartupOptions() const override;
+    void SetStartupOptions(const TStartupOptions &options) override;
+    QString ProgramDir() const override { return FProgramDir; }
+    QString HomeTextDir() const override { return FHomeTextDir; }
+    QString ProgramTitle() const override;
+    void ShowError(const QString &text) override;
+
 protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -413,6 +440,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // ----- Start-up, shutdown and messages -----
     void BuildForm();
     void BuildMenus();
     void BuildControls();
@@ -423,11 +451,40 @@ private:
     bool TriggerShortcutIn(QMenu *menu, const QKeySequence &key);
     void RunTopMenuHandler(QMenu *top);
     QSize ScreenSize() const;
-    void ConnectReading();
-    void ConnectDocuments();
     void CommitDataRequest(QSessionManager &manager);
+    TStartParams m_params;
+    QSize m_frameExtra{0, 0};
+    QSize m_requestedOuter;
+    bool m_destroyed = false;
+    bool m_startupFailed = false;
+    bool m_terminating = false;
+    bool m_hiddenStart = false;
+    bool m_minimizeAtStart = false;
+    // Start-up processes the program's own arguments: unsaved text they replace is kept without
+    // asking.
+    bool m_startingUp = false;
+
+    // ----- Later starts -----
+    THandOffQueue *m_handOffs = nullptr;
+
+    // ----- Documents -----
+    void ConnectDocuments();
     // Writes the text to a file; shows the error and returns false when that fails.
     bool WriteDocument(const QString &fileName);
+    // The close question was answered "No" for the session's end and the text has not changed
+    // since, so the close that follows does not ask again.
+    bool m_discardAnswered = false;
+    // An undo runs: its change is not cut, so that Undo can bring back an end the limit cut.
+    bool m_undoing = false;
+
+    // ----- Printing, saving as audio, help, options -----
+    void ConnectPrinting();
+    void ConnectExport();
+    void ConnectHelp();
+    void ConnectOptions();
+
+    // ----- Reading aloud -----
+    void ConnectReading();
     void Skip(bool forward);
     // Handles window events until done() holds, at most timeoutMs, sleeping while nothing
     // happens; false when the bound was hit (logged with `what`).
@@ -449,29 +506,33 @@ private:
     // After the engine was reset: when it holds no text of ours and none is on its way, no end
     // report will come, so one is delivered from here.
     void ReportDoneIfEngineIdle();
-
-    TStartParams m_params;
-    THandOffQueue *m_handOffs = nullptr;
-    QSize m_frameExtra{0, 0};
-    QSize m_requestedOuter;
-    bool m_destroyed = false;
-    bool m_startupFailed = false;
+    // One of the play buttons is down: a reading was started and has not finished.
+    bool PlayButtonDown() const;
     int m_textsInEngine = 0;
     bool m_speakNextPending = false;
-    bool m_terminating = false;
-    bool m_hiddenStart = false;
-    bool m_minimizeAtStart = false;
-    bool m_settingSpeedRange = false;
-    int m_staleReports = 0;     // end reports still to come for texts given up on
-    bool m_facePressed = false; // the left button went down on the face
-    int m_userSelStart = 0;     // the user's selection when the reading started
+    int m_staleReports = 0; // end reports still to come for texts given up on
+    int m_userSelStart = 0; // the user's selection when the reading started
     int m_userSelLength = 0;
-    // The close question was answered "No" for the session's end and the text has not changed
-    // since, so the close that follows does not ask again.
-    bool m_discardAnswered = false;
-    // An undo runs: its change is not cut, so that Undo can bring back an end the limit cut.
-    bool m_undoing = false;
-    // The recovery copy.
+    bool m_settingSpeedRange = false;
+
+    // ----- Voices and faces -----
+    bool m_facePressed = false; // the left button went down on the face
+    // Shows the current voice's picture and name on the face.
+    void ShowCurrentFace();
+
+    // ----- The window's look and the tray -----
+    void ConnectDisplay();
+    void LogNoTrayOnce(const char *why);
+    void CheckTrayStillThere();
+    void SetHiddenInTray(bool hidden);
+    bool m_hiddenInTray = false;
+    bool m_noTrayLogged = false;
+    bool m_quitOnLastWindowClosed = true;
+    QTimer *m_trayCheck = nullptr;
+    QObject *m_minimizeWatch = nullptr;
+
+    // ----- The recovery copy -----
+    void ConnectRecovery();
     std::unique_ptr<TRecoveryWriter> m_recoveryWriter;
     QTimer *m_recoveryTimer = nullptr;
     std::optional<TRecoveredText> m_keptText; // replaced by a request from outside this session
@@ -479,18 +540,6 @@ private:
     // Start-up has read the copy of the last run: from then on this run's state replaces it.
     // Before that (a start-up that failed early) the copy is only ever added to, never removed.
     bool m_recoveryTakenOver = false;
-    // Start-up processes the program's own arguments: unsaved text they replace is kept without
-    // asking.
-    bool m_startingUp = false;
-    // Window look and tray.
-    bool m_hiddenInTray = false;
-    bool m_noTrayLogged = false;
-    bool m_quitOnLastWindowClosed = true;
-    QTimer *m_trayCheck = nullptr;
-    QObject *m_minimizeWatch = nullptr;
-    void LogNoTrayOnce(const char *why);
-    void CheckTrayStillThere();
-    void SetHiddenInTray(bool hidden);
 };
 
 } // namespace lectavo

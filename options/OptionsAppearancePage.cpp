@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options/OptionsAppearancePage.h"
 
-#include "app/MainFormU.h"
 #include "components/editor/PlusMemoU.h"
 #include "display/DisplayRules.h"
+#include "host/WindowHost.h"
 #include "options/OptionsRules.h"
 #include "options/frmOptionsU.h"
 
@@ -119,8 +119,8 @@ void TColorPickerButton::Picked(int index) {
 
 // --- The page -------------------------------------------------------------------------------
 
-TOptionsAppearancePage::TOptionsAppearancePage(TfrmMain &main, TfrmOptions &dialog)
-    : m_main(main), m_dialog(dialog) {
+TOptionsAppearancePage::TOptionsAppearancePage(TWindowHost &host, TfrmOptions &dialog)
+    : m_host(host), m_dialog(dialog) {
     setObjectName(QStringLiteral("tabAppearance"));
     setAccessibleName(QStringLiteral("Appearance"));
     setAccessibleDescription(
@@ -263,7 +263,8 @@ void TOptionsAppearancePage::showEvent(QShowEvent *e) {
 
 void TOptionsAppearancePage::tabAppearanceShow() {
     m_dialog.FAppearanceShown = true;
-    const TDisplayScheme &scheme = m_main.FDisplayScheme;
+    const TDisplayOptions options = m_host.DisplayOptions();
+    const TDisplayScheme &scheme = options.Scheme;
     pmuFullScreen->SetColor(ColorFromValue(scheme.Background));
     pmuFullScreen->SetFont(FontFromSpec(scheme.TextFont), ColorFromValue(scheme.TextFont.Color));
     clrFullBackColor->SetSelectedColor(pmuFullScreen->Color());
@@ -275,9 +276,9 @@ void TOptionsAppearancePage::tabAppearanceShow() {
     pmuFullScreen->ReApplyHighlighting();
     clrFullSpokenWordBackground->SetSelectedColor(ColorFromValue(scheme.SpokenWordColor));
     clrFullSpokenWordBackground0Click();
-    MinTypeItems->button(m_main.FTrayIcon ? 1 : 0)->setChecked(true);
-    cbFSTop->setChecked(m_main.StayOnTopStyle());
-    cbLargeButtons->setChecked(m_main.FLargeButtons);
+    MinTypeItems->button(options.TrayIcon ? 1 : 0)->setChecked(true);
+    cbFSTop->setChecked(options.StayOnTop);
+    cbLargeButtons->setChecked(options.LargeButtons);
 }
 
 void TOptionsAppearancePage::clrFullBackColor0Click() {
@@ -311,7 +312,7 @@ void TOptionsAppearancePage::btnFullFontClick() {
 }
 
 void TOptionsAppearancePage::btnLowVisionClick() {
-    const TDisplayScheme scheme = LowVisionScheme(m_main.FDisplayScheme);
+    const TDisplayScheme scheme = LowVisionScheme(m_host.DisplayOptions().Scheme);
     QFont font = pmuFullScreen->Font();
     font.setFamily(scheme.TextFont.Name);
     font.setPointSize(scheme.TextFont.Size);
@@ -325,17 +326,17 @@ void TOptionsAppearancePage::btnLowVisionClick() {
 }
 
 void TOptionsAppearancePage::CloseSteps() {
-    TDisplayScheme &scheme = m_main.FDisplayScheme;
+    TDisplayOptions options = m_host.DisplayOptions();
+    TDisplayScheme &scheme = options.Scheme;
     scheme.Background = ValueFromColor(pmuFullScreen->Color());
     scheme.TextFont = SpecFromFont(pmuFullScreen->Font(), pmuFullScreen->FontColor());
     scheme.UrlColor = ValueFromColor(clrFullUrlColor->SelectedColor());
     scheme.EmailColor = ValueFromColor(clrEmail->SelectedColor());
     scheme.SpokenWordColor = ValueFromColor(clrFullSpokenWordBackground->SelectedColor());
-    m_main.ApplyDisplayScheme();
-    m_main.FStayOnTop = cbFSTop->isChecked();
-    m_main.SetStayOnTopStyle(cbFSTop->isChecked());
-    m_main.FTrayIcon = MinTypeItems->checkedId() == 1;
-    m_main.SetLargeButtons(cbLargeButtons->isChecked());
+    options.StayOnTop = cbFSTop->isChecked();
+    options.TrayIcon = MinTypeItems->checkedId() == 1;
+    options.LargeButtons = cbLargeButtons->isChecked();
+    m_host.ApplyDisplay(options);
 }
 
 } // namespace lectavo

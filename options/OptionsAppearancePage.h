@@ -20,7 +20,7 @@ class QButtonGroup;
 
 namespace lectavo {
 
-class TfrmMain;
+class TWindowHost;
 class TfrmOptions;
 class TPlusMemoU;
 
@@ -61,7 +61,7 @@ private:
 class TOptionsAppearancePage : public QWidget {
     Q_OBJECT
 public:
-    TOptionsAppearancePage(TfrmMain &main, TfrmOptions &dialog);
+    TOptionsAppearancePage(TWindowHost &host, TfrmOptions &dialog);
 
     TPlusMemoU *pmuFullScreen = nullptr;
     TUrlHighlighterU *UrlHighlighterU1 = nullptr;
@@ -99,7 +99,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    TfrmMain &m_main;
+    TWindowHost &m_host;
     TfrmOptions &m_dialog;
 };
 

@@ -4,10 +4,9 @@
 #include "components/base/InstallPaths.h"
 #include "components/base/ProgramInfo.h"
 
-#include "app/Application.h"
-#include "app/MainFormU.h"
 #include "components/core/TextCodec.h"
 #include "components/dialogs/PBOpenPreviewDialog.h"
+#include "host/WindowHost.h"
 #include "options/OptionsRules.h"
 #include "options/frmOptionsU.h"
 
@@ -43,8 +42,8 @@ QString ProgramFile(const QString &programDir) {
 
 } // namespace
 
-TOptionsStartupPage::TOptionsStartupPage(TfrmMain &main, TfrmOptions &dialog)
-    : m_main(main), m_dialog(dialog) {
+TOptionsStartupPage::TOptionsStartupPage(TWindowHost &host, TfrmOptions &dialog)
+    : m_host(host), m_dialog(dialog) {
     setObjectName(QStringLiteral("tabStartUp"));
     setAccessibleName(QStringLiteral("Startup"));
     setAccessibleDescription(QStringLiteral("What the program shows and how its window starts"));
@@ -169,7 +168,7 @@ void TOptionsStartupPage::showEvent(QShowEvent *e) {
 
 void TOptionsStartupPage::tabStartUpShow() {
     QString text;
-    if (ReadTextFile(m_main.FHomeTextDir + QLatin1String(kHomeTextFileName), text)) {
+    if (ReadTextFile(m_host.HomeTextDir() + QLatin1String(kHomeTextFileName), text)) {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         if (text.endsWith(u'\n'))
             text.chop(1);
@@ -181,8 +180,9 @@ void TOptionsStartupPage::tabStartUpShow() {
     m_loadingHomeText = false;
     m_homeTextEdited = false;
     m_dialog.FStartupShown = true;
-    lblHomeFile->setText(m_main.FHomeFile);
-    if (QAbstractButton *b = m_homeKinds->button(m_main.FHomeKind)) {
+    const TStartupOptions options = m_host.StartupOptions();
+    lblHomeFile->setText(options.HomeFile);
+    if (QAbstractButton *b = m_homeKinds->button(options.HomeKind)) {
         b->setChecked(true);
     } else {
         // A stored kind the page does not offer ticks no button.
@@ -191,9 +191,9 @@ void TOptionsStartupPage::tabStartUpShow() {
             each->setChecked(false);
         m_homeKinds->setExclusive(true);
     }
-    cbReadOnStartup->setChecked(m_main.FReadOnStartup);
-    cbPromptSave->setChecked(m_main.FPromptSave);
-    if (QAbstractButton *b = StartupStateItems->button(m_main.FStartupState))
+    cbReadOnStartup->setChecked(options.ReadOnStartup);
+    cbPromptSave->setChecked(options.PromptSave);
+    if (QAbstractButton *b = StartupStateItems->button(options.StartupState))
         b->setChecked(true);
     // Read only: showing the page never writes the entry.
     QString entry;
@@ -217,12 +217,12 @@ void TOptionsStartupPage::cbAutoRunClick() {
         QString error;
         if (!QDir().mkpath(AutostartFolder())) {
             error = QStringLiteral("the folder %1 cannot be made").arg(AutostartFolder());
-        } else if (WriteTextFile(file, AutostartEntryText(ProgramFile(m_main.FProgramDir)),
+        } else if (WriteTextFile(file, AutostartEntryText(ProgramFile(m_host.ProgramDir())),
                                  &error)) {
             return;
         }
         // The box stays ticked until the page is shown again, which shows the truth.
-        TApplication::ShowException(
+        m_host.ShowError(
             QStringLiteral("The program cannot be set to start when you log in: %1").arg(error));
     } else {
         // A failure here leaves the entry; the next showing of the page shows it ticked.
@@ -246,17 +246,19 @@ void TOptionsStartupPage::CloseSteps() {
         // A home text that cannot be written (a full disk) is left as it was on the disk; the
         // user is told, and the edited text stays in the page to be written at the next close.
         QString error;
-        if (WriteTextFile(m_main.FHomeTextDir + QLatin1String(kHomeTextFileName), text, &error))
+        if (WriteTextFile(m_host.HomeTextDir() + QLatin1String(kHomeTextFileName), text, &error))
             m_homeTextEdited = false;
         else
-            TApplication::ShowException(error);
+            m_host.ShowError(error);
     }
-    m_main.FHomeFile = lblHomeFile->text();
-    m_main.FHomeKind = HomeKindAtClose(TickedHomeKind(), m_main.FHomeKind);
-    m_main.FReadOnStartup = cbReadOnStartup->isChecked();
-    m_main.FPromptSave = cbPromptSave->isChecked();
+    TStartupOptions options = m_host.StartupOptions();
+    options.HomeFile = lblHomeFile->text();
+    options.HomeKind = HomeKindAtClose(TickedHomeKind(), options.HomeKind);
+    options.ReadOnStartup = cbReadOnStartup->isChecked();
+    options.PromptSave = cbPromptSave->isChecked();
     if (StartupStateItems->checkedId() >= 0)
-        m_main.FStartupState = StartupStateItems->checkedId();
+        options.StartupState = StartupStateItems->checkedId();
+    m_host.SetStartupOptions(options);
 }
 
 } // namespace lectavo

@@ -16,14 +16,14 @@ class QRadioButton;
 
 namespace lectavo {
 
-class TfrmMain;
+class TWindowHost;
 class TfrmOptions;
 class TPBOpenPreviewDialog;
 
 class TOptionsStartupPage : public QWidget {
     Q_OBJECT
 public:
-    TOptionsStartupPage(TfrmMain &main, TfrmOptions &dialog);
+    TOptionsStartupPage(TWindowHost &host, TfrmOptions &dialog);
 
     QGroupBox *GroupBox1 = nullptr;
     QRadioButton *rbHomeBlank = nullptr;
@@ -57,7 +57,7 @@ private:
     int TickedHomeKind() const;
     void SetAutoRunTicked(bool ticked);
 
-    TfrmMain &m_main;
+    TWindowHost &m_host;
     TfrmOptions &m_dialog;
     QButtonGroup *m_homeKinds = nullptr;
     bool m_homeTextEdited = false;

@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options/OptionsVoicePage.h"
 
-#include "app/Application.h"
-#include "app/EventWait.h"
-#include "app/MainFormU.h"
 #include "components/core/Errors.h"
 #include "components/speech/TTS.h"
 #include "components/speech/ui/LexiconDialog.h"
 #include "components/widgets/ButtonImages.h"
 #include "components/widgets/TAbVSlider.h"
 #include "components/widgets/TSpeedButton.h"
+#include "display/DisplayRules.h"
+#include "host/WindowHost.h"
 #include "options/OptionsRules.h"
 #include "options/frmOptionsU.h"
 #include "reading/LVUXLang.h"
 #include "reading/LVUXLangUI.h"
-#include "reading/pmUSentences.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -52,8 +50,8 @@ QString ButtonCaption(const QString &name) {
 
 } // namespace
 
-TOptionsVoicePage::TOptionsVoicePage(TfrmMain &main, TfrmOptions &dialog)
-    : m_main(main), m_dialog(dialog) {
+TOptionsVoicePage::TOptionsVoicePage(TWindowHost &host, TfrmOptions &dialog)
+    : m_host(host), m_dialog(dialog) {
     setObjectName(QStringLiteral("tabVoiceSettings"));
     setAccessibleName(QStringLiteral("Voice Settings"));
     setAccessibleDescription(QStringLiteral("Try out, tune, save, reset and rename the voices"));
@@ -260,7 +258,7 @@ void TOptionsVoicePage::FormShow() {
     // is reported once.
     m_showing = true;
     m_showError.clear();
-    const QList<TVoiceRowValues> values = VoiceRowsOf(m_main.FLanguage);
+    const QList<TVoiceRowValues> values = VoiceRowsOf(m_host.Language());
     for (int r = 0; r < kVoiceRows; ++r) {
         const TVoiceRow &row = FVoiceRows[r];
         const TVoiceRowValues &v = values[r];
@@ -274,7 +272,7 @@ void TOptionsVoicePage::FormShow() {
             NameRow(r, QStringLiteral("none"));
             continue;
         }
-        ShowFace(r, m_main.FLanguage->Voices(r));
+        ShowFace(r, m_host.Language()->Voices(r));
         row.SpeedSlider->SetRange(v.MinSpeed, v.MaxSpeed);
         row.SpeedSlider->SetValue(v.Speed);
         row.PitchSlider->SetRange(v.MinPitch, v.MaxPitch);
@@ -284,64 +282,43 @@ void TOptionsVoicePage::FormShow() {
     }
     m_showing = false;
     if (!m_showError.isEmpty())
-        TApplication::ShowException(m_showError);
-    edtOptionsExcludeCharacters->setText(m_main.FLanguage ? m_main.FLanguage->Exclude()
-                                                          : QString());
+        m_host.ShowError(m_showError);
+    edtOptionsExcludeCharacters->setText(m_host.Language() ? m_host.Language()->Exclude()
+                                                           : QString());
     edtOptionsExcludeCharacters->setModified(false);
     QPalette pal = memOptionsTest->palette();
-    pal.setColor(QPalette::Base, m_main.PlusMemo1->Color());
-    pal.setColor(QPalette::Text, m_main.PlusMemo1->FontColor());
+    const TDisplayScheme scheme = m_host.DisplayOptions().Scheme;
+    pal.setColor(QPalette::Base, ColorFromValue(scheme.Background));
+    pal.setColor(QPalette::Text, ColorFromValue(scheme.TextFont.Color));
     memOptionsTest->setPalette(pal);
-    slbParaDelay->SetValue(m_main.TimerParDelay->interval());
-}
-
-void TOptionsVoicePage::StopMainReading() {
-    if (!m_main.FReading)
-        return;
-    m_main.btnResetClick();
-    WaitUntil([this] { return !m_main.sbtnVCRPause->isEnabled(); }, 15000);
+    slbParaDelay->SetValue(m_host.ParagraphPause());
 }
 
 void TOptionsVoicePage::SilenceTryOut() {
-    m_main.ReleaseEngine();
-    m_main.FAsideSpeaking = false;
+    m_host.StopAside();
 }
 
 void TOptionsVoicePage::ReportError(const QString &text) {
     if (!m_showing)
-        TApplication::ShowException(text);
+        m_host.ShowError(text);
     else if (m_showError.isEmpty())
         m_showError = text;
 }
 
 void TOptionsVoicePage::btnPlayClick(int row) {
-    TLVUXLanguage *language = m_main.FLanguage;
+    TLVUXLanguage *language = m_host.Language();
     if (!language || row < 0 || row >= language->Count())
         return;
     TLVUXVoice *voice = language->Voices(row);
-    StopMainReading();
-    TTTS &tts = *m_main.TTS1;
+    // From here the engine may hold the voice tried, which closing the dialog undoes.
+    m_triedOut = true;
     try {
-        SilenceTryOut();
-        tts.SetModeName(voice->SAPIName());
-        tts.SetActive(true);
-        if (!tts.Active())
-            throw EError(tts.ActivationError().isEmpty()
-                             ? QStringLiteral("The speech engine cannot be opened")
-                             : tts.ActivationError());
-        tts.SetPitch(FVoiceRows[row].PitchSlider->Value());
-        tts.SetSpeed(FVoiceRows[row].SpeedSlider->Value());
+        m_host.SpeakAside(memOptionsTest->toPlainText(),
+                          TAsideVoice{voice->SAPIName(), FVoiceRows[row].PitchSlider->Value(),
+                                      FVoiceRows[row].SpeedSlider->Value()});
     } catch (const EError &e) {
         ReportError(e.message());
-        return;
     }
-    m_triedOut = true;
-    const QString text = memOptionsTest->toPlainText();
-    // An empty text would never be reported done, and the main window would wait for it.
-    if (text.trimmed().isEmpty())
-        return;
-    m_main.FAsideSpeaking = true;
-    m_main.SpeakText(text);
 }
 
 void TOptionsVoicePage::sbtnOptionsStopClick() {
@@ -349,33 +326,29 @@ void TOptionsVoicePage::sbtnOptionsStopClick() {
 }
 
 void TOptionsVoicePage::btnSaveClick(int row) {
-    TLVUXLanguage *language = m_main.FLanguage;
+    TLVUXLanguage *language = m_host.Language();
     if (!language || row < 0 || row >= language->Count())
         return;
     TLVUXVoice *voice = language->Voices(row);
     voice->SetCurrentSpeed(FVoiceRows[row].SpeedSlider->Value());
     voice->SetCurrentPitch(FVoiceRows[row].PitchSlider->Value());
-    if (voice != m_main.FVoice) {
-        m_main.FVoiceIndex = row;
-        m_main.FVoice = voice;
-    }
     // A try-out still speaking ends here: the voice change releases the engine, and the
     // try-out's end would never be reported.
-    if (m_main.FAsideSpeaking)
+    if (m_host.SpeakingAside())
         SilenceTryOut();
     try {
-        m_main.ChangeVoice();
+        m_host.SelectVoice(row);
     } catch (const EError &e) {
-        TApplication::ShowException(e.message());
+        m_host.ShowError(e.message());
     }
 }
 
 void TOptionsVoicePage::btnResetClick(int row) {
-    TLVUXLanguage *language = m_main.FLanguage;
+    TLVUXLanguage *language = m_host.Language();
     if (!language || row < 0 || row >= language->Count())
         return;
     TLVUXVoice *voice = language->Voices(row);
-    StopMainReading();
+    m_host.StopReadingAndWait();
     SilenceTryOut();
     // Each slider that moves speaks the test text, so the defaults are heard.
     FVoiceRows[row].SpeedSlider->SetValue(voice->DefSpeed());
@@ -383,23 +356,18 @@ void TOptionsVoicePage::btnResetClick(int row) {
 }
 
 void TOptionsVoicePage::btnImgClick(int row) {
-    TLVUXLanguage *language = m_main.FLanguage;
+    TLVUXLanguage *language = m_host.Language();
     if (!language || row < 0 || row >= language->Count())
         return;
     TLVUXVoice *voice = language->Voices(row);
     try {
         if (ChooseFace && ChooseFace(*voice)) {
             ShowFace(row, voice);
-            if (voice == m_main.FVoice) {
-                const QImage &face = voice->Picture();
-                m_main.imgFace->setPixmap(
-                    face.isNull() ? QPixmap()
-                                  : QPixmap::fromImage(face.scaled(32, 32, Qt::KeepAspectRatio,
-                                                                   Qt::SmoothTransformation)));
-            }
+            if (voice == m_host.CurrentVoice())
+                m_host.CurrentVoiceFaceChanged();
         }
     } catch (const EError &e) {
-        TApplication::ShowException(e.message());
+        m_host.ShowError(e.message());
     }
     const QString old = voice->ScreenName();
     const std::optional<QString> typed = AskName ? AskName(old) : std::nullopt;
@@ -407,46 +375,46 @@ void TOptionsVoicePage::btnImgClick(int row) {
     voice->SetScreenName(name);
     FVoiceRows[row].NameButton->setText(ButtonCaption(name));
     NameRow(row, name);
-    if (voice == m_main.FVoice)
-        m_main.imgFace->setAccessibleName(name);
+    if (voice == m_host.CurrentVoice())
+        m_host.CurrentVoiceFaceChanged();
 }
 
 void TOptionsVoicePage::btnOptionsAddWordsClick() {
-    m_main.TTS1->SetActive(true);
-    TLexiconDialog::Execute(&m_dialog, TApplication::Title(), *m_main.TTS1);
+    m_host.Speech().SetActive(true);
+    TLexiconDialog::Execute(&m_dialog, m_host.ProgramTitle(), m_host.Speech());
 }
 
 void TOptionsVoicePage::slbParaDelayValueChanged() {
-    m_main.TimerParDelay->setInterval(slbParaDelay->Value());
+    m_host.SetParagraphPause(slbParaDelay->Value());
 }
 
 void TOptionsVoicePage::ApplyExcludeText() {
-    if (!edtOptionsExcludeCharacters->isModified() || !m_main.FLanguage)
+    TLVUXLanguage *language = m_host.Language();
+    if (!edtOptionsExcludeCharacters->isModified() || !language)
         return;
     const QString text = edtOptionsExcludeCharacters->text();
-    m_main.FSentences->FExcluded = text;
-    m_main.FLanguage->SetExclude(text);
+    m_host.SetExcludedCharacters(text);
+    language->SetExclude(text);
     edtOptionsExcludeCharacters->setModified(false);
     try {
-        m_main.FLanguage->Save();
+        language->Save();
     } catch (const EError &e) {
-        TApplication::ShowException(e.message());
+        m_host.ShowError(e.message());
     }
 }
 
 void TOptionsVoicePage::FormClose() {
     // A try-out still speaking is silenced; the main window's reading then speaks in the
     // current voice again, not in the one tried last.
-    if (m_main.FReading)
+    if (m_host.ReadingUnderWay())
         return;
-    if (m_main.FAsideSpeaking)
+    if (m_host.SpeakingAside())
         SilenceTryOut();
-    if (m_triedOut && m_main.FVoice) {
-        m_main.ReleaseEngine();
+    if (m_triedOut && m_host.CurrentVoice()) {
         try {
-            m_main.TTS1->SetModeName(m_main.FVoice->SAPIName());
+            m_host.UseCurrentVoiceAgain();
         } catch (const EError &e) {
-            TApplication::ShowException(e.message());
+            m_host.ShowError(e.message());
         }
     }
     m_triedOut = false;

@@ -19,7 +19,7 @@ class QPushButton;
 namespace lectavo {
 
 class TAbVSlider;
-class TfrmMain;
+class TWindowHost;
 class TfrmOptions;
 class TLVUXVoice;
 class TSpeedButton;
@@ -38,7 +38,7 @@ struct TVoiceRow {
 class TOptionsVoicePage : public QWidget {
     Q_OBJECT
 public:
-    TOptionsVoicePage(TfrmMain &main, TfrmOptions &dialog);
+    TOptionsVoicePage(TWindowHost &host, TfrmOptions &dialog);
 
     std::array<TVoiceRow, 4> FVoiceRows;
     std::array<QFrame *, 4> FacePanels{};
@@ -80,7 +80,6 @@ public:
     bool TriedOut() const { return m_triedOut; }
 
 private:
-    void StopMainReading();
     // Ends a try-out: the engine released, its texts' end reports not awaited.
     void SilenceTryOut();
     // Shows an error at once, or once after the show when the show's slider moves raise it.
@@ -88,7 +87,7 @@ private:
     void ShowFace(int row, TLVUXVoice *voice);
     void NameRow(int row, const QString &voiceName);
 
-    TfrmMain &m_main;
+    TWindowHost &m_host;
     TfrmOptions &m_dialog;
     bool m_triedOut = false;
     bool m_showing = false;

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options/frmOptionsU.h"
 
-#include "app/Application.h"
-#include "app/MainFormU.h"
 #include "help/HelpWindow.h"
+#include "host/WindowHost.h"
 #include "options/OptionsAppearancePage.h"
 #include "options/OptionsStartupPage.h"
 #include "options/OptionsVoicePage.h"
@@ -18,7 +17,7 @@
 
 namespace lectavo {
 
-TfrmOptions::TfrmOptions(TfrmMain &main) : QDialog(&main), m_main(main) {
+TfrmOptions::TfrmOptions(TWindowHost &host, QWidget *window) : QDialog(window), m_host(host) {
     setObjectName(QStringLiteral("frmOptions"));
     // A fixed frame with only the close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -35,9 +34,9 @@ TfrmOptions::TfrmOptions(TfrmMain &main) : QDialog(&main), m_main(main) {
     pagControlOptions->setAccessibleName(QStringLiteral("Option pages"));
     pagControlOptions->setAccessibleDescription(
         QStringLiteral("Voice settings, start-up and appearance"));
-    tabVoiceSettings = new TOptionsVoicePage(main, *this);
-    tabStartUp = new TOptionsStartupPage(main, *this);
-    tabAppearance = new TOptionsAppearancePage(main, *this);
+    tabVoiceSettings = new TOptionsVoicePage(host, *this);
+    tabStartUp = new TOptionsStartupPage(host, *this);
+    tabAppearance = new TOptionsAppearancePage(host, *this);
     pagControlOptions->addTab(tabVoiceSettings, QStringLiteral(" Voice Settings"));
     pagControlOptions->addTab(tabStartUp, QStringLiteral("Startup"));
     pagControlOptions->addTab(tabAppearance, QStringLiteral("Appearance"));
@@ -73,7 +72,7 @@ TfrmOptions::~TfrmOptions() = default;
 void TfrmOptions::FormCreate() {
     tabVoiceSettings->FormCreate();
     tabAppearance->FormCreate();
-    setWindowTitle(QStringLiteral("Options - ") + TApplication::Title());
+    setWindowTitle(QStringLiteral("Options - ") + m_host.ProgramTitle());
     setAccessibleName(windowTitle());
     setAccessibleDescription(QStringLiteral("Options of the program"));
 }
@@ -83,7 +82,9 @@ void TfrmOptions::showEvent(QShowEvent *e) {
     if (e->spontaneous())
         return;
     // Centred on the screen the main window is on.
-    QScreen *screen = m_main.screen() ? m_main.screen() : QGuiApplication::primaryScreen();
+    QWidget *window = parentWidget();
+    QScreen *screen =
+        window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -115,8 +116,8 @@ void TfrmOptions::FormClose() {
 
 void TfrmOptions::btnHelpClick() {
     QString error;
-    if (!ShowHelp(this, m_main.FProgramDir, &error))
-        TApplication::ShowException(error);
+    if (!ShowHelp(this, m_host.ProgramDir(), &error))
+        m_host.ShowError(error);
 }
 
 } // namespace lectavo

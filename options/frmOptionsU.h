@@ -11,7 +11,7 @@ class QTabWidget;
 
 namespace lectavo {
 
-class TfrmMain;
+class TWindowHost;
 class TOptionsVoicePage;
 class TOptionsStartupPage;
 class TOptionsAppearancePage;
@@ -19,11 +19,9 @@ class TOptionsAppearancePage;
 class TfrmOptions : public QDialog {
     Q_OBJECT
 public:
-    // The main window whose fields the dialog edits; the dialog is its child.
-    explicit TfrmOptions(TfrmMain &main);
+    // Edits what the host (the main window) offers; the dialog is a child of window.
+    TfrmOptions(TWindowHost &host, QWidget *window);
     ~TfrmOptions() override;
-
-    TfrmMain &Main() const { return m_main; }
 
     QTabWidget *pagControlOptions = nullptr;
     TOptionsVoicePage *tabVoiceSettings = nullptr;
@@ -50,7 +48,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    TfrmMain &m_main;
+    TWindowHost &m_host;
 };
 
 } // namespace lectavo

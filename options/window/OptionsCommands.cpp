@@ -15,7 +15,7 @@ void TfrmMain::ConnectOptions() {
 
 TfrmOptions *TfrmMain::OptionsDialog() {
     if (!frmOptions)
-        frmOptions = new TfrmOptions(*this);
+        frmOptions = new TfrmOptions(*this, this);
     return frmOptions;
 }
 

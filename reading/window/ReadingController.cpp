@@ -338,10 +338,19 @@ void TfrmMain::SilenceEngine() {
     TimerParDelay->stop();
 }
 
+bool TfrmMain::PlayButtonDown() const {
+    return sbtnVCRPlay->Down() || sbtnVCRPlayBegin->Down() || sbtnVCRPastePlay->Down() ||
+           sbtnVCRPlaySelection->Down();
+}
+
+bool TfrmMain::ReadingUnderWay() const {
+    // FReading ends at Stop, but the reading is over only once its end report has released
+    // the play buttons.
+    return FReading || PlayButtonDown();
+}
+
 void TfrmMain::ReportDoneIfEngineIdle() {
-    const bool playing = sbtnVCRPlay->Down() || sbtnVCRPlayBegin->Down() ||
-                         sbtnVCRPastePlay->Down() || sbtnVCRPlaySelection->Down();
-    if (playing && m_textsInEngine == 0 && !m_speakNextPending) {
+    if (PlayButtonDown() && m_textsInEngine == 0 && !m_speakNextPending) {
         // The paragraph pause: no text was in the engine, so no end report will follow.
         ++m_textsInEngine;
         QTimer::singleShot(0, this, &TfrmMain::TTSold1TextDataDoneEvent);
@@ -354,16 +363,52 @@ void TfrmMain::btnResetClick() {
     FReading = false;
     TimerParDelay->stop();
     ReportDoneIfEngineIdle();
-    auto anyDown = [this] {
-        return sbtnVCRPlay->Down() || sbtnVCRPlayBegin->Down() || sbtnVCRPastePlay->Down() ||
-               sbtnVCRPlaySelection->Down();
-    };
     // A lost end report must never freeze the window: after a generous bound the engine is
     // silenced and the reading finishes here.
-    if (!PumpUntil([&] { return !anyDown(); }, 15000, "the end of the reading")) {
+    if (!PumpUntil([this] { return !ReadingUnderWay(); }, 15000, "the end of the reading")) {
         SilenceEngine();
         FinishReading();
     }
+}
+
+bool TfrmMain::StopReadingAndWait() {
+    if (!ReadingUnderWay())
+        return true;
+    // Stop waits for the reading's end and, when that wait runs out, silences the engine and
+    // ends the reading itself.
+    btnResetClick();
+    return !ReadingUnderWay();
+}
+
+void TfrmMain::StopAside() {
+    // What the engine holds is dropped; its end reports are not awaited.
+    SilenceEngine();
+    FAsideSpeaking = false;
+}
+
+void TfrmMain::SpeakAside(const QString &text, const TAsideVoice &voice) {
+    StopReadingAndWait();
+    StopAside();
+    TTS1->SetModeName(voice.EngineName);
+    TTS1->SetActive(true);
+    if (!TTS1->Active())
+        throw EError(TTS1->ActivationError().isEmpty()
+                         ? QStringLiteral("The speech engine cannot be opened")
+                         : TTS1->ActivationError());
+    TTS1->SetPitch(voice.Pitch);
+    TTS1->SetSpeed(voice.Speed);
+    // An empty text would never be reported done, and the window would wait for it.
+    if (text.trimmed().isEmpty())
+        return;
+    FAsideSpeaking = true;
+    SpeakText(text);
+}
+
+void TfrmMain::UseCurrentVoiceAgain() {
+    if (!FVoice)
+        return;
+    SilenceEngine();
+    TTS1->SetModeName(FVoice->SAPIName());
 }
 
 void TfrmMain::StopForOutsideRequest() {
@@ -377,9 +422,7 @@ void TfrmMain::StopForOutsideRequest() {
             FAsideSpeaking = false;
         }
     }
-    const bool playing = FReading || sbtnVCRPlay->Down() || sbtnVCRPlayBegin->Down() ||
-                         sbtnVCRPastePlay->Down() || sbtnVCRPlaySelection->Down();
-    if (!playing)
+    if (!ReadingUnderWay())
         return;
     const int selStart = m_userSelStart;
     const int selEnd = m_userSelStart + m_userSelLength;

@@ -102,9 +102,8 @@ void TfrmMain::ChangeVoice() {
              {sbtnVCRPlay, sbtnVCRPlaySelection, sbtnVCRPastePlay, sbtnVCRPlayBegin})
             if (b->Down())
                 noted = b;
-        btnResetClick();
     }
-    PumpUntil([this] { return !sbtnVCRPause->isEnabled(); }, 15000, "the reading to stop");
+    StopReadingAndWait();
     FVoice = FLanguage->Voices(FVoiceIndex);
     // The engine is released so that the new voice takes effect when it opens again. Raises
     // when the engine has no such voice; the slider and face then stay as they are.
@@ -116,12 +115,7 @@ void TfrmMain::ChangeVoice() {
     AbVSlider1->SetRange(FVoice->MinSpeed(), FVoice->MaxSpeed());
     m_settingSpeedRange = false;
     AbVSlider1->SetValue(speed);
-    // The face picture, named for screen readers by the voice.
-    const QImage &face = FVoice->Picture();
-    imgFace->setPixmap(face.isNull() ? QPixmap()
-                                     : QPixmap::fromImage(face.scaled(32, 32, Qt::KeepAspectRatio,
-                                                                      Qt::SmoothTransformation)));
-    imgFace->setAccessibleName(FVoice->ScreenName());
+    ShowCurrentFace();
     qCDebug(lcReading) << "voice" << FVoiceIndex << FVoice->SAPIName() << FVoice->ScreenName();
     // The reading stopped above goes on with the new voice from the spoken word.
     if (wasReading) {
@@ -129,6 +123,15 @@ void TfrmMain::ChangeVoice() {
             noted->SetDown(true);
         StartReading(PlusMemo1->SelStart(), FRangeEnd);
     }
+}
+
+void TfrmMain::ShowCurrentFace() {
+    // The face picture, named for screen readers by the voice.
+    const QImage &face = FVoice->Picture();
+    imgFace->setPixmap(face.isNull() ? QPixmap()
+                                     : QPixmap::fromImage(face.scaled(32, 32, Qt::KeepAspectRatio,
+                                                                      Qt::SmoothTransformation)));
+    imgFace->setAccessibleName(FVoice->ScreenName());
 }
 
 void TfrmMain::btnPreviousFaceClick() {
@@ -148,10 +151,7 @@ void TfrmMain::btnNextFaceClick() {
 void TfrmMain::imgFaceClick() {
     if (FAsideSpeaking || !FVoice)
         return;
-    if (FReading) {
-        btnResetClick();
-        PumpUntil([this] { return !sbtnVCRPause->isEnabled(); }, 15000, "the reading to stop");
-    }
+    StopReadingAndWait();
     FAsideSpeaking = true;
     pnlVCRControls->setEnabled(false);
     const QString text = FaceMessage(FFaceCount, FVoice->ScreenName());
