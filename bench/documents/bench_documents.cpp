@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Large files into the editor (the text is cut to the document limit before it reaches the
-// view), and a Replace All that doubles every "a" of a full document. Run on any display, or
+// view), and a Replace All that doubles every "a" of half a full document. Run on any display, or
 // headless: QT_QPA_PLATFORM=offscreen build/bench_documents.
 #include "components/core/TextCodec.h"
 #include "components/dialogs/PBOpenPreviewDialog.h"
@@ -73,7 +73,26 @@ void PasteHugeText(benchmark::State &state) {
 }
 BENCHMARK(PasteHugeText)->Arg(10)->Unit(benchmark::kMillisecond);
 
-void ReplaceAllInFullDocument(benchmark::State &state) {
+// About 2,500 replacements ("a" doubled in half a full document), the text growing to the
+// limit. The window's Replace All: one edit through the editor, cut at the limit once.
+void ReplaceAllAsTheWindowDoes(benchmark::State &state) {
+    QString doc;
+    while (doc.size() < MaxDocumentChars)
+        doc += QStringLiteral("a banana and an apple. ");
+    LimitedEditor e;
+    int replaced = 0;
+    for (auto _ : state) {
+        e.memo.Lines().SetText(doc.left(MaxDocumentChars / 2));
+        e.memo.SetSelStart(0);
+        replaced = e.memo.ReplaceAll(QStringLiteral("a"), QStringLiteral("aa"), false, false);
+    }
+    state.counters["replaced"] = replaced;
+}
+BENCHMARK(ReplaceAllAsTheWindowDoes)->Unit(benchmark::kMillisecond);
+
+// For comparison: one match at a time, each replacement an edit of its own that redraws and
+// scrolls (what Replace All did before it was one edit).
+void ReplaceOneMatchAtATime(benchmark::State &state) {
     QString doc;
     while (doc.size() < MaxDocumentChars)
         doc += QStringLiteral("a banana and an apple. ");
@@ -90,28 +109,7 @@ void ReplaceAllInFullDocument(benchmark::State &state) {
     }
     state.counters["replaced"] = replaced;
 }
-BENCHMARK(ReplaceAllInFullDocument)->Unit(benchmark::kMillisecond);
-
-// The same through the text model, scrolling once at the end (as the window's Replace All).
-void ReplaceAllThroughTheModel(benchmark::State &state) {
-    QString doc;
-    while (doc.size() < MaxDocumentChars)
-        doc += QStringLiteral("a banana and an apple. ");
-    LimitedEditor e;
-    int replaced = 0;
-    for (auto _ : state) {
-        e.memo.Lines().SetText(doc.left(MaxDocumentChars / 2));
-        e.memo.SetSelStart(0);
-        replaced = 0;
-        while (e.memo.FindTxt(QStringLiteral("a"), true, false, false)) {
-            e.memo.Model().SetSelText(QStringLiteral("aa"));
-            ++replaced;
-        }
-        e.memo.ScrollInView();
-    }
-    state.counters["replaced"] = replaced;
-}
-BENCHMARK(ReplaceAllThroughTheModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplaceOneMatchAtATime)->Unit(benchmark::kMillisecond);
 
 // What the window's start-up pays for its open and save dialogs, made with the window.
 void CreateDocumentDialogs(benchmark::State &state) {

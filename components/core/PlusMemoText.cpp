@@ -451,6 +451,120 @@ bool TPlusMemoText::FindTxt(const QString &s, bool forward, bool wholeWord, bool
     return false;
 }
 
+int TPlusMemoText::ReplaceAll(const QString &s, const QString &with, bool wholeWord,
+                              bool matchCase) {
+    auto hasBreak = [](const QString &t) {
+        return t.contains(u'\r') || t.contains(u'\n') || t.contains(QChar::ParagraphSeparator);
+    };
+    if (s.isEmpty() || hasBreak(s) || hasBreak(with))
+        return s.isEmpty() ? 0 : -1;
+    const QString needle = matchCase ? s : UpperSameLength(s);
+    const int n = static_cast<int>(needle.size());
+    const int caret = SelStart();
+    const int startPar = ParagraphAt(caret);
+
+    // Each paragraph is scanned once in its original form. The text before a match is the
+    // original text, except right after a replacement, where the search would see the
+    // replacement's last character: the whole-word test looks there.
+    int firstPar = -1, lastPar = -1;
+    int firstCol = 0;   // where the first match starts in its paragraph
+    int lastEndOld = 0; // where the last match ends in its paragraph, before
+    int lastEndNew = 0; // and after the replacements
+    int count = 0;
+    std::vector<QString> fresh; // the new text of paragraphs firstPar..lastPar
+    for (int p = startPar; p < ParagraphCount(); ++p) {
+        const QString &raw = m_paras[static_cast<size_t>(p)];
+        const QString t = matchCase ? raw : UpperSameLength(raw);
+        const int pstart = ParagraphStart(p);
+        qsizetype from = p == startPar ? std::min(caret - pstart, static_cast<int>(t.size())) : 0;
+        QString out;
+        qsizetype copied = 0; // raw[0, copied) is in out
+        bool replaced = false;
+        while (true) {
+            const qsizetype i = t.indexOf(needle, from);
+            if (i < 0)
+                break;
+            bool ok = true;
+            if (wholeWord) {
+                bool before;
+                if (i == 0)
+                    before = true;
+                else if (replaced && i == copied)
+                    before = out.isEmpty() || IsSeparator(out.back());
+                else
+                    before = IsSeparator(raw[i - 1]);
+                const bool after = i + n >= raw.size() || IsSeparator(raw[i + n]);
+                ok = before && after;
+            }
+            if (!ok) {
+                from = i + 1;
+                continue;
+            }
+            if (firstPar < 0) {
+                firstPar = p;
+                firstCol = static_cast<int>(i);
+            }
+            out += QStringView(raw).mid(copied, i - copied);
+            out += with;
+            copied = i + n;
+            from = copied;
+            replaced = true;
+            ++count;
+            lastPar = p;
+            lastEndOld = static_cast<int>(copied);
+            lastEndNew = static_cast<int>(out.size());
+        }
+        if (firstPar < 0)
+            continue;
+        // Paragraphs between the first and the last changed one are kept as they are.
+        while (static_cast<int>(fresh.size()) < p - firstPar)
+            fresh.push_back(m_paras[static_cast<size_t>(firstPar + fresh.size())]);
+        if (replaced) {
+            out += QStringView(raw).mid(copied);
+            fresh.push_back(std::move(out));
+        }
+    }
+    if (count == 0)
+        return 0;
+    fresh.resize(static_cast<size_t>(lastPar - firstPar + 1));
+
+    const int a = ParagraphStart(firstPar) + firstCol;
+    const int b = ParagraphStart(lastPar) + lastEndOld;
+    UndoStep step{a, GetTextPart(a, b), QString(), m_anchor->m_pos, m_caret->m_pos, 0, 0};
+    int newLength = 0; // of the changed range, from a to the end of the last replacement
+    for (int p = firstPar; p <= lastPar; ++p) {
+        const int len = static_cast<int>(fresh[static_cast<size_t>(p - firstPar)].size());
+        if (p == firstPar && p == lastPar)
+            newLength = lastEndNew - firstCol;
+        else if (p == firstPar)
+            newLength = len - firstCol + 2;
+        else if (p == lastPar)
+            newLength += lastEndNew;
+        else
+            newLength += len + 2;
+    }
+    for (int p = firstPar; p <= lastPar; ++p)
+        m_paras[static_cast<size_t>(p)] = std::move(fresh[static_cast<size_t>(p - firstPar)]);
+    m_startsValid = false;
+    ++m_generation;
+    const int delta = newLength - (b - a);
+    for (auto &nav : m_navs) {
+        if (nav->m_pos >= b)
+            nav->m_pos += delta;
+        else if (nav->m_pos > a)
+            nav->m_pos = a;
+        nav->m_stamp = ~0ull;
+    }
+    m_modified = true;
+    Q_EMIT Changed(a, b - a, newLength);
+    SetSelection(a + newLength, a + newLength);
+    step.inserted = GetTextPart(a, a + newLength);
+    step.anchorAfter = step.caretAfter = a + newLength;
+    PushUndo(std::move(step));
+    m_groupOpen = false;
+    return count;
+}
+
 // --- Undo -------------------------------------------------------------------------------------
 
 void TPlusMemoText::PushUndo(UndoStep step) {

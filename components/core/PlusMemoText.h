@@ -116,6 +116,12 @@ public:
     // Searches from the caret, paragraph by paragraph, never across a break, never wrapping.
     // Forward matches are selected with the caret at their end, backward ones at their start.
     bool FindTxt(const QString &s, bool forward, bool wholeWord, bool matchCase);
+    // Replaces every match from the caret on, as repeating FindTxt forward and SetSelText would
+    // (each search going on after the text just put in), but as one edit: one Changed, one undo
+    // step. The caret ends after the last replacement. Returns the number of replacements, or
+    // -1 when the search or the replacement holds a line break (the caller then replaces one
+    // match at a time).
+    int ReplaceAll(const QString &s, const QString &with, bool wholeWord, bool matchCase);
 
     // --- Undo -------------------------------------------------------------------------------
     bool CanUndo() const { return !m_undo.empty(); }

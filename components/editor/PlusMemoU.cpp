@@ -227,6 +227,13 @@ void TPlusMemoU::SetSelText(const QString &text) {
     ScrollInView();
 }
 
+int TPlusMemoU::ReplaceAll(const QString &s, const QString &with, bool wholeWord, bool matchCase) {
+    const int count = m_text.ReplaceAll(s, with, wholeWord, matchCase);
+    if (count > 0)
+        ScrollInView();
+    return count;
+}
+
 void TPlusMemoU::CopyToClipboard() {
     if (SelLength() == 0)
         return;

@@ -91,6 +91,9 @@ public:
     QString SelText() const { return m_text.SelText(); }
     // Replaces the selection, puts the caret after the new text and scrolls it into view.
     void SetSelText(const QString &text);
+    // Every match from the caret on replaced as one edit (TPlusMemoText::ReplaceAll), then the
+    // caret scrolled into view once. -1 when the texts hold a line break.
+    int ReplaceAll(const QString &s, const QString &with, bool wholeWord, bool matchCase);
     QString GetTextPart(int a, int b) const { return m_text.GetTextPart(a, b); }
     QChar CharAt(int p) const { return m_text.CharAt(p); }
     int ParagraphCount() const { return m_text.ParagraphCount(); }

@@ -3,6 +3,7 @@
 // state of the Edit menu and the editor's popup menu.
 
 #include "components/dialogs/FindDialogs.h"
+#include "documents/DocumentRules.h"
 #include "testsupport/AppFixture.h"
 #include "testsupport/ModalAnswers.h"
 
@@ -172,6 +173,39 @@ private Q_SLOTS:
         QCOMPARE(Memo().SelStart(), expCaret);
         QCOMPARE(Memo().SelLength(), expSelLength);
         QCOMPARE(dialog.isVisible(), expFindVisible);
+    }
+
+    // Replace All is one edit: one Undo brings the whole text back.
+    void replaceAllIsOneUndoStep() {
+        QString text;
+        for (int i = 0; i < 2500; ++i)
+            text += QStringLiteral("ab ");
+        Memo().Lines().SetText(text);
+        Memo().SetSelStart(0);
+        for (const char *step : {"replacedlg", "rtext:ab", "with:xyz", "all"})
+            QVERIFY(Run(QString::fromLatin1(step)));
+        QCOMPARE(Memo().Lines().Text(),
+                 QString(text).replace(QStringLiteral("ab"), QStringLiteral("xyz")));
+        F().Undo1Click();
+        QCOMPARE(Memo().Lines().Text(), text);
+    }
+
+    // Growing past the size limit, the text is every match replaced, then cut at the end once:
+    // the start is the replaced text itself, nothing clipped inside it.
+    void replaceAllPastTheLimitCutsTheEndOnce() {
+        QString text;
+        for (int i = 0; i < 2500; ++i)
+            text += QStringLiteral("ab ");
+        Memo().Lines().SetText(text);
+        Memo().SetSelStart(0);
+        for (const char *step : {"replacedlg", "rtext:ab", "with:abcdefg", "all"})
+            QVERIFY(Run(QString::fromLatin1(step)));
+        const QString replaced =
+            QString(text).replace(QStringLiteral("ab"), QStringLiteral("abcdefg"));
+        const QString now = Memo().Lines().Text();
+        QVERIFY(now.size() <= MaxDocumentChars);
+        QVERIFY(now.size() >= MaxDocumentChars - 8);
+        QCOMPARE(now, replaced.left(now.size()));
     }
 
     // Repeat Find starts disabled in both menus and is enabled by the first search.

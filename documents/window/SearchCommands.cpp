@@ -52,9 +52,15 @@ void TfrmMain::RepeatFind1Click() {
 void TfrmMain::ReplaceDialog1Replace() {
     TReplaceDialog *dialog = ReplaceDialog1;
     if (dialog->ReplaceAll()) {
-        while (
-            PlusMemo1->FindTxt(dialog->FindText(), true, dialog->WholeWord(), dialog->MatchCase()))
-            PlusMemo1->SetSelText(dialog->ReplaceText());
+        // One edit for every match: one change to the document (and one cut at the size limit),
+        // one redraw, one Undo. A search or replacement text with a line break is replaced one
+        // match at a time.
+        if (PlusMemo1->ReplaceAll(dialog->FindText(), dialog->ReplaceText(), dialog->WholeWord(),
+                                  dialog->MatchCase()) < 0) {
+            while (PlusMemo1->FindTxt(dialog->FindText(), true, dialog->WholeWord(),
+                                      dialog->MatchCase()))
+                PlusMemo1->SetSelText(dialog->ReplaceText());
+        }
     } else {
         PlusMemo1->SetSelText(dialog->ReplaceText());
     }

@@ -178,6 +178,85 @@ private Q_SLOTS:
         }
     }
 
+    // Replace All gives exactly what replacing one match at a time gives (FindTxt forward, then
+    // SetSelText, until nothing is found), as one change and one undo step.
+    void replaceAllMatchesOneAtATime_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<bool>("wholeWord");
+        QTest::addColumn<bool>("matchCase");
+        QTest::newRow("every match")
+            << u"a cat, a cat."_qs << 0 << u"cat"_qs << u"dog"_qs << false << false;
+        QTest::newRow("from the caret on")
+            << u"cat cat cat"_qs << 5 << u"cat"_qs << u"x"_qs << false << false;
+        QTest::newRow("across paragraphs, unchanged ones between")
+            << u"cat\r\nnone\r\n\r\na cat\r\nend"_qs << 0 << u"cat"_qs << u"lion"_qs << false
+            << false;
+        QTest::newRow("case folded")
+            << u"Cat CAT cat"_qs << 0 << u"cat"_qs << u"x"_qs << false << false;
+        QTest::newRow("case kept")
+            << u"Cat CAT cat"_qs << 0 << u"cat"_qs << u"x"_qs << false << true;
+        QTest::newRow("whole words only")
+            << u"cat catalog cat"_qs << 0 << u"cat"_qs << u"x"_qs << true << false;
+        // The search goes on after the text put in, which ends in a word character here: the
+        // next match is then not a whole word any more.
+        QTest::newRow("whole word right after a replacement")
+            << u" a  a "_qs << 0 << u" a "_qs << u"bb"_qs << true << false;
+        QTest::newRow("replacement holds the search text")
+            << u"aa aa"_qs << 0 << u"a"_qs << u"aa"_qs << false << false;
+        QTest::newRow("shrinks to nothing")
+            << u"xyxyxy\r\nxy"_qs << 0 << u"xy"_qs << QString() << false << false;
+        QTest::newRow("no match") << u"abc"_qs << 0 << u"zz"_qs << u"y"_qs << false << false;
+        QTest::newRow("surrogate pairs and marks")
+            << u"\U0001F600e\u0301 \U0001F600"_qs << 0 << u"\U0001F600"_qs << u"\u2028"_qs << false
+            << false;
+        QTest::newRow("caret inside the last paragraph")
+            << u"cat\r\ncat cat"_qs << 8 << u"cat"_qs << u"c"_qs << false << false;
+    }
+    void replaceAllMatchesOneAtATime() {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(QString, needle);
+        QFETCH(QString, with);
+        QFETCH(bool, wholeWord);
+        QFETCH(bool, matchCase);
+        TPlusMemoText reference;
+        reference.SetText(text);
+        reference.SetSelStart(caret);
+        int expectedCount = 0;
+        while (reference.FindTxt(needle, true, wholeWord, matchCase)) {
+            reference.SetSelText(with);
+            ++expectedCount;
+        }
+
+        TPlusMemoText m;
+        m.SetText(text);
+        m.ClearUndo();
+        m.SetSelStart(caret);
+        int changes = 0;
+        connect(&m, &TPlusMemoText::Changed, this, [&changes] { ++changes; });
+        QCOMPARE(m.ReplaceAll(needle, with, wholeWord, matchCase), expectedCount);
+        QCOMPARE(m.Text(), reference.Text());
+        QCOMPARE(m.SelStart(), reference.SelStart());
+        QCOMPARE(m.SelLength(), 0);
+        QCOMPARE(changes, expectedCount > 0 ? 1 : 0);
+        if (expectedCount > 0) {
+            m.Undo();
+            QCOMPARE(m.Text(), text);
+            QVERIFY(!m.CanUndo());
+        }
+    }
+
+    void replaceAllLeavesLineBreaksToTheCaller() {
+        TPlusMemoText m;
+        m.SetText(QStringLiteral("a b"));
+        QCOMPARE(m.ReplaceAll(QStringLiteral(" "), QStringLiteral("\r\n"), false, false), -1);
+        QCOMPARE(m.ReplaceAll(QStringLiteral("a\nb"), QStringLiteral("x"), false, false), -1);
+        QCOMPARE(m.Text(), QStringLiteral("a b"));
+    }
+
     void deleteKeyRemovesSelectionCharacterOrBreak() {
         TPlusMemoText m;
         m.SetText(QStringLiteral("ab\r\ncd"));
