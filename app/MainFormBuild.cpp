@@ -385,6 +385,9 @@ void TfrmMain::BuildControls() {
     AbVSlider1->setGeometry(20, 9, 18, 95);
     AbVSlider1->SetRange(92, 360);
     AbVSlider1->SetValue(92);
+    // Words per minute: the arrow keys step by 10, Page Up and Page Down by 50.
+    AbVSlider1->SetSmallChange(10);
+    AbVSlider1->SetLargeChange(50);
     AbVSlider1->setAccessibleName(QStringLiteral("Speed"));
     Label1 = MakeLabel(panSliderFace, "Label1", QStringLiteral("Speed"), Qt::white, 11, 105);
 

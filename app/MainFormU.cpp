@@ -55,6 +55,7 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     connect(btnPreviousFace, &TSpeedButton::OnClick, this, &TfrmMain::btnPreviousFaceClick);
     connect(btnNextFace, &TSpeedButton::OnClick, this, &TfrmMain::btnNextFaceClick);
     connect(AbVSlider1, &TAbVSlider::OnValueChanged, this, &TfrmMain::AbVSlider1ValueChanged);
+    connect(AbVSlider1, &TAbVSlider::OnKeyReleased, this, &TfrmMain::AbVSlider1KeyReleased);
     connect(USEnglish1, &QAction::triggered, this, &TfrmMain::USEnglish1Click);
     connect(French1, &QAction::triggered, this, &TfrmMain::French1Click);
     connect(Spanish1, &QAction::triggered, this, &TfrmMain::Spanish1Click);

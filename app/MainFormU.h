@@ -271,6 +271,7 @@ public:
     void btnFastForwardClick();
     void btnFastBackwardClick();
     void AbVSlider1ValueChanged();
+    void AbVSlider1KeyReleased();
 
     // ===== Voices, faces and languages (reading/window/VoiceSelection.cpp) ====================
     QFrame *panFace = nullptr;
@@ -514,6 +515,8 @@ private:
     int m_userSelStart = 0; // the user's selection when the reading started
     int m_userSelLength = 0;
     bool m_settingSpeedRange = false;
+    // A speed key is held: the sentence starts again at its release.
+    bool m_speedRestartPending = false;
 
     // ----- Voices and faces -----
     bool m_facePressed = false; // the left button went down on the face

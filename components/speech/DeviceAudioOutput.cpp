@@ -38,6 +38,9 @@ constexpr int kTickMs = 4; // how often the heard position is read while playing
 constexpr int kStallMs = 250;
 constexpr int kBufferMs = 2 * kStallMs;
 constexpr int kOpenTimeoutMs = 5000; // opening or closing the sink never takes longer
+// Once everything written has been heard and nothing more comes for this long, the stream is
+// corked: a running sink wakes its thread every period even when it has nothing to play.
+constexpr int kParkAfterMs = 500;
 
 // State shared between the user-interface thread and the audio thread.
 struct DeviceShared {
@@ -78,6 +81,11 @@ public:
         m_timer->setTimerType(Qt::PreciseTimer);
         m_timer->setInterval(kTickMs);
         m_timer->callOnTimeout(this, [this] { Pump(); });
+        m_parkTimer = new QTimer(this);
+        m_parkTimer->setSingleShot(true);
+        m_parkTimer->setInterval(kParkAfterMs);
+        m_parkTimer->callOnTimeout(this, [this] { Park(); });
+        m_parked = false;
         m_scratch.resize(4096);
         qCDebug(lcSpeech) << "sound device" << device.description() << "opened, buffer"
                           << m_sink->bufferSize() << "bytes";
@@ -87,6 +95,8 @@ public:
     void CloseSink() {
         if (m_timer)
             m_timer->stop();
+        if (m_parkTimer)
+            m_parkTimer->stop();
         if (m_sink) {
             m_sink->stop();
             delete m_sink;
@@ -99,6 +109,7 @@ public:
         m_shared.wakePosted = false;
         if (!m_sink)
             return;
+        Unpark();
         bool dry = false;
         if (!m_paused) {
             std::lock_guard lock(m_shared.pumpMutex);
@@ -125,6 +136,29 @@ public:
             m_timer->start();
         else if (!busy)
             m_timer->stop();
+        // Idle and not paused: cork the stream a little later, unless sound comes first.
+        if (busy || m_paused)
+            m_parkTimer->stop();
+        else if (!m_parked && !m_parkTimer->isActive())
+            m_parkTimer->start();
+    }
+
+    // Corks an idle stream, so that nothing wakes while nothing plays. The heard position holds
+    // while it is corked, as in a pause.
+    void Park() {
+        if (!m_sink || m_paused || m_parked || m_lastHeard < Written())
+            return;
+        m_sink->suspend();
+        m_parked = true;
+    }
+
+    void Unpark() {
+        if (!m_parked || m_paused)
+            return;
+        m_parked = false;
+        m_sink->resume();
+        m_burstStartNs = SteadyNowNs();
+        m_burstStartHeard = m_lastHeard;
     }
 
     void SetPaused(bool paused) {
@@ -134,10 +168,12 @@ public:
         if (paused) {
             m_sink->suspend();
             m_timer->stop();
+            m_parkTimer->stop();
             const qint64 now = SteadyNowNs();
             Publish(MeasureHeard(now), now);
         } else {
             m_sink->resume();
+            m_parked = false;
             m_burstStartNs = SteadyNowNs();
             m_burstStartHeard = m_lastHeard;
             Pump();
@@ -152,6 +188,7 @@ public:
                 qCWarning(lcSpeech) << "the sound device could not be restarted after a reset";
         }
         m_paused = false;
+        m_parked = false;
         m_leftover.clear();
         m_base = m_readTotal; // what the sink held is discarded: it counts as heard
         m_lastHeard = m_base;
@@ -239,6 +276,8 @@ private:
     QAudioSink *m_sink = nullptr;
     QIODevice *m_io = nullptr;
     QTimer *m_timer = nullptr;
+    QTimer *m_parkTimer = nullptr;
+    bool m_parked = false; // the stream is corked because nothing plays
     std::vector<qint16> m_scratch;
     std::vector<qint16> m_leftover; // taken from the source, not yet accepted by the sink
     qint64 m_readTotal = 0;         // samples taken from the source

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/widgets/TAbVSlider.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -150,6 +151,49 @@ void TAbVSlider::mouseMoveEvent(QMouseEvent *event) {
     }
     event->accept();
     setSliderPosition(ValueAtY(event->position().toPoint().y() - m_dragOffset));
+}
+
+bool TAbVSlider::MovesButton(int key) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TAbVSlider::keyPressEvent(QKeyEvent *event) {
+    // Set before the step is taken, so that the value change it causes sees the key held.
+    if (MovesButton(event->key()))
+        m_keyHeld = true;
+    QAbstractSlider::keyPressEvent(event);
+}
+
+void TAbVSlider::keyReleaseEvent(QKeyEvent *event) {
+    // A held key repeats as release and press pairs marked auto-repeat: only the real release
+    // ends the hold.
+    if (MovesButton(event->key()) && !event->isAutoRepeat())
+        EndKeyHold();
+    QAbstractSlider::keyReleaseEvent(event);
+}
+
+void TAbVSlider::focusOutEvent(QFocusEvent *event) {
+    EndKeyHold();
+    QAbstractSlider::focusOutEvent(event);
+}
+
+void TAbVSlider::EndKeyHold() {
+    if (!m_keyHeld)
+        return;
+    m_keyHeld = false;
+    Q_EMIT OnKeyReleased();
 }
 
 void TAbVSlider::mouseReleaseEvent(QMouseEvent *event) {

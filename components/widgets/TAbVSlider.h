@@ -75,16 +75,27 @@ public:
     // Geometry of the slider button for the current position, in widget coordinates.
     QRect ButtonRect() const;
 
+    // A key that moves the button is held down (a held key repeats its step).
+    bool KeyHeld() const { return m_keyHeld; }
+
 Q_SIGNALS:
     void OnValueChanged();
+    // The key that moved the button was let go (or the slider lost the focus while it was held).
+    void OnKeyReleased();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    static bool MovesButton(int key);
+    void EndKeyHold();
+
     int ButtonHeight() const;
     int ValueAtY(int y) const;
 
@@ -92,6 +103,7 @@ private:
     QColor m_color;
     bool m_dragging = false;
     int m_dragOffset = 0;
+    bool m_keyHeld = false;
 };
 
 } // namespace lectavo

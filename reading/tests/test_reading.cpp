@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -475,6 +476,47 @@ private Q_SLOTS:
         }
         WaitIdle();
         QCOMPARE(Engine().Texts(), texts);
+    }
+
+    // The speed keys step by 10 (arrows) and 50 (Page Up, Page Down), and a held key starts the
+    // sentence again once, when it is let go, not at every step.
+    void speedKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<int>("change");
+        QTest::newRow("Up tapped") << int(Qt::Key_Up) << 0 << 10;
+        QTest::newRow("Up held for three more steps") << int(Qt::Key_Up) << 3 << 40;
+        QTest::newRow("Down held") << int(Qt::Key_Down) << 2 << -30;
+        QTest::newRow("Page Up tapped") << int(Qt::Key_PageUp) << 0 << 50;
+    }
+    void speedKeys() {
+        QFETCH(int, key);
+        QFETCH(int, repeats);
+        QFETCH(int, change);
+        Open(QStringLiteral("One is here. Two is here."));
+        F().AbVSlider1->SetValue(200);
+        Click(F().sbtnVCRPlay);
+        Settle();
+        QCOMPARE(Engine().Texts().size(), 1);
+        TAbVSlider *slider = F().AbVSlider1;
+        slider->setFocus();
+        auto send = [slider, key](QEvent::Type type, bool autoRepeat) {
+            QKeyEvent e(type, key, Qt::NoModifier, QString(), autoRepeat);
+            QApplication::sendEvent(slider, &e);
+        };
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < repeats; ++i) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        Settle();
+        QCOMPARE(int(slider->Value()), 200 + change);
+        QCOMPARE(F().TTS1->Speed(), 200 + change);
+        QCOMPARE(Engine().Texts().size(), 1); // nothing started again while the key is held
+        send(QEvent::KeyRelease, false);
+        Settle();
+        QCOMPARE(Engine().Texts(),
+                 (QStringList{QStringLiteral("One is here."), QStringLiteral("One is here.")}));
     }
 
     // A skip while the next sentence is on its way to the engine: the words reported for the

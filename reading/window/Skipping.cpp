@@ -63,8 +63,21 @@ void TfrmMain::AbVSlider1ValueChanged() {
         return;
     qCDebug(lcReading) << "speed change to" << value;
     TTS1->SetSpeed(value);
+    // While a key steps the speed, the sentence starts again once, when the key is let go.
+    if (AbVSlider1->KeyHeld()) {
+        m_speedRestartPending = true;
+        return;
+    }
     // The current sentence starts again at the new speed, wherever it is in the text.
     ReadCurrentSentence();
+}
+
+void TfrmMain::AbVSlider1KeyReleased() {
+    if (!m_speedRestartPending)
+        return;
+    m_speedRestartPending = false;
+    if (FReading)
+        ReadCurrentSentence();
 }
 
 } // namespace lectavo

@@ -12,6 +12,7 @@
 #include "components/speech/TTS.h"
 #include "testsupport/SpeechTestUtil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -410,7 +411,65 @@ private Q_SLOTS:
         QCOMPARE(log.Done(), 2);
     }
 
+    // Nothing wakes while nothing plays: once a text has played out or was stopped, the sound
+    // thread sleeps (a running sink wakes its thread every period, 50 times a second).
+    void soundThreadSleepsWhenIdle_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("after the text played out") << false;
+        QTest::newRow("after Stop") << true;
+    }
+    void soundThreadSleepsWhenIdle() {
+        QFETCH(bool, stop);
+        TTTS tts(std::make_unique<TEspeakEngine>(), MakeDeviceAudioOutput());
+        tts.SetActive(true);
+        QVERIFY(tts.Active());
+        EventLog log(tts);
+        tts.Speak(kSentence);
+        if (stop) {
+            QTRY_VERIFY_WITH_TIMEOUT(log.Words() >= 2, 5000);
+            tts.AudioReset();
+        }
+        QVERIFY(WaitDone(log, 1, 10000));
+        QTest::qWait(1000); // the stream is let go a little after the sound ended
+        const qint64 before = SoundThreadWakeups();
+        QVERIFY2(before >= 0, "the sound thread was not found");
+        // The user-interface thread is held, so only the other threads run meanwhile.
+        QThread::sleep(1);
+        const qint64 wakes = SoundThreadWakeups() - before;
+        qInfo() << "the sound thread woke" << wakes << "times in one idle second";
+        QVERIFY2(wakes <= 3, qPrintable(QStringLiteral("%1 wake-ups").arg(wakes)));
+
+        // The next text is heard from its start.
+        Recorder rec;
+        QVERIFY(rec.Start());
+        tts.Speak(QStringLiteral("Fine, thank you."));
+        QVERIFY(WaitDone(log, 2, 5000));
+        QTest::qWait(300);
+        const Span h = SoundSpan(SoundWindows(rec.Stop()));
+        QVERIFY2(h.first >= 0, "the next text was not heard");
+        QCOMPARE(log.WordsOfText(1).first(), 0);
+    }
+
 private:
+    // The context switches of the output's thread so far (-1 when it is not found).
+    static qint64 SoundThreadWakeups() {
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "lectavo-audio")
+                continue;
+            QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+            if (!status.open(QIODevice::ReadOnly))
+                return -1;
+            qint64 total = 0;
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.endsWith("ctxt_switches") || line.contains("ctxt_switches:"))
+                    total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            return total;
+        }
+        return -1;
+    }
+
     Samples m_sentence;
     Samples m_long;
 };
