@@ -9,6 +9,7 @@
 #include "export/AudioExport.h"
 #include "export/AudioFileWriter.h"
 #include "export/ExportCommandLine.h"
+#include "testsupport/TestFiles.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 using namespace lectavo;
+using namespace lectavo::testing;
 
 Q_DECLARE_METATYPE(TSubtitleFormat)
 
@@ -180,11 +182,6 @@ template <typename Fn> bool RunOffThread(Fn fn, int timeoutMs = 60000) {
         loop.exec();
     worker.join();
     return done;
-}
-
-// A string literal's bytes, NULs included.
-template <size_t N> QByteArray Bytes(const char (&s)[N]) {
-    return QByteArray(s, qsizetype(N - 1));
 }
 
 QString ProgramPath(const char *name) {

@@ -43,8 +43,6 @@ private:
 class TestReading : public WindowTest {
     Q_OBJECT
 private:
-    TScriptedSpeechEngine &Engine() { return *m_dir->Engine; }
-
     void Open(const QString &text, const QString &settings = QString()) {
         m_dir = std::make_unique<ProgramFolder>();
         m_dir->AutoSpeak = false;
@@ -56,21 +54,9 @@ private:
     }
     // Lets posted events and the engine's reports arrive.
     static void Settle(int ms = 30) { QTest::qWait(ms); }
-    // Waits until the engine holds a text and returns it.
-    QString Current() {
-        if (!QTest::qWaitFor([this] { return Engine().Busy(); }, kWait))
-            return QStringLiteral("<nothing in the engine>");
-        return Engine().CurrentText();
-    }
     void Finish() {
         QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
         Engine().FinishText();
-        Settle();
-    }
-    void Word(int index) {
-        QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
-        Engine().EmitWord(index);
-        Engine().EmitSilence(20);
         Settle();
     }
     void Click(TSpeedButton *b) { QTest::mouseClick(b, Qt::LeftButton); }

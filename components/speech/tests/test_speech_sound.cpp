@@ -12,6 +12,7 @@
 #include "components/speech/TTS.h"
 #include "testsupport/SpeechTestUtil.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,7 +29,7 @@
 #include <thread>
 
 using namespace lectavo;
-using namespace lectavo::test;
+using namespace lectavo::testing;
 
 namespace {
 
