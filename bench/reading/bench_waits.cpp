@@ -9,11 +9,10 @@
 #include "components/speech/EspeakEngine.h"
 #include "components/speech/ScriptedSpeechEngine.h"
 #include "components/speech/TTS.h"
+#include "testsupport/PortableCopy.h"
 #include "testsupport/SpeechTestUtil.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
@@ -41,10 +40,7 @@ int main(int argc, char **argv) {
     TApplication::SetErrorReporter(
         [](const QString &t) { std::printf("error: %s\n", qPrintable(t)); });
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("Language"));
-    const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
-    for (const QString &f : QDir(shipped).entryList(QDir::Files))
-        QFile::copy(shipped + f, dir.path() + QStringLiteral("/Language/") + f);
+    testing::CopyShippedCatalogue(dir.path());
 
     TScriptedSpeechEngine *engine = nullptr;
     TStartParams p;
