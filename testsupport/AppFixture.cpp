@@ -45,6 +45,12 @@ bool ProgramFolder::Exists(const QString &name) const {
     return QFile::exists(File(name));
 }
 
+QStringList ProgramFolder::InFolder(QStringList args) const {
+    for (QString &a : args)
+        a.replace(QStringLiteral("{dir}/"), Path());
+    return args;
+}
+
 std::unique_ptr<TfrmMain> ProgramFolder::Start(const QStringList &args) const {
     TStartParams p;
     p.ProgramDir = Path();

@@ -38,6 +38,8 @@ public:
     void Write(const QString &name, const QString &text) const;
     QString Read(const QString &name) const;
     bool Exists(const QString &name) const;
+    // The arguments with "{dir}/" in them standing for this folder.
+    QStringList InFolder(QStringList args) const;
 
     // Creates the main window on a 1024 x 768 screen and runs its start-up.
     std::unique_ptr<TfrmMain> Start(const QStringList &args = {}) const;

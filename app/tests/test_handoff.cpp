@@ -52,11 +52,7 @@ private:
         QVERIFY(big.resize(kMaxTextFileBytes + 1));
     }
     // {dir}/ in an argument stands for the program folder.
-    QStringList Args(QStringList args) const {
-        for (QString &a : args)
-            a.replace(QStringLiteral("{dir}/"), m_dir->Path());
-        return args;
-    }
+    QStringList Args(const QStringList &args) const { return m_dir->InFolder(args); }
 
 private Q_SLOTS:
     void cleanup() { CloseWindow(); }
