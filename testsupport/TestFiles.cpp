@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QStringList>
 #include <sys/stat.h>
 
@@ -31,6 +32,16 @@ QMap<QString, QByteArray> FolderFiles(const QString &folder) {
                      f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>"));
     }
     return files;
+}
+
+QList<QJsonObject> JsonLines(const QString &path) {
+    QFile f(path);
+    QList<QJsonObject> out;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                out << QJsonDocument::fromJson(line).object();
+    return out;
 }
 
 QString IniValue(const QString &ini, const QString &key) {

@@ -4,6 +4,8 @@
 // Small helpers for the files the tests write and read back.
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <cstddef>
@@ -21,6 +23,9 @@ bool WriteBytes(const QString &path, const QByteArray &bytes);
 // Every file of a folder (hidden ones included, subfolders not) with its bytes, to see that
 // nothing in it was added, removed or changed.
 QMap<QString, QByteArray> FolderFiles(const QString &folder);
+
+// The objects of a file of JSON lines, one object a line; none when it cannot be read.
+QList<QJsonObject> JsonLines(const QString &path);
 
 // The value of key= in the text of a settings file (the first such line, trimmed), or
 // "<missing>".

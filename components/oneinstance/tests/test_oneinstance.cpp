@@ -6,13 +6,13 @@
 #include "app/CommandLine.h"
 #include "components/oneinstance/OneInstance.h"
 #include "testsupport/PortableCopy.h"
+#include "testsupport/TestFiles.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QPointer>
@@ -37,6 +37,7 @@
 #include <optional>
 
 using lectavo::TOneInstance;
+using lectavo::testing::JsonLines;
 using lectavo::testing::kLauncherAndWindow;
 using lectavo::testing::MakePortableCopy;
 using TEnv = QList<QPair<QString, QString>>;
@@ -138,16 +139,7 @@ class TestOneInstance : public QObject {
         return {line, p->exitCode()};
     }
 
-    QList<QJsonObject> Records() const {
-        QFile f(FOut);
-        QList<QJsonObject> out;
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                out << QJsonDocument::fromJson(line).object();
-        return out;
-    }
+    QList<QJsonObject> Records() const { return JsonLines(FOut); }
 
     // The arguments of a record, with the start folder taken off names made absolute.
     QStringList ArgsOf(const QJsonObject &record) const {
