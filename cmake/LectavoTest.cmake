@@ -2,7 +2,10 @@
 # by ctest. Tests that need no display run on the
 # offscreen platform. Tests that need a real X display carry the label "xvfb" and tests that
 # need a sound server the label "sound"; scripts/test.sh runs ctest under Xvfb and a PulseAudio
-# null sink so both kinds run on a machine without a screen or a sound card.
+# null sink so both kinds run on a machine without a screen or a sound card. Every test links
+# lectavo_testsupport (testsupport/); one that drives the main window adds
+# lectavo_testsupport_window to its LIBS, one that reads printed PDF files back
+# lectavo_testsupport_pdf.
 function(lectavo_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     add_executable(${name} ${T_SOURCES})

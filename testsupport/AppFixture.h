@@ -6,17 +6,14 @@
 #include "app/Application.h"
 #include "app/MainFormU.h"
 #include "components/core/TextCodec.h"
-#include "components/speech/AudioOutput.h"
 #include "components/speech/ScriptedSpeechEngine.h"
 #include "components/speech/TTS.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QRegularExpression>
+#include <QObject>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace lectavo::testing {
@@ -28,26 +25,8 @@ class ProgramFolder {
 public:
     // In a fresh temporary folder, or in one made inside parent (a small file system a test
     // fills).
-    explicit ProgramFolder(const QString &parent = QString())
-        : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/lectavo-test-XXXXXX")
-                                 : parent + QStringLiteral("/program-XXXXXX")) {
-        QDir(m_dir.path()).mkpath(QStringLiteral("MyReadings"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("Language"));
-        const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
-        for (const QString &f : QDir(shipped).entryList(QDir::Files))
-            QFile::copy(shipped + f, File(QStringLiteral("Language/") + f));
-        QString catalogue;
-        ReadTextFile(shipped + QStringLiteral("lvplusLanguage.ini"), catalogue);
-        const QRegularExpression re(QStringLiteral("^SAPIName\\d+=(.*)$"),
-                                    QRegularExpression::MultilineOption);
-        for (auto it = re.globalMatch(catalogue); it.hasNext();)
-            Voices << it.next().captured(1).trimmed();
-        TApplication::SetErrorReporter([this](const QString &t) {
-            qWarning("error shown to the user: %s", qPrintable(t));
-            Errors << t;
-        });
-    }
-    ~ProgramFolder() { TApplication::SetErrorReporter(nullptr); }
+    explicit ProgramFolder(const QString &parent = QString());
+    ~ProgramFolder();
 
     QStringList Voices;    // engine voices the scripted engine offers
     QStringList Errors;    // what the error handler would have shown
@@ -56,33 +35,14 @@ public:
     TScriptedSpeechEngine *Engine = nullptr;
     QString Path() const { return m_dir.path() + u'/'; }
     QString File(const QString &name) const { return Path() + name; }
-    void Write(const QString &name, const QString &text) const { WriteTextFile(File(name), text); }
-    QString Read(const QString &name) const {
-        QString text;
-        ReadTextFile(File(name), text);
-        return text;
-    }
-    bool Exists(const QString &name) const { return QFile::exists(File(name)); }
+    void Write(const QString &name, const QString &text) const;
+    QString Read(const QString &name) const;
+    bool Exists(const QString &name) const;
+    // The arguments with "{dir}/" in them standing for this folder.
+    QStringList InFolder(QStringList args) const;
 
     // Creates the main window on a 1024 x 768 screen and runs its start-up.
-    std::unique_ptr<TfrmMain> Start(const QStringList &args = {}) const {
-        TStartParams p;
-        p.ProgramDir = Path();
-        p.Arguments = args;
-        p.ScreenSize = QSize(1024, 768);
-        auto *self = const_cast<ProgramFolder *>(this);
-        p.MakeSpeech = [self] {
-            auto engine = std::make_unique<TScriptedSpeechEngine>();
-            engine->SetVoices(self->Voices);
-            engine->SetAutoSpeak(self->AutoSpeak, 2);
-            engine->SetOpenFails(self->NoSound);
-            self->Engine = engine.get();
-            return std::make_unique<TTTS>(std::move(engine), MakeNullAudioOutput(100.0));
-        };
-        auto form = std::make_unique<TfrmMain>(p);
-        form->FormCreate();
-        return form;
-    }
+    std::unique_ptr<TfrmMain> Start(const QStringList &args = {}) const;
 
 private:
     QTemporaryDir m_dir;
@@ -91,10 +51,8 @@ private:
 // Collects what the application's error handler would show.
 class ErrorCatcher {
 public:
-    ErrorCatcher() {
-        TApplication::SetErrorReporter([this](const QString &t) { Messages << t; });
-    }
-    ~ErrorCatcher() { TApplication::SetErrorReporter(nullptr); }
+    ErrorCatcher();
+    ~ErrorCatcher();
     QStringList Messages;
 };
 
@@ -112,12 +70,14 @@ protected:
         m_dir.reset();
     }
     // Starts a window in a fresh program folder and shows it; false when it never appeared.
-    [[nodiscard]] bool StartShownWindow() {
-        m_dir = std::make_unique<ProgramFolder>();
-        m_form = m_dir->Start();
-        m_form->show();
-        return QTest::qWaitForWindowExposed(m_form.get());
-    }
+    [[nodiscard]] bool StartShownWindow();
+    // The window's scripted engine.
+    TScriptedSpeechEngine &Engine() { return *m_dir->Engine; }
+    // Waits until the engine holds a text and returns it.
+    QString Current();
+    // The engine reports the word at index of its text and a little of its sound, and the
+    // window takes the reports in.
+    void Word(int index);
 };
 
 } // namespace lectavo::testing

@@ -1,16 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Helpers shared by the speech tests.
+// Helpers shared by the speech tests, and the scripted engine the tests read with. Header only:
+// a test that includes this links the speech component itself.
 
+#include "components/speech/AudioOutput.h"
+#include "components/speech/ScriptedSpeechEngine.h"
 #include "components/speech/TTS.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
 
-namespace lectavo::test {
+namespace lectavo::testing {
+
+// How a scripted engine is set up.
+struct ScriptedSetup {
+    std::optional<QStringList> Voices; // the engine's voices; unset: its own default ones
+    bool AutoSpeak = false;            // every text speaks by itself, WordMs of sound a word
+    int WordMs = 100;
+    bool OpenFails = false; // the engine cannot open, as without a sound device
+    double SpeedUp = 1.0;   // of the silent output's clock
+};
+
+// A speech object over a scripted engine set up so, its sound going to the silent output;
+// *engine, when given, is set to the engine, which the speech object owns.
+inline std::unique_ptr<TTTS> MakeScriptedSpeech(const ScriptedSetup &setup,
+                                                TScriptedSpeechEngine **engine = nullptr) {
+    auto scripted = std::make_unique<TScriptedSpeechEngine>();
+    if (setup.Voices)
+        scripted->SetVoices(*setup.Voices);
+    scripted->SetAutoSpeak(setup.AutoSpeak, setup.WordMs);
+    scripted->SetOpenFails(setup.OpenFails);
+    if (engine)
+        *engine = scripted.get();
+    return std::make_unique<TTTS>(std::move(scripted), MakeNullAudioOutput(setup.SpeedUp));
+}
 
 // Records what a TTTS reports, in order: a word as its byte offset, an end report as -1.
 struct EventLog : QObject {
@@ -49,4 +77,4 @@ inline int CountWords(const QString &text) {
     return n;
 }
 
-} // namespace lectavo::test
+} // namespace lectavo::testing

@@ -34,8 +34,6 @@ using namespace lectavo::testing;
 class TestHandoff : public WindowTest {
     Q_OBJECT
 private:
-    TScriptedSpeechEngine &Engine() { return *m_dir->Engine; }
-
     void Open(const QString &text, const QString &settings = QString()) {
         m_dir = std::make_unique<ProgramFolder>();
         m_dir->AutoSpeak = false;
@@ -54,22 +52,7 @@ private:
         QVERIFY(big.resize(kMaxTextFileBytes + 1));
     }
     // {dir}/ in an argument stands for the program folder.
-    QStringList Args(QStringList args) const {
-        for (QString &a : args)
-            a.replace(QStringLiteral("{dir}/"), m_dir->Path());
-        return args;
-    }
-    QString Current() {
-        if (!QTest::qWaitFor([this] { return Engine().Busy(); }, kWait))
-            return QStringLiteral("<nothing in the engine>");
-        return Engine().CurrentText();
-    }
-    void Word(int index) {
-        QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
-        Engine().EmitWord(index);
-        Engine().EmitSilence(20);
-        QTest::qWait(30);
-    }
+    QStringList Args(const QStringList &args) const { return m_dir->InFolder(args); }
 
 private Q_SLOTS:
     void cleanup() { CloseWindow(); }
@@ -243,19 +226,8 @@ private Q_SLOTS:
     // once the window is up, and the rest of the start-up still runs.
     void startupReadingThatCannotStartKeepsStartup() {
         m_dir = std::make_unique<ProgramFolder>();
-        TStartParams p;
-        p.ProgramDir = m_dir->Path();
-        p.Arguments = {u"/TEXT=Hello there."_qs};
-        p.ScreenSize = QSize(1024, 768);
-        QStringList voices = m_dir->Voices;
-        p.MakeSpeech = [voices] {
-            auto engine = std::make_unique<TScriptedSpeechEngine>();
-            engine->SetVoices(voices);
-            engine->SetOpenFails(true);
-            return std::make_unique<TTTS>(std::move(engine), MakeNullAudioOutput(100.0));
-        };
-        m_form = std::make_unique<TfrmMain>(p);
-        F().FormCreate();
+        m_dir->NoSound = true;
+        m_form = m_dir->Start({u"/TEXT=Hello there."_qs});
         QVERIFY(!F().StartupFailed());
         QVERIFY(F().FSettingsLoaded);
         QCOMPARE(Memo().Lines().Text(), QStringLiteral("Hello there."));

@@ -61,8 +61,7 @@ private Q_SLOTS:
         QFETCH(QStringList, spoken);
         Open();
         QApplication::clipboard()->setText(QStringLiteral("clip text."));
-        for (QString &a : args)
-            a.replace(QStringLiteral("{dir}/"), m_dir->Path());
+        args = m_dir->InFolder(args);
         Memo().Lines().SetText(QStringLiteral("old"));
         F().OneInstance1InstanceStarted(args);
         WaitIdle();

@@ -6,13 +6,14 @@
 
 #include "app/RecoveryFile.h"
 #include "components/core/TextCodec.h"
+#include "testsupport/PortableCopy.h"
+#include "testsupport/XDisplay.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 
 using namespace lectavo;
+using namespace lectavo::testing;
 
 namespace {
 
@@ -27,52 +29,15 @@ namespace {
 // leaves room for a loaded test machine.
 constexpr int kEndMs = 2500;
 
-// The shown top-level windows with this title, with their sizes.
-QList<QSize> ShownWindows(const QString &title) {
-    QProcess p;
-    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    p.waitForFinished(5000);
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const QRegularExpression re(
-        QStringLiteral("(0x[0-9a-f]+) \"%1\": \\(.*\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)")
-            .arg(QRegularExpression::escape(title)));
-    QList<QSize> found;
-    for (auto it = re.globalMatch(out); it.hasNext();) {
-        const auto m = it.next();
-        QProcess info;
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), m.captured(1)});
-        info.waitForFinished(5000);
-        if (info.readAllStandardOutput().contains("IsViewable"))
-            found << QSize(m.captured(2).toInt(), m.captured(3).toInt());
-    }
-    return found;
-}
-bool MainWindowShown(const QString &title) {
-    return ShownWindows(title).contains(QSize(600, 480));
-}
-bool BoxShown(const QString &title) {
-    for (const QSize &s : ShownWindows(title))
-        if (s != QSize(600, 480))
-            return true;
-    return false;
-}
-
 // A portable copy of the window program with the shipped catalogue.
 struct Installed {
     QTemporaryDir dir;
     QTemporaryDir runtime; // the running copy's socket and lock go here
     QString Program() const { return dir.filePath(QStringLiteral("lectavo-window")); }
     QString File(const QString &name) const { return dir.filePath(name); }
-    Installed() {
-        QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"), Program());
-        QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-portable"),
-                    File(QStringLiteral("lectavo-portable")));
-        QDir().mkpath(File(QStringLiteral("Language")));
-        const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
-        for (const QString &f : QDir(shipped).entryList(QDir::Files))
-            QFile::copy(shipped + f, File(QStringLiteral("Language/") + f));
-        ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
-    }
+    // False when the copy could not be made.
+    bool Ready = MakePortableCopy(dir.path(), kWindowProgram) &&
+                 ::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0;
     void Start(QProcess &proc, const QStringList &args = {}, bool blockSignals = false) const {
         if (blockSignals) {
             // Started with the termination signals blocked, as by a starter that masks them:
@@ -86,15 +51,10 @@ struct Installed {
                 sigprocmask(SIG_BLOCK, &set, nullptr);
             });
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("LECTAVO_AUDIO"),
-                   QStringLiteral("wav:") + File(QStringLiteral("out.wav")));
-        proc.setProcessEnvironment(env);
-        proc.setProgram(Program());
-        proc.setArguments(args);
-        proc.start();
+        StartOnDisplay(proc, Program(), args,
+                       {{QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()},
+                        {QStringLiteral("LECTAVO_AUDIO"),
+                         QStringLiteral("wav:") + File(QStringLiteral("out.wav"))}});
     }
     // The running copy's socket and lock file left in the runtime folder (other programs'
     // files there, the sound server's, are not ours).
@@ -140,6 +100,7 @@ private Q_SLOTS:
         QFETCH(QString, signal);
         QFETCH(QString, situation);
         Installed inst;
+        QVERIFY(inst.Ready);
         const QString title = QStringLiteral("Ending Copy");
         const QString ini = inst.File(QStringLiteral("lvPlus.ini"));
         const QString recovery = inst.File(QStringLiteral("lvUnsaved.txt"));
@@ -260,6 +221,7 @@ private Q_SLOTS:
         QFETCH(bool, blocked);
         QFETCH(int, delayMs);
         Installed inst;
+        QVERIFY(inst.Ready);
         QProcess proc;
         inst.Start(proc, {}, blocked);
         QVERIFY(proc.waitForStarted());

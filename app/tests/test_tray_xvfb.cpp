@@ -9,6 +9,8 @@
 
 #include "components/core/TextCodec.h"
 #include "components/widgets/TSpeedButton.h"
+#include "testsupport/PortableCopy.h"
+#include "testsupport/XDisplay.h"
 
 #include <QMenu>
 #include <QProcess>
@@ -277,23 +279,11 @@ private Q_SLOTS:
 private:
     // Installs the real program with its catalogue and the tray setting in dir, and starts it.
     static void StartProgram(const QTemporaryDir &dir, QProcess &proc, const QStringList &args) {
-        const QString program = dir.filePath(QStringLiteral("lectavo"));
-        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program));
-        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
-                            dir.filePath(QStringLiteral("lectavo-window"))));
-        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-portable"),
-                            dir.filePath(QStringLiteral("lectavo-portable"))));
-        QDir().mkpath(dir.filePath(QStringLiteral("Language")));
-        const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
-        for (const QString &f : QDir(shipped).entryList(QDir::Files))
-            QVERIFY(QFile::copy(shipped + f, dir.filePath(QStringLiteral("Language/") + f)));
+        QVERIFY(MakePortableCopy(dir.path(), kLauncherAndWindow));
         QVERIFY(WriteTextFile(dir.filePath(QStringLiteral("lvPlus.ini")),
                               QStringLiteral("[Display]\nTrayIcon=1\n")));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("LECTAVO_AUDIO"), QStringLiteral("null"));
-        proc.setProcessEnvironment(env);
-        proc.start(program, args);
+        StartOnDisplay(proc, dir.filePath(QStringLiteral("lectavo")), args,
+                       {{QStringLiteral("LECTAVO_AUDIO"), QStringLiteral("null")}});
         QVERIFY(proc.waitForStarted());
     }
 

@@ -6,107 +6,25 @@
 // lost.
 
 #include "components/core/TextCodec.h"
+#include "testsupport/PortableCopy.h"
+#include "testsupport/XDisplay.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 
+using namespace lectavo::testing;
+
 namespace {
 
-// Geometry of the top-level window with this title, from xwininfo; empty when not there.
+// Where the window with this title is, whether shown or not; empty when there is none.
 QRect FindWindow(const QString &title) {
-    QProcess p;
-    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    p.waitForFinished(5000);
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const QRegularExpression re(
-        QStringLiteral("\"%1\": \\(.*\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)")
-            .arg(QRegularExpression::escape(title)));
-    const auto m = re.match(out);
-    if (!m.hasMatch())
-        return QRect();
-    return QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-                 m.captured(2).toInt());
-}
-
-struct XWindow {
-    QString id;
-    QRect rect;
-    bool viewable = false;
-};
-
-// Every top-level window with this title, whether shown or not.
-QList<XWindow> FindWindows(const QString &title) {
-    QProcess p;
-    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    p.waitForFinished(5000);
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const QRegularExpression re(
-        QStringLiteral("(0x[0-9a-f]+) \"%1\": \\(.*\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)")
-            .arg(QRegularExpression::escape(title)));
-    QList<XWindow> found;
-    for (auto it = re.globalMatch(out); it.hasNext();) {
-        const auto m = it.next();
-        XWindow w;
-        w.id = m.captured(1);
-        w.rect = QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(),
-                       m.captured(3).toInt());
-        QProcess info;
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), w.id});
-        info.waitForFinished(5000);
-        w.viewable = info.readAllStandardOutput().contains("IsViewable");
-        found << w;
-    }
-    return found;
-}
-
-// A shown window with this title that is not the main window (600 x 480): a message box.
-bool BoxShown(const QString &title) {
-    for (const XWindow &w : FindWindows(title))
-        if (w.viewable && w.rect.size() != QSize(600, 480))
-            return true;
-    return false;
-}
-
-bool MainWindowShown(const QString &title) {
-    for (const XWindow &w : FindWindows(title))
-        if (w.viewable && w.rect.size() == QSize(600, 480))
-            return true;
-    return false;
-}
-
-// The launcher and the window program in a fresh folder, with the shipped voice catalogue
-// beside them unless told otherwise; returns the launcher's path.
-QString Install(const QTemporaryDir &dir, bool withCatalogue = true) {
-    const QString program = dir.filePath(QStringLiteral("lectavo"));
-    QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program);
-    QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
-                dir.filePath(QStringLiteral("lectavo-window")));
-    QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-portable"),
-                dir.filePath(QStringLiteral("lectavo-portable")));
-    if (withCatalogue) {
-        QDir().mkpath(dir.filePath(QStringLiteral("Language")));
-        const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
-        for (const QString &f : QDir(shipped).entryList(QDir::Files))
-            QFile::copy(shipped + f, dir.filePath(QStringLiteral("Language/") + f));
-    }
-    return program;
-}
-
-// Starts the program on the X display; with wavFile, its sound goes to that file.
-void StartOnX(QProcess &proc, const QString &program, const QStringList &args = {},
-              const QString &wavFile = QString()) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    if (!wavFile.isEmpty())
-        env.insert(QStringLiteral("LECTAVO_AUDIO"), QStringLiteral("wav:") + wavFile);
-    proc.setProcessEnvironment(env);
-    proc.start(program, args);
+    const QList<XWindow> found = FindXWindows(title);
+    return found.isEmpty() ? QRect() : found.first().Rect;
 }
 
 } // namespace
@@ -118,24 +36,13 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("no X display: run through scripts/test.sh, which starts Xvfb");
         QTemporaryDir dir;
+        // A complete installation: the launcher, the window program it starts and the voice
+        // catalogue beside them.
+        QVERIFY(MakePortableCopy(dir.path(), kLauncherAndWindow));
         const QString program = dir.filePath(QStringLiteral("lectavo"));
-        // The launcher and the window program it starts.
-        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program));
-        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
-                            dir.filePath(QStringLiteral("lectavo-window"))));
-        QVERIFY(QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-portable"),
-                            dir.filePath(QStringLiteral("lectavo-portable"))));
-        // A complete installation: the program with its voice catalogue beside it.
-        QDir().mkpath(dir.filePath(QStringLiteral("Language")));
-        const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
-        for (const QString &f : QDir(shipped).entryList(QDir::Files))
-            QVERIFY(QFile::copy(shipped + f, dir.filePath(QStringLiteral("Language/") + f)));
 
         QProcess proc;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        proc.setProcessEnvironment(env);
-        proc.start(program, {});
+        StartOnDisplay(proc, program);
         QVERIFY(proc.waitForStarted());
 
         QRect win;
@@ -187,18 +94,17 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("no X display: run through scripts/test.sh, which starts Xvfb");
         QTemporaryDir dir;
-        const QString program = Install(dir, catalogue);
+        QVERIFY(MakePortableCopy(dir.path(), kLauncherAndWindow, catalogue));
+        const QString program = dir.filePath(QStringLiteral("lectavo"));
         const QString title = QStringLiteral("Broken Copy");
         QVERIFY(lectavo::WriteTextFile(dir.filePath(QStringLiteral("lvPlus.ini")),
                                        QStringLiteral("[Program]\nProgramTitle=") + title +
                                            QStringLiteral("\n[Mine]\nKey=kept\n")));
         QProcess proc;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LECTAVO_AUDIO"),
-                   QStringLiteral("wav:") + dir.filePath(QStringLiteral("missing/out.wav")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        proc.setProcessEnvironment(env);
-        proc.start(program, args);
+        StartOnDisplay(
+            proc, program, args,
+            {{QStringLiteral("LECTAVO_AUDIO"),
+              QStringLiteral("wav:") + dir.filePath(QStringLiteral("missing/out.wav"))}});
         QVERIFY(proc.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(BoxShown(title), 30000);
         QCOMPARE(MainWindowShown(title), settingsWritten);
@@ -221,21 +127,24 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("no X display: run through scripts/test.sh, which starts Xvfb");
         QTemporaryDir dir;
-        const QString program = Install(dir);
+        QVERIFY(MakePortableCopy(dir.path(), kLauncherAndWindow));
+        const QString program = dir.filePath(QStringLiteral("lectavo"));
         const QString title = QStringLiteral("Lectavo 2002");
         const QString iniPath = dir.filePath(QStringLiteral("lvPlus.ini"));
         // A folder in the settings file's place: it cannot be read, and at exit a box says so.
         QVERIFY(QDir().mkpath(iniPath + QStringLiteral("/x")));
         QProcess first;
-        StartOnX(first, program, {QStringLiteral("/ACTION=CLOSE"), QStringLiteral("/TEXT=Hi.")},
-                 dir.filePath(QStringLiteral("out.wav")));
+        StartOnDisplay(first, program,
+                       {QStringLiteral("/ACTION=CLOSE"), QStringLiteral("/TEXT=Hi.")},
+                       {{QStringLiteral("LECTAVO_AUDIO"),
+                         QStringLiteral("wav:") + dir.filePath(QStringLiteral("out.wav"))}});
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(BoxShown(title), 30000);
         QVERIFY(!MainWindowShown(title));
         QVERIFY(QDir(iniPath).removeRecursively());
 
         QProcess second;
-        StartOnX(second, program, {QStringLiteral("/TEXT=Second start.")});
+        StartOnDisplay(second, program, {QStringLiteral("/TEXT=Second start.")});
         QVERIFY(second.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowShown(title), 30000);
         QCOMPARE(first.state(), QProcess::Running);

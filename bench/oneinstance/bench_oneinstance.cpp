@@ -6,10 +6,10 @@
 //   bare       from starting a program that only connects to the socket to its exit
 // Prints the median, minimum and maximum of each over N starts (default 20).
 #include "components/oneinstance/OneInstance.h"
+#include "testsupport/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,6 +23,8 @@
 #include <vector>
 
 extern char **environ;
+
+using lectavo::testing::JsonLines;
 
 namespace {
 
@@ -55,16 +57,6 @@ int WaitExit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-QList<QJsonObject> Records(const QString &path) {
-    QFile f(path);
-    QList<QJsonObject> out;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                out << QJsonDocument::fromJson(line).object();
-    return out;
-}
-
 double Median(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     const size_t n = ms.size();
@@ -93,19 +85,19 @@ int main(int argc, char **argv) {
     qputenv("PROBE_OUT", QFile::encodeName(out));
 
     const pid_t running = Spawn(probe, {});
-    while (Records(out).isEmpty())
+    while (JsonLines(out).isEmpty())
         QThread::msleep(1);
     const QByteArray socket =
         QFile::encodeName(lectavo::TOneInstance(dir + "/oneinstance_probe").SocketPath());
 
     std::vector<double> received, handedOff, bareMs;
     for (int i = 0; i < starts; ++i) {
-        const qsizetype before = Records(out).size();
+        const qsizetype before = JsonLines(out).size();
         const qint64 t0 = NowNs();
         const pid_t later = Spawn(probe, {"/CLIP", "/TEXT=" + QByteArray::number(i)});
         const int code = WaitExit(later);
         const qint64 t1 = NowNs();
-        const QList<QJsonObject> records = Records(out);
+        const QList<QJsonObject> records = JsonLines(out);
         if (code != 3 || records.size() != before + 1) {
             std::fprintf(stderr, "start %d was not handed off (exit %d)\n", i, code);
             return 1;

@@ -9,10 +9,10 @@
 #include "components/speech/EspeakEngine.h"
 #include "components/speech/ScriptedSpeechEngine.h"
 #include "components/speech/TTS.h"
+#include "testsupport/PortableCopy.h"
+#include "testsupport/SpeechTestUtil.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
@@ -40,10 +40,7 @@ int main(int argc, char **argv) {
     TApplication::SetErrorReporter(
         [](const QString &t) { std::printf("error: %s\n", qPrintable(t)); });
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("Language"));
-    const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
-    for (const QString &f : QDir(shipped).entryList(QDir::Files))
-        QFile::copy(shipped + f, dir.path() + QStringLiteral("/Language/") + f);
+    testing::CopyShippedCatalogue(dir.path());
 
     TScriptedSpeechEngine *engine = nullptr;
     TStartParams p;
@@ -55,12 +52,12 @@ int main(int argc, char **argv) {
         if (espeak)
             return std::make_unique<TTTS>(std::make_unique<TEspeakEngine>(),
                                           MakeNullAudioOutput(1.0));
-        auto e = std::make_unique<TScriptedSpeechEngine>();
-        e->SetVoices({QStringLiteral("en-us"), QStringLiteral("en-gb"), QStringLiteral("fr"),
-                      QStringLiteral("de")});
-        e->SetAutoSpeak(true, 60); // 60 ms of sound per word
-        engine = e.get();
-        return std::make_unique<TTTS>(std::move(e), MakeNullAudioOutput(1.0));
+        testing::ScriptedSetup setup;
+        setup.Voices = QStringList{QStringLiteral("en-us"), QStringLiteral("en-gb"),
+                                   QStringLiteral("fr"), QStringLiteral("de")};
+        setup.AutoSpeak = true;
+        setup.WordMs = 60; // 60 ms of sound per word
+        return testing::MakeScriptedSpeech(setup, &engine);
     };
     TfrmMain form(p);
     form.FormCreate();

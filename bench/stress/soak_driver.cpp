@@ -21,10 +21,10 @@
 #include "components/widgets/TAbVSlider.h"
 #include "components/widgets/TSpeedButton.h"
 #include "reading/LVUXLang.h"
+#include "testsupport/PortableCopy.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -352,10 +352,7 @@ int main(int argc, char **argv) {
 
     // A program folder of its own with the shipped catalogue.
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("Language"));
-    const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
-    for (const QString &f : QDir(shipped).entryList(QDir::Files))
-        QFile::copy(shipped + f, dir.path() + QStringLiteral("/Language/") + f);
+    testing::CopyShippedCatalogue(dir.path());
 
     // The running copy for the launcher, as the program's own main() makes it.
     TOneInstance instance(launcher);

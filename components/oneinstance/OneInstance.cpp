@@ -2,6 +2,7 @@
 #include "components/oneinstance/OneInstance.h"
 
 #include "components/core/Logging.h"
+#include "components/core/PrivateFolder.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -34,15 +35,6 @@ const QByteArray kRequestMagic = QByteArrayLiteral("LHO2");
 // The first version of the request, without the working folder; still understood.
 const QByteArray kFirstRequestMagic = QByteArrayLiteral("LHO1");
 const QByteArray kDoneReply = QByteArrayLiteral("DONE");
-
-// A folder of this user's that nobody else can enter or write to, and not a symbolic link
-// (lstat), so no one else can place or replace the socket in it.
-bool IsPrivateFolder(const QString &path) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
 
 // Creates the folder and any missing parents, each new one readable only by this user. False
 // (with errno set) when the path cannot be had as a folder.

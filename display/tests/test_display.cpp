@@ -9,6 +9,7 @@
 #include "components/widgets/TAbVSlider.h"
 #include "components/widgets/TSpeedButton.h"
 #include "display/DisplayRules.h"
+#include "testsupport/TestFiles.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -32,13 +33,6 @@ protected:
         return false;
     }
 };
-
-QString IniValue(const QString &ini, const QString &key) {
-    for (const QString &line : ini.split(u'\n'))
-        if (line.startsWith(key + u'='))
-            return line.mid(key.size() + 1).trimmed();
-    return QStringLiteral("<missing>");
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "export/AudioExport.h"
 #include "export/AudioFileWriter.h"
 #include "export/ExportCommandLine.h"
+#include "testsupport/TestFiles.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 using namespace lectavo;
+using namespace lectavo::testing;
 
 Q_DECLARE_METATYPE(TSubtitleFormat)
 
@@ -180,11 +182,6 @@ template <typename Fn> bool RunOffThread(Fn fn, int timeoutMs = 60000) {
         loop.exec();
     worker.join();
     return done;
-}
-
-// A string literal's bytes, NULs included.
-template <size_t N> QByteArray Bytes(const char (&s)[N]) {
-    return QByteArray(s, qsizetype(N - 1));
 }
 
 QString ProgramPath(const char *name) {
@@ -441,12 +438,9 @@ void TestExport::formats() {
     request.subtitles = subtitles;
     request.outputPath = dir.filePath(QStringLiteral("talk.") + extension);
     // What a killed export left of the subtitles is cleared by the next export of them.
-    {
-        QFile leftOver(dir.filePath(QStringLiteral(".talk.") + SubtitleExtension(subtitles) +
-                                    QStringLiteral(".lectavo-AbC123.tmp")));
-        QVERIFY(leftOver.open(QIODevice::WriteOnly));
-        leftOver.write("left");
-    }
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral(".talk.") + SubtitleExtension(subtitles) +
+                                    QStringLiteral(".lectavo-AbC123.tmp")),
+                       "left"));
     TExportResult result;
     int reports = 0;
     QVERIFY(RunOffThread(
@@ -541,11 +535,8 @@ void TestExport::cancelLeavesNoFile() {
     // nothing else remains in the folder.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("talk.ogg"));
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old");
-    }
+    QVERIFY(WriteBytes(path, "old"));
+    const auto before = FolderFiles(dir.path());
     TExportRequest request;
     for (int i = 0; i < 40; ++i)
         request.text += kText + QStringLiteral("\r\n");
@@ -559,10 +550,7 @@ void TestExport::cancelLeavesNoFile() {
     }));
     QVERIFY(result.cancelled);
     QVERIFY(!result.ok);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"talk.ogg"});
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::ReadOnly));
-    QCOMPARE(old.readAll(), QByteArray("old"));
+    QCOMPARE(FolderFiles(dir.path()), before);
 }
 
 void TestExport::leftOversOfAKilledExportAreCleared() {
@@ -573,11 +561,8 @@ void TestExport::leftOversOfAKilledExportAreCleared() {
     const QStringList users = {"talk.wav.bak",    "talk.wav.backup", ".talk.wav.AbC123",
                                "talk.wav.XyZ789", ".talk.wav.tmp",   "talk.wav.lectavo-AbC123.tmp"};
     for (const QString &name :
-         users + QStringList{".talk.wav.lectavo-AbC123.tmp", ".other.ogg.lectavo-XyZ789.tmp"}) {
-        QFile f(dir.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("left");
-    }
+         users + QStringList{".talk.wav.lectavo-AbC123.tmp", ".other.ogg.lectavo-XyZ789.tmp"})
+        QVERIFY(WriteBytes(dir.filePath(name), "left"));
     TAudioFileWriter writer;
     QString error;
     QVERIFY2(writer.Open(path, TAudioFormat::Wav, 22050, &error), qPrintable(error));
@@ -603,26 +588,15 @@ void TestExport::interruptedExportLeavesNoTemporaryFile_data() {
 void TestExport::interruptedExportLeavesNoTemporaryFile() {
     QFETCH(int, signal);
     QTemporaryDir dir;
-    QFile input(dir.filePath(QStringLiteral("long.txt")));
-    QVERIFY(input.open(QIODevice::WriteOnly));
-    for (int i = 0; i < 300; ++i)
-        input.write((kText + QStringLiteral("\r\n\r\n")).toUtf8());
-    input.close();
+    const QString input = dir.filePath(QStringLiteral("long.txt"));
+    QVERIFY(WriteBytes(input, (kText + QStringLiteral("\r\n\r\n")).toUtf8().repeated(300)));
     const QString out = dir.filePath(QStringLiteral("book.wav"));
-    QFile old(out);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("the old recording");
-    old.close();
-    const auto entries = [&] {
-        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        names.sort();
-        return names;
-    };
-    const QStringList before = entries();
+    QVERIFY(WriteBytes(out, "the old recording"));
+    const auto before = FolderFiles(dir.path());
 
     QProcess lectavo;
     lectavo.start(ProgramPath("lectavo"), {QStringLiteral("--subtitles"), QStringLiteral("srt"),
-                                           QStringLiteral("--export"), out, input.fileName()});
+                                           QStringLiteral("--export"), out, input});
     QVERIFY(lectavo.waitForStarted());
     // Under way: its hidden temporary file has grown past its header.
     const auto writing = [&] {
@@ -639,25 +613,21 @@ void TestExport::interruptedExportLeavesNoTemporaryFile() {
     if (signal != SIGKILL) {
         QCOMPARE(lectavo.exitStatus(), QProcess::NormalExit);
         QCOMPARE(lectavo.exitCode(), 128 + signal);
-        QCOMPARE(entries(), before);
+        QCOMPARE(FolderFiles(dir.path()), before);
     } else {
-        QCOMPARE(entries().size(), before.size() + 1); // the left-over
+        QCOMPARE(FolderFiles(dir.path()).size(), before.size() + 1); // the left-over
         // The next export into the folder, of another name, clears it.
-        QFile small(dir.filePath(QStringLiteral("short.txt")));
-        QVERIFY(small.open(QIODevice::WriteOnly));
-        small.write("Short.");
-        small.close();
+        const QString small = dir.filePath(QStringLiteral("short.txt"));
+        QVERIFY(WriteBytes(small, "Short."));
         QProcess next;
         next.start(ProgramPath("lectavo"),
-                   {QStringLiteral("--export"), dir.filePath(QStringLiteral("short.ogg")),
-                    small.fileName()});
+                   {QStringLiteral("--export"), dir.filePath(QStringLiteral("short.ogg")), small});
         QVERIFY(next.waitForFinished(60000));
         QCOMPARE(next.exitCode(), 0);
-        QCOMPARE(entries(), (QStringList{"book.wav", "long.txt", "short.ogg", "short.txt"}));
+        const auto after = FolderFiles(dir.path());
+        QCOMPARE(after.keys(), (QStringList{"book.wav", "long.txt", "short.ogg", "short.txt"}));
+        QCOMPARE(after.value(QStringLiteral("book.wav")), before.value(QStringLiteral("book.wav")));
     }
-    QFile kept(out);
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("the old recording"));
 }
 
 void TestExport::longestOutputNameExports() {
@@ -817,10 +787,7 @@ void TestExport::unwritableFolder() {
     QFETCH(QString, folder);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    {
-        QFile file(dir.filePath(QStringLiteral("plain-file")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral("plain-file")), QByteArray()));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("read-only")));
     QFile::setPermissions(dir.filePath(QStringLiteral("read-only")),
                           QFile::ReadOwner | QFile::ExeOwner);
@@ -839,12 +806,10 @@ void TestExport::unwritableFolder() {
     QVERIFY2(result.error.contains(message), qPrintable(result.error));
 
     // The command line says so and fails.
-    QFile input(dir.filePath(QStringLiteral("text.txt")));
-    QVERIFY(input.open(QIODevice::WriteOnly));
-    input.write(kText.toUtf8());
-    input.close();
+    const QString input = dir.filePath(QStringLiteral("text.txt"));
+    QVERIFY(WriteBytes(input, kText.toUtf8()));
     QProcess lectavo;
-    lectavo.start(ProgramPath("lectavo"), {QStringLiteral("--export"), out, input.fileName()});
+    lectavo.start(ProgramPath("lectavo"), {QStringLiteral("--export"), out, input});
     QVERIFY(lectavo.waitForFinished(60000));
     QCOMPARE(lectavo.exitStatus(), QProcess::NormalExit);
     QCOMPARE(lectavo.exitCode(), 1);
@@ -864,21 +829,11 @@ void TestExport::engineEndingFailsTheExport() {
     const auto unset = qScopeGuard([] { qunsetenv("LECTAVO_SPEECH_HELPER_ABORT_ON"); });
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("talk.wav"));
-    const QByteArray old = "the old recording";
-    {
-        QFile file(out);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(old);
-    }
+    QVERIFY(WriteBytes(out, "the old recording"));
+    const auto before = FolderFiles(dir.path());
     const QString text = QStringLiteral("First sentence here. Then the ") +
                          QString::fromLatin1(abortWord) + QStringLiteral(" one. And a third.");
     const QString message = QStringLiteral("The speech engine stopped unexpectedly");
-    const auto oldFileAlone = [&] {
-        QFile file(out);
-        return file.open(QIODevice::ReadOnly) && file.readAll() == old &&
-               QDir(dir.path()).entryList(QDir::Files | QDir::Hidden) ==
-                   QStringList{QStringLiteral("talk.wav")};
-    };
 
     TExportRequest request;
     request.text = text;
@@ -887,7 +842,7 @@ void TestExport::engineEndingFailsTheExport() {
     QVERIFY(RunOffThread([&] { result = RunExport(request); }));
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(message), qPrintable(result.error));
-    QVERIFY(oldFileAlone());
+    QCOMPARE(FolderFiles(dir.path()), before);
 
     QProcess lectavo;
     lectavo.setProcessChannelMode(QProcess::SeparateChannels);
@@ -899,7 +854,7 @@ void TestExport::engineEndingFailsTheExport() {
     QCOMPARE(lectavo.exitStatus(), QProcess::NormalExit);
     QCOMPARE(lectavo.exitCode(), 1);
     QVERIFY2(errors.contains(message), qPrintable(errors));
-    QVERIFY(oldFileAlone());
+    QCOMPARE(FolderFiles(dir.path()), before);
 }
 
 // A Word file given as a text document: its bytes become Windows-1252 characters, NULs and
@@ -914,11 +869,7 @@ void TestExport::wordFileNeverEndsTheExportProgram() {
         bytes.append(char(random.bounded(256)));
     bytes += "\xe0\xa9\xab word/document.xml";
     const QString book = dir.filePath(QStringLiteral("book.docx"));
-    {
-        QFile file(book);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    QVERIFY(WriteBytes(book, bytes));
     const QString out = dir.filePath(QStringLiteral("x.wav"));
     for (int run = 0; run < 3; ++run) {
         QProcess lectavo;
@@ -1107,16 +1058,10 @@ void TestExport::commandLineFailures() {
     QString text;
     for (int i = 0; i < 20; ++i)
         text += kText + QStringLiteral("\n");
-    for (const char *name : {"text.txt", "text.srt"}) {
-        QFile f(dir.filePath(QLatin1String(name)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-    }
-    {
-        QFile old(dir.filePath(QStringLiteral("talk.mp3")));
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old");
-    }
+    for (const char *name : {"text.txt", "text.srt"})
+        QVERIFY(WriteBytes(dir.filePath(QLatin1String(name)), text.toUtf8()));
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral("talk.mp3")), "old"));
+    const auto before = FolderFiles(dir.path());
     QProcess shell;
     shell.setWorkingDirectory(dir.path());
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, ProgramPath("lectavo")});
@@ -1126,14 +1071,7 @@ void TestExport::commandLineFailures() {
     QCOMPARE(shell.exitCode(), exitCode);
     QVERIFY2(error.contains(message), qPrintable(error));
     // Nothing new in the folder, and the files there are as they were.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{"talk.mp3", "text.srt", "text.txt"}));
-    QFile old(dir.filePath(QStringLiteral("talk.mp3")));
-    QVERIFY(old.open(QIODevice::ReadOnly));
-    QCOMPARE(old.readAll(), QByteArray("old"));
-    QFile srt(dir.filePath(QStringLiteral("text.srt")));
-    QVERIFY(srt.open(QIODevice::ReadOnly));
-    QCOMPARE(srt.readAll(), text.toUtf8());
+    QCOMPARE(FolderFiles(dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestExport)

@@ -61,8 +61,6 @@ void CollectCommands(QMenu *menu, QStringList &commands) {
 class TestHelpMenu : public WindowTest {
     Q_OBJECT
 private:
-    TScriptedSpeechEngine &Engine() { return *m_dir->Engine; }
-
     // A program folder with the built help and the shipped samples; the scripted engine speaks
     // only when told.
     void Open(const QString &text = QString()) {
@@ -77,11 +75,6 @@ private:
         m_form = m_dir->Start();
         Memo().Lines().SetText(text);
         Memo().SetModified(false);
-    }
-    QString Current() {
-        if (!QTest::qWaitFor([this] { return Engine().Busy(); }, kWait))
-            return QStringLiteral("<nothing in the engine>");
-        return Engine().CurrentText();
     }
     QString SampleText(int tag) {
         QString text;

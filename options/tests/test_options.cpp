@@ -20,6 +20,7 @@
 #include "options/frmOptionsU.h"
 #include "reading/LVUXLang.h"
 #include "reading/pmUSentences.h"
+#include "testsupport/TestFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,13 +51,6 @@ const char *const kTwoVoices = "[Pair]\nExclude=<>\nNoVoices=2\n"
                                "SAPIName2=en-us+f3\nScreenName2=Bea\nDefSpeed2=150\n"
                                "MinSpeed2=90\nMaxSpeed2=280\nCurrentSpeed2=220\nDefPitch2=30\n"
                                "MinPitch2=0\nMaxPitch2=90\nCurrentPitch2=70\n";
-
-QString IniValue(const QString &ini, const QString &key) {
-    for (const QString &line : ini.split(u'\n'))
-        if (line.startsWith(key + u'='))
-            return line.mid(key.size() + 1).trimmed();
-    return QStringLiteral("<missing>");
-}
 
 } // namespace
 

@@ -4,14 +4,20 @@
 // second start hands off to it; the portable folder still keeps everything beside the program;
 // the desktop entry and metadata validate.
 #include "testsupport/InstallFixture.h"
+#include "testsupport/PortableCopy.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
-using namespace lectavo::installtest;
+using namespace lectavo::testing;
 
 class TestInstall : public QObject {
     Q_OBJECT
@@ -105,9 +111,9 @@ private Q_SLOTS:
         const QProcessEnvironment env = UserEnvironment(home.path());
         const QMap<QString, QString> before = Snapshot(m_stage.path());
 
-        const TRun run = Run(Installed(QStringLiteral("bin/lectavo")),
-                             {QStringLiteral("/TEXT=Hello."), QStringLiteral("/ACTION=close")}, env,
-                             home.path());
+        const TRun run = RunProcess(
+            Installed(QStringLiteral("bin/lectavo")),
+            {QStringLiteral("/TEXT=Hello."), QStringLiteral("/ACTION=close")}, env, home.path());
         QVERIFY2(run.finished, qPrintable(run.output));
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
 
@@ -130,17 +136,18 @@ private Q_SLOTS:
         QVERIFY(home.isValid());
         const QProcessEnvironment env = UserEnvironment(home.path());
         QProcess first;
-        Start(first, Installed(QStringLiteral("bin/lectavo")), {}, env, home.path());
+        StartProcess(first, Installed(QStringLiteral("bin/lectavo")), {}, env, home.path());
         QVERIFY(first.waitForStarted(10000));
         QVERIFY2(WaitForListener(env.value(QStringLiteral("XDG_RUNTIME_DIR")), 30000),
                  first.readAll().constData());
 
-        const TRun second = Run(Installed(QStringLiteral("bin/lectavo")),
-                                {QStringLiteral("/TEXT=Hello."), QStringLiteral("/ACTION=close")},
-                                env, home.path(), 30000);
+        const TRun second =
+            RunProcess(Installed(QStringLiteral("bin/lectavo")),
+                       {QStringLiteral("/TEXT=Hello."), QStringLiteral("/ACTION=close")}, env,
+                       home.path(), 30000);
         QVERIFY2(second.finished && second.exitCode == 0, qPrintable(second.output));
         // The first copy obeyed the handed-over /ACTION=close after reading.
-        const TRun firstRun = Finish(first, 60000);
+        const TRun firstRun = FinishProcess(first, 60000);
         QVERIFY2(firstRun.finished, qPrintable(firstRun.output));
         QCOMPARE(firstRun.exitCode, 0);
         QVERIFY(QFileInfo(home.path() + QStringLiteral("/config/lectavo/lvPlus.ini")).isFile());
@@ -151,8 +158,8 @@ private Q_SLOTS:
         QTemporaryDir home;
         QVERIFY(home.isValid());
         const TRun run =
-            Run(Installed(QStringLiteral("bin/lectavo")), {QStringLiteral("--list-voices")},
-                UserEnvironment(home.path()), home.path());
+            RunProcess(Installed(QStringLiteral("bin/lectavo")), {QStringLiteral("--list-voices")},
+                       UserEnvironment(home.path()), home.path());
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
         QVERIFY2(!run.output.trimmed().isEmpty(), qPrintable(run.output));
     }
@@ -163,18 +170,12 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QTemporaryDir home;
         QVERIFY(folder.isValid() && home.isValid());
-        const QString build = QStringLiteral(LECTAVO_BINARY_DIR "/");
-        for (const char *name :
-             {"lectavo", "lectavo-window", "lectavo-export", "lectavo-speech", "lectavo-portable"})
-            QVERIFY(QFile::copy(build + QLatin1String(name), folder.filePath(QLatin1String(name))));
-        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("Language"))));
-        for (const QString &name : QDir(build + QStringLiteral("Language")).entryList(QDir::Files))
-            QVERIFY(QFile::copy(build + QStringLiteral("Language/") + name,
-                                folder.filePath(QStringLiteral("Language/")) + name));
+        QVERIFY(MakePortableCopy(folder.path(), kEveryProgram));
 
-        const TRun run = Run(folder.filePath(QStringLiteral("lectavo")),
-                             {QStringLiteral("/TEXT=Hello."), QStringLiteral("/ACTION=close")},
-                             UserEnvironment(home.path()), home.path());
+        const TRun run =
+            RunProcess(folder.filePath(QStringLiteral("lectavo")),
+                       {QStringLiteral("/TEXT=Hello."), QStringLiteral("/ACTION=close")},
+                       UserEnvironment(home.path()), home.path());
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
         QVERIFY(QFileInfo(folder.filePath(QStringLiteral("lvPlus.ini"))).isFile());
         QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/config/lectavo")));
@@ -201,7 +202,7 @@ private Q_SLOTS:
         if (program.isEmpty())
             QSKIP(qPrintable(tool + QStringLiteral(" is not installed (see scripts/deps.txt)")));
         const TRun run =
-            Run(program, args, QProcessEnvironment::systemEnvironment(), m_stage.path());
+            RunProcess(program, args, QProcessEnvironment::systemEnvironment(), m_stage.path());
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
         // desktop-file-validate prints warnings yet exits 0: clean means it printed nothing.
         if (tool == u"desktop-file-validate")

@@ -4,8 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
 
-using namespace lectavo::installtest;
+using namespace lectavo::testing;
 
 class TestInstallDeb : public QObject {
     Q_OBJECT
@@ -20,30 +24,30 @@ private Q_SLOTS:
 
         // Build the package into a folder of its own, from the build folder's install rules.
         const TRun pack =
-            Run(QStringLiteral(LECTAVO_CPACK),
-                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                 QStringLiteral(LECTAVO_BINARY_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
-                 work.path()},
-                sys, work.path(), 120000);
+            RunProcess(QStringLiteral(LECTAVO_CPACK),
+                       {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                        QStringLiteral(LECTAVO_BINARY_DIR "/CPackConfig.cmake"),
+                        QStringLiteral("-B"), work.path()},
+                       sys, work.path(), 120000);
         QVERIFY2(pack.finished && pack.exitCode == 0, qPrintable(pack.output));
         const QStringList debs = QDir(work.path()).entryList({QStringLiteral("lectavo_*.deb")});
         QCOMPARE(debs.size(), 1);
         const QString deb = work.filePath(debs.first());
 
         // Its control data: the dependencies found from the binaries and the voice data.
-        const TRun field =
-            Run(QStringLiteral("dpkg-deb"),
-                {QStringLiteral("--field"), deb, QStringLiteral("Depends")}, sys, work.path());
+        const TRun field = RunProcess(QStringLiteral("dpkg-deb"),
+                                      {QStringLiteral("--field"), deb, QStringLiteral("Depends")},
+                                      sys, work.path());
         QVERIFY2(field.finished && field.exitCode == 0, qPrintable(field.output));
         for (const char *dependency : {"espeak-ng-data", "libespeak-ng1", "libqt6widgets6"})
             QVERIFY2(field.output.contains(QLatin1String(dependency)), qPrintable(field.output));
-        const TRun control = Run(QStringLiteral("dpkg-deb"),
-                                 {QStringLiteral("--ctrl-tarfile"), deb}, sys, work.path());
+        const TRun control = RunProcess(QStringLiteral("dpkg-deb"),
+                                        {QStringLiteral("--ctrl-tarfile"), deb}, sys, work.path());
         QVERIFY(control.finished && control.exitCode == 0);
 
         // Its files.
-        const TRun contents =
-            Run(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb}, sys, work.path());
+        const TRun contents = RunProcess(QStringLiteral("dpkg-deb"),
+                                         {QStringLiteral("--contents"), deb}, sys, work.path());
         QVERIFY2(contents.finished && contents.exitCode == 0, qPrintable(contents.output));
         for (const char *file :
              {"./usr/bin/lectavo", "./usr/libexec/lectavo/lectavo-window",
@@ -61,18 +65,19 @@ private Q_SLOTS:
 
         // Unpacked, its program runs as a new user's would.
         const QString root = work.filePath(QStringLiteral("root"));
-        const TRun unpack =
-            Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root}, sys, work.path());
+        const TRun unpack = RunProcess(QStringLiteral("dpkg-deb"),
+                                       {QStringLiteral("-x"), deb, root}, sys, work.path());
         QVERIFY2(unpack.finished && unpack.exitCode == 0, qPrintable(unpack.output));
         const QString home = work.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(home));
-        const TRun version = Run(root + QStringLiteral("/usr/bin/lectavo"),
-                                 {QStringLiteral("--version")}, UserEnvironment(home), home);
+        const TRun version = RunProcess(root + QStringLiteral("/usr/bin/lectavo"),
+                                        {QStringLiteral("--version")}, UserEnvironment(home), home);
         QVERIFY2(version.finished && version.exitCode == 0, qPrintable(version.output));
         QVERIFY(version.output.startsWith(QStringLiteral("Lectavo ")));
-        const TRun read = Run(root + QStringLiteral("/usr/bin/lectavo"),
-                              {QStringLiteral("/TEXT=Hello."), QStringLiteral("/ACTION=close")},
-                              UserEnvironment(home), home);
+        const TRun read =
+            RunProcess(root + QStringLiteral("/usr/bin/lectavo"),
+                       {QStringLiteral("/TEXT=Hello."), QStringLiteral("/ACTION=close")},
+                       UserEnvironment(home), home);
         QVERIFY2(read.finished && read.exitCode == 0, qPrintable(read.output));
         QVERIFY(QFileInfo(home + QStringLiteral("/config/lectavo/lvPlus.ini")).isFile());
         QVERIFY(!QFileInfo::exists(root + QStringLiteral("/usr/libexec/lectavo/lvPlus.ini")));

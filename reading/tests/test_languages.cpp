@@ -2,6 +2,7 @@
 #include "components/core/Errors.h"
 #include "components/core/TextCodec.h"
 #include "reading/LVUXLang.h"
+#include "testsupport/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,14 +13,9 @@
 #include <sys/stat.h>
 
 using namespace lectavo;
+using namespace lectavo::testing;
 
 namespace {
-
-QString Read(const QString &path) {
-    QString text;
-    ReadTextFile(path, text);
-    return text;
-}
 
 // The lines of one section of a file, header included, blank lines left out.
 QStringList SectionLines(const QString &text, const QString &name) {
@@ -32,13 +28,6 @@ QStringList SectionLines(const QString &text, const QString &name) {
             out << line;
     }
     return out;
-}
-
-ino_t Inode(const QString &path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_ino;
 }
 
 bool MakePicture(const QString &path, int size, QColor color) {
@@ -183,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(bob->Modified());
         QVERIFY(SaveAllLanguages());
         QVERIFY(!LanguageListBuilt());
-        const QStringList english = SectionLines(Read(Catalogue()), QStringLiteral("English"));
+        const QStringList english = SectionLines(ReadText(Catalogue()), QStringLiteral("English"));
         QVERIFY(english.contains(QStringLiteral("CurrentSpeed2=200")));
         QVERIFY(english.contains(QStringLiteral("CurrentPitch2=40")));
         QVERIFY(!english.contains(QStringLiteral("CurrentSpeed2=0")));
@@ -193,7 +182,7 @@ private Q_SLOTS:
     // Changes to language 1 only: language 1 and the later loaded languages are written;
     // language 0 (loaded) and language 3 (never loaded) are not touched.
     void saveStartsAtTheFirstModifiedLanguage() {
-        const QString before = Read(Catalogue());
+        const QString before = ReadText(Catalogue());
         TLanguageList &list = LanguageList();
         QCOMPARE(list.Objects(0)->Voices(0)->ScreenName(), QStringLiteral("Alice"));
         list.Objects(1)->Voices(0)->SetCurrentSpeed(222);
@@ -201,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(list.Objects(2)->Voices(0)->ScreenName(), QStringLiteral("Greta"));
         QVERIFY(SaveAllLanguages());
 
-        const QString after = Read(Catalogue());
+        const QString after = ReadText(Catalogue());
         for (const QString &name :
              {QStringLiteral("Current"), QStringLiteral("English"), QStringLiteral("Spanish")})
             QCOMPARE(SectionLines(after, name), SectionLines(before, name));
@@ -219,7 +208,7 @@ private Q_SLOTS:
     }
 
     void runWithoutChangesLeavesTheFileAlone() {
-        const QString before = Read(Catalogue());
+        const QString before = ReadText(Catalogue());
         const ino_t inode = Inode(Catalogue());
         TLanguageList &list = LanguageList();
         for (int i = 0; i < list.Count(); ++i) {
@@ -235,7 +224,7 @@ private Q_SLOTS:
         }
         QVERIFY(SaveAllLanguages());
         QCOMPARE(Inode(Catalogue()), inode);
-        QCOMPARE(Read(Catalogue()), before);
+        QCOMPARE(ReadText(Catalogue()), before);
     }
 
     void renamingAloneIsNotRemembered() {
@@ -257,16 +246,16 @@ private Q_SLOTS:
     // nothing to save and must not have its keys blanked.
     void explicitSave() {
         TLVUXLanguage *spanish = LanguageList().Objects(3);
-        const QString before = Read(Catalogue());
+        const QString before = ReadText(Catalogue());
         spanish->Save();
-        QCOMPARE(Read(Catalogue()), before);
+        QCOMPARE(ReadText(Catalogue()), before);
 
         TLVUXLanguage *french = LanguageList().Objects(1);
         french->SetExclude(QStringLiteral("<>|"));
         french->Voices(0)->SetCurrentSpeed(190);
         french->Save();
         QVERIFY(!french->Voices(0)->Modified());
-        const QStringList lines = SectionLines(Read(Catalogue()), QStringLiteral("French"));
+        const QStringList lines = SectionLines(ReadText(Catalogue()), QStringLiteral("French"));
         QVERIFY(lines.contains(QStringLiteral("Exclude=<>|")));
         QVERIFY(lines.contains(QStringLiteral("CurrentSpeed1=190")));
     }

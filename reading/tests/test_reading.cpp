@@ -44,8 +44,6 @@ private:
 class TestReading : public WindowTest {
     Q_OBJECT
 private:
-    TScriptedSpeechEngine &Engine() { return *m_dir->Engine; }
-
     void Open(const QString &text, const QString &settings = QString()) {
         m_dir = std::make_unique<ProgramFolder>();
         m_dir->AutoSpeak = false;
@@ -57,21 +55,9 @@ private:
     }
     // Lets posted events and the engine's reports arrive.
     static void Settle(int ms = 30) { QTest::qWait(ms); }
-    // Waits until the engine holds a text and returns it.
-    QString Current() {
-        if (!QTest::qWaitFor([this] { return Engine().Busy(); }, kWait))
-            return QStringLiteral("<nothing in the engine>");
-        return Engine().CurrentText();
-    }
     void Finish() {
         QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
         Engine().FinishText();
-        Settle();
-    }
-    void Word(int index) {
-        QVERIFY(QTest::qWaitFor([this] { return Engine().Busy(); }, kWait));
-        Engine().EmitWord(index);
-        Engine().EmitSilence(20);
         Settle();
     }
     void Click(TSpeedButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
@@ -279,13 +265,40 @@ private Q_SLOTS:
         QVERIFY(F().sbtnVCRPlaySelection->isEnabled());
     }
 
-    void stopWhileSpeakingReturnsIdle() {
-        Open(QStringLiteral("One. Two is here. Three is here."));
+    // Stop and a mouse press in the editor end the reading, whether a sentence is speaking or
+    // the paragraph pause runs: the window is idle at once after Stop (which returns only once
+    // the reading has finished), the sentence that was speaking is aborted, and nothing more
+    // reaches the engine, not even when the pause would have run out.
+    void stopOrMousePressEndsTheReading_data() {
+        QTest::addColumn<bool>("mouse");   // a mouse press in the editor, else Stop
+        QTest::addColumn<bool>("inPause"); // during the paragraph pause, else while speaking
+        QTest::newRow("Stop while speaking") << false << false;
+        QTest::newRow("mouse press while speaking") << true << false;
+        QTest::newRow("Stop during the paragraph pause") << false << true;
+        QTest::newRow("mouse press during the paragraph pause") << true << true;
+    }
+    void stopOrMousePressEndsTheReading() {
+        QFETCH(bool, mouse);
+        QFETCH(bool, inPause);
+        Open(inPause ? QStringLiteral("First para.\r\nSecond para.")
+                     : QStringLiteral("One. Two is here. Three is here."));
         Click(F().sbtnVCRPlay);
         QVERIFY(!Current().isEmpty());
-        F().btnResetClick(); // returns only once the reading has finished
-        QVERIFY(Idle());
-        QCOMPARE(Engine().AbortCount(), 1);
+        if (inPause) {
+            Finish();
+            QVERIFY(F().TimerParDelay->isActive());
+        }
+        if (mouse) {
+            QTest::mousePress(Memo().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseRelease(Memo().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            WaitIdle();
+        } else {
+            F().btnResetClick(); // returns only once the reading has finished
+            QVERIFY(Idle());
+        }
+        QCOMPARE(Engine().AbortCount(), inPause ? 0 : 1);
+        Settle(400);
+        QCOMPARE(Engine().Texts().size(), 1);
     }
 
     void stopWhileNextSentenceIsPendingSpeaksItFirst() {
@@ -367,27 +380,8 @@ private Q_SLOTS:
                  qPrintable(m_settingsAtExit));
     }
 
-    // Stop, a mouse press or a skip during the paragraph pause find no text in the engine.
-    void stopDuringParagraphPause() {
-        Open(QStringLiteral("First para.\r\nSecond para."));
-        Click(F().sbtnVCRPlay);
-        Finish();
-        QVERIFY(F().TimerParDelay->isActive());
-        F().btnResetClick();
-        QVERIFY(Idle());
-        Settle(400);
-        QCOMPARE(Engine().Texts().size(), 1);
-    }
-    void mousePressDuringParagraphPause() {
-        Open(QStringLiteral("First para.\r\nSecond para."));
-        Click(F().sbtnVCRPlay);
-        Finish();
-        QTest::mousePress(Memo().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mouseRelease(Memo().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-        WaitIdle();
-        Settle(400);
-        QCOMPARE(Engine().Texts().size(), 1);
-    }
+    // A skip during the paragraph pause, when no text is in the engine, ends the pause and
+    // speaks the sentence it skipped to.
     void skipDuringParagraphPauseSpeaksCurrentSentence() {
         Open(QStringLiteral("First para.\r\nSecond para. Third one. Fourth one."));
         Click(F().sbtnVCRPlay);
@@ -400,16 +394,6 @@ private Q_SLOTS:
         QCOMPARE(Current(), QStringLiteral(" Fourth one."));
         Finish();
         WaitIdle();
-    }
-
-    void mousePressStopsReading() {
-        Open(QStringLiteral("One is here. Two is here."));
-        Click(F().sbtnVCRPlay);
-        QVERIFY(!Current().isEmpty());
-        QTest::mousePress(Memo().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mouseRelease(Memo().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-        WaitIdle();
-        QCOMPARE(Engine().Texts().size(), 1);
     }
 
     void pauseAndResume() {

@@ -9,13 +9,13 @@
 
 #include "components/widgets/TSpeedButton.h"
 #include "reading/pmUSentences.h"
+#include "testsupport/SinkRecorder.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
-#include <chrono>
 
 using namespace lectavo;
 using namespace lectavo::testing;
@@ -24,53 +24,6 @@ namespace {
 
 constexpr int kRate = 22050;
 constexpr int kWindowMs = 10;
-
-qint64 NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Records the null sink's monitor and keeps the steady-clock time of its first sample.
-class Recorder {
-public:
-    bool Start() {
-        m_proc.setProgram(QStringLiteral("parec"));
-        m_proc.setArguments(
-            {QStringLiteral("--device=%1.monitor").arg(qEnvironmentVariable("LECTAVO_PULSE_SINK")),
-             QStringLiteral("--rate=22050"), QStringLiteral("--channels=1"),
-             QStringLiteral("--format=s16le"), QStringLiteral("--latency-msec=10"),
-             QStringLiteral("--raw")});
-        QObject::connect(&m_proc, &QProcess::readyReadStandardOutput, [this] { Collect(); });
-        m_proc.start();
-        if (!m_proc.waitForStarted(3000))
-            return false;
-        return QTest::qWaitFor([this] { return m_bytes.size() > kRate / 2; }, 3000);
-    }
-    std::vector<qint16> Stop() {
-        Collect();
-        m_proc.terminate();
-        m_proc.waitForFinished(3000);
-        std::vector<qint16> out(size_t(m_bytes.size() / 2));
-        std::memcpy(out.data(), m_bytes.constData(), out.size() * 2);
-        return out;
-    }
-    // Recording time (ms from its first sample) of a steady-clock time.
-    qint64 At(qint64 nowMs) const { return nowMs - m_startMs; }
-
-private:
-    void Collect() {
-        const QByteArray chunk = m_proc.readAllStandardOutput();
-        if (chunk.isEmpty())
-            return;
-        if (m_bytes.isEmpty())
-            m_startMs = NowMs() - (chunk.size() / 2) * 1000 / kRate;
-        m_bytes += chunk;
-    }
-    QProcess m_proc;
-    QByteArray m_bytes;
-    qint64 m_startMs = 0;
-};
 
 // One flag per 10 ms window: whether it holds sound.
 std::vector<bool> SoundWindows(const std::vector<qint16> &s) {
@@ -149,13 +102,12 @@ private Q_SLOTS:
             QString word;
         };
         std::vector<Highlight> highlights;
-        Recorder rec;
-        QVERIFY2(rec.Start(), "parec did not record from the null sink");
+        SinkRecorder rec(kRate);
+        QVERIFY2(rec.Start(250), "parec did not record from the null sink");
         const QMetaObject::Connection onWord =
             connect(form->TTS1.get(), &TTTS::OnWordPosition, this, [&] {
                 highlights.push_back(
-                    {rec.At(NowMs()),
-                     form->PlusMemo1->Model().ParagraphAt(form->PlusMemo1->SelStart()),
+                    {rec.Now(), form->PlusMemo1->Model().ParagraphAt(form->PlusMemo1->SelStart()),
                      form->PlusMemo1->SelText()});
             });
         // A failed check returns early with the reading still running: the word handler must

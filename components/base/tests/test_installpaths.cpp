@@ -4,6 +4,7 @@
 #include "components/base/InstallPaths.h"
 #include "components/core/TextCodec.h"
 #include "reading/LVUXLang.h"
+#include "testsupport/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 using namespace lectavo;
+using namespace lectavo::testing;
 
 namespace {
 
@@ -20,12 +22,6 @@ QProcessEnvironment Env(const QStringList &pairs) {
     for (const QString &pair : pairs)
         env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
     return env;
-}
-
-QString Read(const QString &path) {
-    QString text;
-    ReadTextFile(path, text);
-    return text;
 }
 
 } // namespace
@@ -182,10 +178,10 @@ private Q_SLOTS:
         QVERIFY2(SaveAllLanguages(&error), qPrintable(error));
         QVERIFY(
             QFile::setPermissions(shipped, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QCOMPARE(Read(shipped + QStringLiteral("lvplusLanguage.ini")), catalogue);
-        QVERIFY(Read(user + QStringLiteral("lvplusLanguage.ini"))
+        QCOMPARE(ReadText(shipped + QStringLiteral("lvplusLanguage.ini")), catalogue);
+        QVERIFY(ReadText(user + QStringLiteral("lvplusLanguage.ini"))
                     .contains(QStringLiteral("CurrentSpeed1=222")));
-        QCOMPARE(Read(user + QStringLiteral("Face.png")), QStringLiteral("picture"));
+        QCOMPARE(ReadText(user + QStringLiteral("Face.png")), QStringLiteral("picture"));
         QCOMPARE(LanguageFolder(), user);
 
         // The next start reads the user's copy.

@@ -2,6 +2,7 @@
 #include "components/core/Errors.h"
 #include "components/core/IniFile.h"
 #include "components/core/TextCodec.h"
+#include "testsupport/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 using namespace lectavo;
+using namespace lectavo::testing;
 
 namespace {
 
@@ -30,21 +32,8 @@ const char *kSample = "; a comment before any section\n"
                       "[voices]\n"
                       "Late=1\n";
 
-QString Read(const QString &path) {
-    QString text;
-    ReadTextFile(path, text);
-    return text;
-}
-
 bool Write(const QString &path, const QString &text) {
     return WriteTextFile(path, text);
-}
-
-ino_t Inode(const QString &path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_ino;
 }
 
 } // namespace
@@ -129,8 +118,9 @@ private Q_SLOTS:
             QCOMPARE(ini.ReadString("B", "Y", ""), QStringLiteral("spaced"));
             ini.UpdateFile();
         }
-        QCOMPARE(Read(path), QStringLiteral("; top\r\n[A]\r\nx=10\r\n; note\r\nz=3\r\n\r\n[B]\r\n"
-                                            "y=  spaced  \r\n\r\n[C]\r\nw=line break\r\n"));
+        QCOMPARE(ReadText(path),
+                 QStringLiteral("; top\r\n[A]\r\nx=10\r\n; note\r\nz=3\r\n\r\n[B]\r\n"
+                                "y=  spaced  \r\n\r\n[C]\r\nw=line break\r\n"));
     }
 
     void createsTheFile() {
@@ -140,7 +130,7 @@ private Q_SLOTS:
         ini.WriteString("S", "k", "v");
         ini.WriteString("S", "k2", "v2");
         ini.UpdateFile();
-        QCOMPARE(Read(path), QStringLiteral("[S]\nk=v\nk2=v2\n"));
+        QCOMPARE(ReadText(path), QStringLiteral("[S]\nk=v\nk2=v2\n"));
     }
 
     // Nothing written, or only values that are already there: the file is not rewritten.
@@ -158,7 +148,7 @@ private Q_SLOTS:
             TIniFile ini(path);
             ini.WriteString("s", "K", "w");
         } // the destructor writes
-        QCOMPARE(Read(path), QStringLiteral("[S]\nk=w\n"));
+        QCOMPARE(ReadText(path), QStringLiteral("[S]\nk=w\n"));
         QVERIFY(Inode(path) != before); // replaced by rename, not rewritten in place
     }
 

@@ -5,13 +5,14 @@
 // the user may be running.
 #include "app/CommandLine.h"
 #include "components/oneinstance/OneInstance.h"
+#include "testsupport/PortableCopy.h"
+#include "testsupport/TestFiles.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QPointer>
@@ -36,6 +37,9 @@
 #include <optional>
 
 using lectavo::TOneInstance;
+using lectavo::testing::JsonLines;
+using lectavo::testing::kLauncherAndWindow;
+using lectavo::testing::MakePortableCopy;
 using TEnv = QList<QPair<QString, QString>>;
 
 namespace {
@@ -135,16 +139,7 @@ class TestOneInstance : public QObject {
         return {line, p->exitCode()};
     }
 
-    QList<QJsonObject> Records() const {
-        QFile f(FOut);
-        QList<QJsonObject> out;
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                out << QJsonDocument::fromJson(line).object();
-        return out;
-    }
+    QList<QJsonObject> Records() const { return JsonLines(FOut); }
 
     // The arguments of a record, with the start folder taken off names made absolute.
     QStringList ArgsOf(const QJsonObject &record) const {
@@ -991,17 +986,9 @@ private Q_SLOTS:
     // The real program: the launcher and the window program with the shipped catalogue, in a
     // folder of their own; returns the launcher's path.
     static QString InstallProgram(const QTemporaryDir &install) {
-        const QString program = install.filePath(QStringLiteral("lectavo"));
-        const QString shipped = QStringLiteral(LECTAVO_SOURCE_DIR "/data/Language/");
-        bool ok = QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), program) &&
-                  QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-window"),
-                              install.filePath(QStringLiteral("lectavo-window"))) &&
-                  QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-portable"),
-                              install.filePath(QStringLiteral("lectavo-portable"))) &&
-                  QDir().mkpath(install.filePath(QStringLiteral("Language")));
-        for (const QString &f : QDir(shipped).entryList(QDir::Files))
-            ok = ok && QFile::copy(shipped + f, install.filePath(QStringLiteral("Language/") + f));
-        return ok ? program : QString();
+        return MakePortableCopy(install.path(), kLauncherAndWindow)
+                   ? install.filePath(QStringLiteral("lectavo"))
+                   : QString();
     }
 
     static QProcessEnvironment ProgramEnvironment() {

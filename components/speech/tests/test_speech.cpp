@@ -10,6 +10,7 @@
 #include "components/speech/TTS.h"
 #include "testsupport/SpeechTestUtil.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,7 +18,7 @@
 #include <QtEndian>
 
 using namespace lectavo;
-using namespace lectavo::test;
+using namespace lectavo::testing;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "components/speech/ProcessSpeechEngine.h"
 #include "components/speech/TTS.h"
 #include "testsupport/SpeechTestUtil.h"
+#include "testsupport/TestFiles.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -18,7 +19,7 @@
 #include <csignal>
 
 using namespace lectavo;
-using namespace lectavo::test;
+using namespace lectavo::testing;
 
 namespace {
 
@@ -65,11 +66,6 @@ Component MakeComponent(double speedUp = 50) {
     c.tts = std::make_unique<TTTS>(std::move(engine), MakeNullAudioOutput(speedUp));
     c.tts->SetActive(true);
     return c;
-}
-
-// A string literal's bytes, NULs included.
-template <size_t N> QByteArray Bytes(const char (&s)[N]) {
-    return QByteArray(s, qsizetype(N - 1));
 }
 
 // The bytes of a Word file (a zip archive of XML and a picture), read as a text document is:

@@ -10,9 +10,11 @@
 
 #include "components/speech/EspeakEngine.h"
 #include "components/speech/TTS.h"
+#include "testsupport/SinkRecorder.h"
 #include "testsupport/SpeechTestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,7 +31,7 @@
 #include <thread>
 
 using namespace lectavo;
-using namespace lectavo::test;
+using namespace lectavo::testing;
 
 namespace {
 
@@ -117,48 +119,6 @@ Samples Reference(const QString &text) {
     std::memcpy(out.data(), data.constData(), out.size() * 2);
     return out;
 }
-
-// parec on the null sink's monitor.
-class Recorder {
-public:
-    bool Start() {
-        const QString sink = qEnvironmentVariable("LECTAVO_PULSE_SINK");
-        m_process.setProgram(QStringLiteral("parec"));
-        m_process.setArguments({QStringLiteral("--device=%1.monitor").arg(sink),
-                                QStringLiteral("--rate=%1").arg(kRate),
-                                QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"),
-                                QStringLiteral("--latency-msec=10"), QStringLiteral("--raw")});
-        m_process.start();
-        if (!m_process.waitForStarted(3000))
-            return false;
-        // Let the recording run before anything is played.
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 3000 && Collect() < kRate / 5)
-            QTest::qWait(10);
-        return m_data.size() >= kRate / 5 * 2;
-    }
-    Samples Stop() {
-        Collect();
-        m_process.terminate();
-        m_process.waitForFinished(3000);
-        Collect();
-        // parec leaving changes the monitor source's state, which the sound server announces
-        // to Qt's PulseAudio connection: let that be handled before anything else happens.
-        QTest::qWait(200);
-        Samples out(size_t(m_data.size() / 2));
-        std::memcpy(out.data(), m_data.constData(), out.size() * 2);
-        return out;
-    }
-
-private:
-    qsizetype Collect() {
-        m_data += m_process.readAllStandardOutput();
-        return m_data.size() / 2;
-    }
-    QProcess m_process;
-    QByteArray m_data;
-};
 
 // A steady tone of `total` samples whose supply stalls once: the read that passes sample
 // `stallAt` takes `stallMs` (as when the output thread is not scheduled on a busy machine).
@@ -256,8 +216,8 @@ private Q_SLOTS:
         tts.SetActive(true);
         QVERIFY2(tts.Active(), "the sound device did not open");
         EventLog log(tts);
-        Recorder rec;
-        QVERIFY2(rec.Start(), "parec did not record");
+        SinkRecorder rec(kRate);
+        QVERIFY2(rec.Start(200), "parec did not record");
         tts.Speak(kSentence);
         // Hold the user-interface thread for half a second mid-sentence, as the editor's smooth
         // scroll may: the sound must not stutter, and the words due meanwhile come afterwards.
@@ -310,8 +270,8 @@ private Q_SLOTS:
         const qint64 total = kRate * 3 / 2;
         StallingTone tone(total, kRate / 2, stallMs);
         std::unique_ptr<AudioOutput> output = MakeDeviceAudioOutput();
-        Recorder rec;
-        QVERIFY(rec.Start());
+        SinkRecorder rec(kRate);
+        QVERIFY(rec.Start(200));
         QString error;
         QVERIFY2(output->Open(&tone, kRate, &error), qPrintable(error));
         output->Wake();
@@ -336,8 +296,8 @@ private Q_SLOTS:
         tts.SetActive(true);
         QVERIFY(tts.Active());
         EventLog log(tts);
-        Recorder rec;
-        QVERIFY(rec.Start());
+        SinkRecorder rec(kRate);
+        QVERIFY(rec.Start(200));
         tts.Speak(kLongText);
         QTRY_VERIFY_WITH_TIMEOUT(log.Words() >= 3, 5000);
         QTest::qWait(37); // somewhere inside a word
@@ -382,8 +342,8 @@ private Q_SLOTS:
             if (offset == 0)
                 firstHeardNs = tts.LastEventTiming().heardNs;
         });
-        Recorder rec;
-        QVERIFY(rec.Start());
+        SinkRecorder rec(kRate);
+        QVERIFY(rec.Start(200));
         tts.Speak(kLongText);
         tts.Speak(kSentence);
         QTRY_VERIFY_WITH_TIMEOUT(log.Words() >= 4, 5000);
@@ -440,8 +400,8 @@ private Q_SLOTS:
         QVERIFY2(wakes <= 3, qPrintable(QStringLiteral("%1 wake-ups").arg(wakes)));
 
         // The next text is heard from its start.
-        Recorder rec;
-        QVERIFY(rec.Start());
+        SinkRecorder rec(kRate);
+        QVERIFY(rec.Start(200));
         tts.Speak(QStringLiteral("Fine, thank you."));
         QVERIFY(WaitDone(log, 2, 5000));
         QTest::qWait(300);
