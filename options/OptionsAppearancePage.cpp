@@ -145,7 +145,6 @@ TOptionsAppearancePage::TOptionsAppearancePage(TWindowHost &host, TfrmOptions &d
 
     btnFullFont = new QPushButton(QStringLiteral("Change font..."), this);
     btnFullFont->setObjectName(QStringLiteral("btnFullFont"));
-    btnFullFont->setFlat(true);
     btnFullFont->setAccessibleName(QStringLiteral("Change font"));
     btnFullFont->setAccessibleDescription(QStringLiteral("Chooses the editor's font and size"));
 
@@ -172,7 +171,6 @@ TOptionsAppearancePage::TOptionsAppearancePage(TWindowHost &host, TfrmOptions &d
 
     btnLowVision = new QPushButton(QStringLiteral("Set to Low Vision colors"), this);
     btnLowVision->setObjectName(QStringLiteral("btnLowVision"));
-    btnLowVision->setFlat(true);
     btnLowVision->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
     btnLowVision->setAccessibleName(QStringLiteral("Set to Low Vision colors"));
     btnLowVision->setAccessibleDescription(

@@ -21,6 +21,7 @@
 #include "reading/LVUXLang.h"
 #include "reading/pmUSentences.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -35,6 +36,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 using namespace lectavo;
@@ -192,6 +194,78 @@ private Q_SLOTS:
         }
     }
 
+    // The buttons that choose the font, the low-vision colours and a voice's name and face are
+    // drawn as buttons of the desktop's style, with a frame a flat label does not have, and keep
+    // their names.
+    void buttonsLookLikeButtons_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Change font...") << "btnFullFont"
+                                        << "Change font";
+        QTest::newRow("Set to Low Vision colors") << "btnLowVision"
+                                                  << "Set to Low Vision colors";
+        QTest::newRow("first voice's name") << "btnMary"
+                                            << "Name and face of voice 1, Ann";
+        QTest::newRow("second voice's name") << "btnMike"
+                                             << "Name and face of voice 2, Bea";
+    }
+    void buttonsLookLikeButtons() {
+        QFETCH(QString, which);
+        QFETCH(QString, name);
+        Open(true);
+        auto *button = D().findChild<QPushButton *>(which);
+        QVERIFY(button);
+        Show(button->parentWidget());
+        QVERIFY(button->isVisible());
+        QVERIFY(!button->isFlat());
+        QCOMPARE(button->accessibleName(), name);
+        QVERIFY(!button->accessibleDescription().isEmpty());
+        // The frame: the button's outer pixels are not all the colour behind it.
+        const QImage image = button->grab().toImage();
+        const QRgb behind = button->parentWidget()->palette().color(QPalette::Window).rgb();
+        int framed = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x : {0, 1, image.width() - 2, image.width() - 1})
+                framed += image.pixel(x, y) != behind ? 1 : 0;
+        QVERIFY2(framed > image.height(), qPrintable(QString::number(framed)));
+    }
+
+    // A label's text is what a screen reader reads: no page has a label whose accessible name
+    // differs from the text it shows.
+    void labelsAreReadAsShown_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("Voice Settings") << 0;
+        QTest::newRow("Startup") << 1;
+        QTest::newRow("Appearance") << 2;
+    }
+    void labelsAreReadAsShown() {
+        QFETCH(int, page);
+        Open(true);
+        F().FHomeFile = QStringLiteral("/home/ann/essay.txt");
+        Show(D().pagControlOptions->widget(page));
+        QWidget *shown = D().pagControlOptions->widget(page);
+        int labels = 0;
+        for (QLabel *label : shown->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue; // a picture, named for what it shows
+            ++labels;
+            QString plain = label->text();
+            plain.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&');
+            plain.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(label);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), plain);
+        }
+        QVERIFY(labels > 0);
+        // The home file is a field of its own name, read with the path as its value.
+        if (page == 1) {
+            QAccessibleInterface *file = QAccessible::queryAccessibleInterface(S().lblHomeFile);
+            QVERIFY(file);
+            QCOMPARE(file->text(QAccessible::Name), QStringLiteral("Home file"));
+            QCOMPARE(file->text(QAccessible::Value), F().FHomeFile);
+        }
+    }
+
     // The Help button opens the help in a window of the dialog, or says why it cannot.
     void helpButton_data() {
         QTest::addColumn<bool>("installed");
@@ -212,6 +286,9 @@ private Q_SLOTS:
         D().btnHelp->click();
         const auto windows = D().findChildren<THelpWindow *>(Qt::FindDirectChildrenOnly);
         QCOMPARE(windows.size(), installed ? 1 : 0);
+        // The help opens on the page about the options.
+        if (installed)
+            QCOMPARE(windows[0]->Browser()->source().fileName(), QStringLiteral("options.html"));
         QCOMPARE(m_dir->Errors.size(), installed ? 0 : 1);
         QVERIFY(D().isVisible());
     }
@@ -224,6 +301,10 @@ private Q_SLOTS:
               "hidden autostart entry leaves the box unticked",
               "unticking removes the entry at once, even closed with the close box",
               "ticking writes an entry that starts this program",
+              "ticked from outside the page, as a screen reader's toggle does, writes the entry",
+              "unticked from outside the page removes the entry",
+              "the accessible toggle action writes the entry",
+              "the box speaks of logging in",
               "a failed write says so and the box stays ticked",
               "browsing fills the path but does not select the file kind",
               "an edited home text is written even when another kind is selected",
@@ -231,7 +312,8 @@ private Q_SLOTS:
               "closing without visiting Startup changes no start-up setting",
               "the low-vision scheme reaches the editor at close, links untouched",
               "appearance is re-applied after the page was once shown",
-              "appearance never shown leaves the editor alone", "minimize to the tray",
+              "appearance never shown leaves the editor alone",
+              "minimize to the tray",
               "a custom colour reaches the preview and the editor at close",
               "a cancelled custom colour keeps the colour",
               "a chosen font reaches the editor at close"})
@@ -273,6 +355,42 @@ private Q_SLOTS:
                                      DesktopExecArgument(QCoreApplication::applicationFilePath()) +
                                      u'\n'));
             QVERIFY(m_dir->Errors.isEmpty());
+        } else if (is("ticked from outside the page, as a screen reader's toggle does, writes the "
+                      "entry")) {
+            Show(&S());
+            QVERIFY(!S().cbAutoRun->isChecked());
+            S().cbAutoRun->setChecked(true);
+            QVERIFY2(AutostartEntryInForce(Entry()), qPrintable(Entry()));
+            // Showing the page again reads the entry and writes nothing.
+            const QDateTime before = QFileInfo(AutostartPath()).lastModified();
+            D().close();
+            Show(&S());
+            QVERIFY(S().cbAutoRun->isChecked());
+            QCOMPARE(QFileInfo(AutostartPath()).lastModified(), before);
+        } else if (is("unticked from outside the page removes the entry")) {
+            WriteEntry(entry);
+            Show(&S());
+            QVERIFY(S().cbAutoRun->isChecked());
+            S().cbAutoRun->setChecked(false);
+            QCOMPARE(Entry(), QStringLiteral("<none>"));
+        } else if (is("the accessible toggle action writes the entry")) {
+            Show(&S());
+            QAccessibleInterface *box = QAccessible::queryAccessibleInterface(S().cbAutoRun);
+            QVERIFY(box && box->actionInterface());
+            const QStringList actions = box->actionInterface()->actionNames();
+            QVERIFY2(actions.contains(QAccessibleActionInterface::toggleAction()),
+                     qPrintable(actions.join(u',')));
+            box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QTRY_VERIFY_WITH_TIMEOUT(S().cbAutoRun->isChecked(), kWait);
+            QVERIFY2(AutostartEntryInForce(Entry()), qPrintable(Entry()));
+        } else if (is("the box speaks of logging in")) {
+            Show(&S());
+            const QString caption = QStringLiteral("Automatically run Lectavo when you log in");
+            QCOMPARE(S().Label9->text(), caption);
+            QAccessibleInterface *box = QAccessible::queryAccessibleInterface(S().cbAutoRun);
+            QVERIFY(box);
+            QCOMPARE(box->text(QAccessible::Name), caption);
+            QVERIFY(!box->text(QAccessible::Description).contains(QStringLiteral("Windows")));
         } else if (is("a failed write says so and the box stays ticked")) {
             // A file where the folder should be: the entry cannot be written.
             QVERIFY(WriteTextFile(m_config->filePath(QStringLiteral("autostart")), "x"));
@@ -451,7 +569,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scenario");
         for (const char *s :
              {"a two-voice language shows two rows",
-              "showing moves the sliders and speaks the last moved row",
+              "showing puts the voices on the sliders and speaks nothing",
+              "a slider moved by the user's key tries the voice",
               "the try-out Play speaks row 0 whichever voice is current",
               "moving a slider speaks at once and stops the main reading",
               "Reset then close keeps the stored values", "Reset then Save stores the defaults",
@@ -490,14 +609,31 @@ private Q_SLOTS:
             QCOMPARE(row1.SpeedSlider->Position(), 220);
             QCOMPARE(row1.PitchSlider->Max(), 90);
             QCOMPARE(row1.PitchSlider->Position(), 70);
-        } else if (is("showing moves the sliders and speaks the last moved row")) {
+        } else if (is("showing puts the voices on the sliders and speaks nothing")) {
+            // Shown twice, the second time with other values to put on the sliders.
             Show();
+            QCOMPARE(row1.SpeedSlider->Position(), 220);
+            QCOMPARE(row1.PitchSlider->Position(), 70);
+            D().close();
+            bea->SetCurrentSpeed(180);
+            Show();
+            QCOMPARE(row1.SpeedSlider->Position(), 180);
+            QTest::qWait(50);
+            QCOMPARE(m_dir->Engine->Texts(), QStringList());
+            QVERIFY(!F().FAsideSpeaking);
+            QVERIFY(!V().TriedOut());
+            QVERIFY(m_dir->Errors.isEmpty());
+        } else if (is("a slider moved by the user's key tries the voice")) {
+            Show();
+            row1.SpeedSlider->setFocus();
+            QTest::keyClick(row1.SpeedSlider, Qt::Key_Up);
             WaitForTestText();
+            QCOMPARE(m_dir->Engine->Texts().size(), 1);
             QCOMPARE(m_dir->Engine->CurrentSettings().voice, QStringLiteral("en-us+f3"));
-            QCOMPARE(m_dir->Engine->CurrentSettings().rate, 220);
+            QCOMPARE(m_dir->Engine->CurrentSettings().rate, row1.SpeedSlider->Value());
+            QVERIFY(row1.SpeedSlider->Value() != 220);
             QCOMPARE(m_dir->Engine->CurrentSettings().pitch, 70);
             QVERIFY(F().FAsideSpeaking);
-            QVERIFY(m_dir->Errors.isEmpty());
         } else if (is("the try-out Play speaks row 0 whichever voice is current")) {
             F().FVoiceIndex = 1;
             F().ChangeVoice();
@@ -567,6 +703,7 @@ private Q_SLOTS:
                      QStringLiteral("250"));
         } else if (is("Stop ends the try-out")) {
             Show();
+            V().sbtnOptionsPlay->click();
             WaitForTestText();
             V().sbtnOptionsStop->click();
             QVERIFY(!F().FAsideSpeaking);
