@@ -529,6 +529,86 @@ private Q_SLOTS:
         }
     }
 
+    // "Allow a large window" on the Appearance page: off by default, the window then keeps to
+    // 640 x 480; ticked (or by the low-vision colours), the window grows and is maximisable, the
+    // editor grows with it, and the choice is kept in its own key of the settings file.
+    void largeWindow_data() {
+        QTest::addColumn<bool>("stored"); // the file allows it at start
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("key"); // the key as written at exit
+        QTest::newRow("left off: no key") << false << "none" << false << "";
+        QTest::newRow("ticked") << false << "tick" << true << "AllowLarge=1";
+        QTest::newRow("the low-vision colours tick it")
+            << false << "low vision" << true << "AllowLarge=1";
+        QTest::newRow("ticked, then unticked in one run: no key")
+            << false << "tick, untick" << false << "";
+        QTest::newRow("stored, left on") << true << "none" << true << "AllowLarge=1";
+        QTest::newRow("stored, unticked: the key says so")
+            << true << "untick" << false << "AllowLarge=0";
+    }
+    void largeWindow() {
+        QFETCH(bool, stored);
+        QFETCH(QString, how);
+        QFETCH(bool, allowed);
+        QFETCH(QString, key);
+        m_dir = std::make_unique<ProgramFolder>();
+        m_dir->AutoSpeak = false;
+        if (stored)
+            m_dir->Write(QStringLiteral("lvPlus.ini"), QStringLiteral("[Window]\nAllowLarge=1\n"));
+        m_form = m_dir->Start();
+        QCOMPARE(F().FAllowLargeWindow, stored);
+        F().show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        Show(&A());
+        QVERIFY(A().cbLargeWindow->isVisible());
+        QCOMPARE(A().cbLargeWindow->isChecked(), stored);
+        QCOMPARE(A().cbLargeWindow->accessibleName(), QStringLiteral("Allow a large window"));
+        QVERIFY(!A().cbLargeWindow->accessibleDescription().isEmpty());
+        if (how.startsWith(QLatin1String("tick")) || how == QLatin1String("untick"))
+            A().cbLargeWindow->click();
+        else if (how == QLatin1String("low vision"))
+            A().btnLowVision->click();
+        D().close();
+        if (how == QLatin1String("tick, untick")) {
+            F().resize(900, 700);
+            Show(&A());
+            QVERIFY(A().cbLargeWindow->isChecked());
+            A().cbLargeWindow->click();
+            D().close();
+        }
+        QCOMPARE(F().FAllowLargeWindow, allowed);
+        QCOMPARE(F().DisplayOptions().AllowLargeWindow, allowed);
+        const int editorWidth = Memo().width();
+        F().resize(900, 700);
+        if (allowed) {
+            QTRY_COMPARE_WITH_TIMEOUT(F().size(), QSize(900, 700), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(Memo().width() > editorWidth, kWait);
+            QVERIFY(F().windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        } else {
+            QTest::qWait(20);
+            QVERIFY(F().OuterSize().width() <= 640);
+            QVERIFY(F().OuterSize().height() <= 480);
+            QVERIFY(!F().windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        }
+        // Kept at exit, in a section of its own, and read back at the next start.
+        m_form.reset();
+        const QString ini = m_dir->Read(QStringLiteral("lvPlus.ini"));
+        if (key.isEmpty())
+            QVERIFY2(!ini.contains(QStringLiteral("AllowLarge")), qPrintable(ini));
+        else
+            QVERIFY2(ini.contains(QStringLiteral("[Window]\n") + key + u'\n'), qPrintable(ini));
+        m_form = m_dir->Start();
+        QCOMPARE(F().FAllowLargeWindow, allowed);
+        F().show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        F().resize(900, 700);
+        if (allowed)
+            QTRY_COMPARE_WITH_TIMEOUT(F().size(), QSize(900, 700), kWait);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(F().OuterSize().width() <= 640, kWait);
+    }
+
     // Ok, the close box and Escape apply the same: the exclude text, the start-up page and
     // the appearance page.
     void everyCloseAppliesTheSame_data() {
