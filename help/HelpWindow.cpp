@@ -287,11 +287,13 @@ void THelpWindow::showEvent(QShowEvent *event) {
     const QRect last = parentWidget() ? parentWidget()->property(kPlaceProperty).toRect() : QRect();
     QRect place;
     if (last.isValid() && area.intersects(last)) {
-        // Where it was, brought wholly onto the screen's free area should that have shrunk.
-        place = HelpWindowPlace(QRect(), area, last.size());
-        place.moveTopLeft(
-            QPoint(std::clamp(last.left(), area.left(), area.right() + 1 - place.width()),
-                   std::clamp(last.top(), area.top(), area.bottom() + 1 - place.height())));
+        // Where it was, in its size, brought wholly onto the screen's free area should that
+        // have shrunk.
+        const QSize outer = (last.size() + frame).boundedTo(area.size());
+        place =
+            QRect(QPoint(std::clamp(last.left(), area.left(), area.right() + 1 - outer.width()),
+                         std::clamp(last.top(), area.top(), area.bottom() + 1 - outer.height())),
+                  outer);
     } else {
         place = HelpWindowPlace(owner && owner->isVisible() ? owner->frameGeometry() : QRect(),
                                 area, size() + frame);
@@ -302,8 +304,9 @@ void THelpWindow::showEvent(QShowEvent *event) {
 
 void THelpWindow::hideEvent(QHideEvent *event) {
     QMainWindow::hideEvent(event);
+    // The outer window's place and the inner size: the frame may differ at the next showing.
     if (!event->spontaneous() && !isMinimized() && parentWidget())
-        parentWidget()->setProperty(kPlaceProperty, QRect(pos(), frameGeometry().size()));
+        parentWidget()->setProperty(kPlaceProperty, QRect(pos(), size()));
 }
 
 THelpWindow *ShowHelp(QWidget *owner, const QString &programDir, QString *error,
