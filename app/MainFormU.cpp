@@ -15,6 +15,7 @@
 #include "components/widgets/TExplorerButton.h"
 #include "components/widgets/TKITTScanner.h"
 #include "components/widgets/TSpeedButton.h"
+#include "display/DisplayRules.h"
 #include "reading/LVUXLang.h"
 #include "reading/pmUSentences.h"
 
@@ -35,8 +36,8 @@
 namespace lectavo {
 
 namespace {
-constexpr int kMaxWidth = 640;
-constexpr int kMaxHeight = 480;
+constexpr int kMaxWidth = kNormalWindowMaxWidth;
+constexpr int kMaxHeight = kNormalWindowMaxHeight;
 } // namespace
 
 TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
@@ -108,7 +109,7 @@ void TfrmMain::FormCreate() {
     // The bottom panel is never shown.
     panBottom->hide();
     // Size limits (outer size; see SetOuterSize).
-    setMaximumSize(kMaxWidth, kMaxHeight);
+    ApplyWindowSizeLimit();
     // No link highlighting.
     PlusMemo1->SetHighlighter(nullptr);
     // Captions and hints of Play and Pause.
@@ -187,6 +188,8 @@ void TfrmMain::FormCreate() {
         FDisplayScheme = stored.Scheme;
         // Stay on top (carried through the settings file).
         FStayOnTop = stored.StayOnTop;
+        // A window allowed to grow past the normal limit.
+        SetAllowLargeWindow(stored.AllowLargeWindow);
         // What the editor holds at start-up, and how the window starts.
         FHomeKind = stored.HomeKind;
         FHomeFile = stored.HomeFile;
@@ -316,8 +319,9 @@ QRect TfrmMain::OuterBounds() const {
 }
 
 void TfrmMain::SetOuterSize(int width, int height) {
-    width = std::min(width, kMaxWidth);
-    height = std::min(height, kMaxHeight);
+    const QSize allowed = AllowedOuterSize(QSize(width, height), FAllowLargeWindow);
+    width = allowed.width();
+    height = allowed.height();
     // A size asked for while the window is hidden is applied again once it is shown and framed
     // (see showEvent); a visible window takes it at once, and later shows keep the user's size.
     m_requestedOuter = isVisible() ? QSize() : QSize(width, height);
@@ -336,7 +340,7 @@ void TfrmMain::showEvent(QShowEvent *e) {
         const QSize extra = frameGeometry().size() - geometry().size();
         if (extra.width() >= 0 && extra.height() >= 0)
             m_frameExtra = extra;
-        setMaximumSize(kMaxWidth - m_frameExtra.width(), kMaxHeight - m_frameExtra.height());
+        ApplyWindowSizeLimit();
         // The size asked for before the first show is applied once; after that the size is the
         // user's, and showing the window again (a restore, a hand-off) leaves it alone.
         if (m_requestedOuter.isValid() && !isMinimized() && !isMaximized()) {
@@ -410,6 +414,7 @@ void TfrmMain::FormDestroy() {
         s.Left = bounds.left();
         s.Top = bounds.top();
         s.LargeButtons = FLargeButtons;
+        s.AllowLargeWindow = FAllowLargeWindow;
         WriteExitSettings(ini, s);
     }
     // The file is written back in every case, in its normalised form, except when it could not

@@ -340,6 +340,8 @@ public:
     bool FStayOnTop = false;
     bool FTrayIcon = false;
     bool FMinimized = false;
+    // Window/AllowLarge: the window may grow past 640 x 480 and be maximised.
+    bool FAllowLargeWindow = false;
     TDisplayScheme FDisplayScheme;
 
     // The program's icon (window and tray), in every size it is drawn at.
@@ -353,6 +355,11 @@ public:
     // The window's stay-on-top style, asked of the window manager.
     void SetStayOnTopStyle(bool onTop);
     bool StayOnTopStyle() const;
+    // Sets FAllowLargeWindow and applies the window's size limit (ApplyWindowSizeLimit).
+    void SetAllowLargeWindow(bool allow);
+    // The window's largest size: 640 x 480 outer size, or none when a large window is allowed
+    // (then the maximise box is offered too).
+    void ApplyWindowSizeLimit();
     // Start-up: installs the minimize and restore handlers, and shows the tray icon when
     // minimizing goes to the tray.
     void InstallAppHandlers();

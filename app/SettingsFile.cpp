@@ -71,6 +71,8 @@ std::vector<TSettingEntry> MakeTable() {
         {full, "Top", 0, TIntField([](TExitSettings &s) -> int & { return s.Top; })},
         {full, "LargeButtons", false,
          TBoolField([](TExitSettings &s) -> bool & { return s.LargeButtons; })},
+        {"Window", "AllowLarge", false,
+         TBoolField([](TExitSettings &s) -> bool & { return s.AllowLargeWindow; }), false, true},
     };
 }
 
@@ -86,11 +88,25 @@ void ReadEntry(const TMemIniFile &ini, const QString &section, const TSettingEnt
         (*t)(s) = ini.ReadString(section, key, std::get<QString>(e.Default));
 }
 
-// Writes one entry's field, or its fixed value.
+// Whether the entry's field holds the entry's default.
+bool HoldsDefault(const TSettingEntry &e, TExitSettings &values) {
+    if (const auto *f = std::get_if<TIntField>(&e.Field))
+        return (*f)(values) == std::get<int>(e.Default);
+    if (const auto *b = std::get_if<TBoolField>(&e.Field))
+        return (*b)(values) == std::get<bool>(e.Default);
+    if (const auto *t = std::get_if<TStringField>(&e.Field))
+        return (*t)(values) == std::get<QString>(e.Default);
+    return false;
+}
+
+// Writes one entry's field, or its fixed value; a key written only once set is left out while
+// it holds its default and the file lacks it.
 void WriteEntry(TMemIniFile &ini, const QString &section, const TSettingEntry &e,
                 const TExitSettings &s) {
     TExitSettings values = s; // the fields are reached through references to a copy
     const QString key = QLatin1String(e.Key);
+    if (e.OnlyOnceSet && HoldsDefault(e, values) && !ini.ValueExists(section, key))
+        return;
     if (const auto *f = std::get_if<TIntField>(&e.Field))
         ini.WriteInteger(section, key, (*f)(values));
     else if (const auto *b = std::get_if<TBoolField>(&e.Field))

@@ -32,6 +32,7 @@ struct TExitSettings {
     int Left{};
     int Top{};
     bool LargeButtons{};
+    bool AllowLargeWindow{};
 };
 
 // The longest pause after a paragraph the reading makes, in milliseconds: far above what the
@@ -66,6 +67,10 @@ struct TSettingEntry {
     // Whether the key belongs to the display scheme (the colours and font of the editor), which
     // ReadDisplayScheme() and WriteDisplayScheme() also handle on their own.
     bool InScheme = false;
+    // A key added in a later version, written only once it matters: when its value differs from
+    // the default or the file already holds it. A file the user never changed it in stays as
+    // older versions wrote it.
+    bool OnlyOnceSet = false;
 };
 
 // Every key the program writes, in the order of a settings file created from nothing. This one

@@ -43,7 +43,8 @@ void TfrmMain::SetParagraphPause(int ms) {
 
 TDisplayOptions TfrmMain::DisplayOptions() const {
     // The stay-on-top choice shown is the window's style as the window manager has it.
-    return TDisplayOptions{FDisplayScheme, StayOnTopStyle(), FTrayIcon, FLargeButtons};
+    return TDisplayOptions{FDisplayScheme, StayOnTopStyle(), FTrayIcon, FLargeButtons,
+                           FAllowLargeWindow};
 }
 
 void TfrmMain::ApplyDisplay(const TDisplayOptions &options) {
@@ -53,6 +54,7 @@ void TfrmMain::ApplyDisplay(const TDisplayOptions &options) {
     SetStayOnTopStyle(options.StayOnTop);
     FTrayIcon = options.TrayIcon;
     SetLargeButtons(options.LargeButtons);
+    SetAllowLargeWindow(options.AllowLargeWindow);
 }
 
 TStartupOptions TfrmMain::StartupOptions() const {

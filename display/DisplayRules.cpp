@@ -72,4 +72,11 @@ const TControlLayout &ControlLayout(bool large) {
     return large ? big : normal;
 }
 
+QSize AllowedOuterSize(const QSize &asked, bool allowLarge) {
+    if (allowLarge)
+        return asked;
+    return QSize(std::min(asked.width(), kNormalWindowMaxWidth),
+                 std::min(asked.height(), kNormalWindowMaxHeight));
+}
+
 } // namespace lectavo

@@ -2,13 +2,14 @@
 #pragma once
 
 // The display rules that need no window: the font size the font-size slider gives, which
-// attribute of the editor's font differs from the display scheme's, and the two layouts of the
-// control column.
+// attribute of the editor's font differs from the display scheme's, the two layouts of the
+// control column, and the window's size limit.
 
 #include "display/DisplayScheme.h"
 
 #include <QColor>
 #include <QFont>
+#include <QSize>
 
 namespace lectavo {
 
@@ -52,5 +53,12 @@ inline constexpr int kControlButtonHeight = 48;
 inline constexpr int kControlButtonLeft = 9;
 
 const TControlLayout &ControlLayout(bool large);
+
+// The main window's largest outer size, frame included, unless a large window is allowed; then
+// the window may take any size and be maximised.
+inline constexpr int kNormalWindowMaxWidth = 640;
+inline constexpr int kNormalWindowMaxHeight = 480;
+// A size asked for the window (stored, or given at start-up) as the window may take it.
+QSize AllowedOuterSize(const QSize &asked, bool allowLarge);
 
 } // namespace lectavo

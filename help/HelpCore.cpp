@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "help/HelpCore.h"
 
+#include <algorithm>
+
 namespace lectavo {
 
 namespace {
@@ -33,6 +35,27 @@ QString PrintableManualFile(const QString &programDir) {
 QString SampleFile(const QString &programDir, int tag) {
     const QString name = SampleFileName(tag);
     return name.isEmpty() ? QString() : HelpFolder(programDir) + name;
+}
+
+QRect HelpWindowPlace(const QRect &owner, const QRect &available, const QSize &size) {
+    const int width = std::min(size.width(), available.width());
+    const int height = std::min(size.height(), available.height());
+    QRect place(0, 0, width, height);
+    place.moveCenter(available.center());
+    if (!owner.isValid())
+        return place;
+    // Beside the owner, its top edge level with the owner's as far as the area allows.
+    const int top = std::clamp(owner.top(), available.top(), available.bottom() + 1 - height);
+    if (available.right() - owner.right() >= width)
+        place.moveTopLeft(QPoint(owner.right() + 1, top));
+    else if (owner.left() - available.left() >= width)
+        place.moveTopLeft(QPoint(owner.left() - width, top));
+    return place;
+}
+
+QString HelpPageAddress(const QString &helpNamespace, const QString &topic) {
+    return QStringLiteral("qthelp://%1/doc/%2")
+        .arg(helpNamespace, topic.isEmpty() ? QStringLiteral("index.html") : topic);
 }
 
 QString AboutCaption(const QString &title) {

@@ -4,6 +4,8 @@
 // What the Help menu needs that no window does: the sample documents' file names, the help
 // files' places beside the program, the web address and the About box's lines.
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 namespace lectavo {
@@ -23,6 +25,15 @@ QString HelpFolder(const QString &programDir);
 QString HelpCollectionFile(const QString &programDir);  // contents, index and search
 QString PrintableManualFile(const QString &programDir); // one self-contained HTML page
 QString SampleFile(const QString &programDir, int tag); // empty for a tag without a sample
+
+// Where the help window of the given size opens: beside the owner window (to its right, else to
+// its left) when the screen's free area has room there, else centred on that area; never larger
+// than the area. An invalid owner rectangle (no owner window) centres it.
+QRect HelpWindowPlace(const QRect &owner, const QRect &available, const QSize &size);
+
+// The help page that opens with the help window for a topic file ("options.html"): that page of
+// the collection, or the first page of the manual when topic is empty.
+QString HelpPageAddress(const QString &helpNamespace, const QString &topic);
 
 // The About box's caption and version line for an application title and version.
 QString AboutCaption(const QString &title);

@@ -7,6 +7,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHelpContentModel>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -15,10 +17,15 @@
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScreen>
+#include <QShortcut>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace lectavo {
@@ -68,14 +75,21 @@ QVariant THelpBrowser::loadResource(int type, const QUrl &name) {
     return QTextBrowser::loadResource(type, name);
 }
 
-THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner)
-    : QWidget(owner, Qt::Window) {
+THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner) : QMainWindow(owner) {
+    setWindowFlag(Qt::Window);
     setObjectName(QStringLiteral("HelpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Lectavo Help"));
     setAccessibleName(QStringLiteral("Lectavo Help"));
     setAccessibleDescription(QStringLiteral("Help topics with contents, index and search"));
     resize(820, 560);
+    // Esc and Ctrl+W close the window, wherever the focus is in it.
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 
     if (!QFileInfo::exists(collectionFile)) {
         m_error = QStringLiteral("The help file %1 was not found.")
@@ -102,6 +116,11 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner)
     // The topics show at once, one level below the manual's title.
     connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, contents,
             [contents] { contents->expandToDepth(0); });
+    // A single click on a topic shows it, as Enter and a double click do.
+    connect(contents, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        if (QHelpContentItem *item = m_engine->contentModel()->contentItemAt(index))
+            ShowPage(item->url());
+    });
 
     auto *indexPage = new QWidget(m_tabs);
     indexPage->setObjectName(QStringLiteral("HelpIndexPage"));
@@ -134,6 +153,8 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner)
     QHelpSearchResultWidget *results = search->resultWidget();
     NameControl(results, "HelpSearchResults", QStringLiteral("Search results"),
                 QStringLiteral("The help pages that hold the words searched for"));
+    NameSearchButtons(query);
+    NameSearchButtons(results);
     searchLayout->addWidget(query);
     searchLayout->addWidget(results);
     m_tabs->addTab(searchPage, QStringLiteral("&Search"));
@@ -148,9 +169,8 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner)
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({250, 570});
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(splitter);
+    splitter->setContentsMargins(4, 4, 4, 4);
+    setCentralWidget(splitter);
 
     connect(contents, &QHelpContentWidget::linkActivated, this, &THelpWindow::ShowPage);
     connect(index, &QHelpIndexWidget::documentActivated, this,
@@ -163,9 +183,8 @@ THelpWindow::THelpWindow(const QString &collectionFile, QWidget *owner)
     connect(results, &QHelpSearchResultWidget::requestShowLink, this, &THelpWindow::ShowPage);
 
     // The first page of the manual opens with the window.
-    const QString ns = m_engine->registeredDocumentations().constFirst();
-    ShowPage(QUrl(QStringLiteral("qthelp://%1/doc/index.html").arg(ns)));
     m_ready = true;
+    ShowTopic(QString());
 }
 
 void THelpWindow::ShowPage(const QUrl &url) {
@@ -173,7 +192,125 @@ void THelpWindow::ShowPage(const QUrl &url) {
         m_browser->setSource(url);
 }
 
-THelpWindow *ShowHelp(QWidget *owner, const QString &programDir, QString *error) {
+void THelpWindow::ShowTopic(const QString &topic) {
+    if (!m_ready)
+        return;
+    ShowPage(QUrl(HelpPageAddress(m_engine->registeredDocumentations().constFirst(), topic)));
+}
+
+namespace {
+
+// The tool buttons a layout holds, in the order they are laid out (left to right).
+void ToolButtonsInOrder(QLayout *layout, QList<QToolButton *> &buttons) {
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (auto *button = qobject_cast<QToolButton *>(item->widget()))
+            buttons << button;
+        else if (item->layout())
+            ToolButtonsInOrder(item->layout(), buttons);
+    }
+}
+
+void Name(QAbstractButton *button, const QString &name, const QString &description) {
+    button->setAccessibleName(name);
+    button->setAccessibleDescription(description);
+    if (button->toolTip().isEmpty())
+        button->setToolTip(name);
+}
+
+} // namespace
+
+void THelpWindow::NameSearchButtons(QWidget *searchPart) {
+    // Qt Help's search widgets make their buttons without names. The words field's clear
+    // button, the previous and next query, and the four buttons that page through the results
+    // (picture buttons, laid out first, previous, next, last) get a name and a description.
+    for (QLineEdit *edit : searchPart->findChildren<QLineEdit *>()) {
+        if (edit->accessibleName().isEmpty()) {
+            edit->setAccessibleName(QStringLiteral("Search words"));
+            edit->setAccessibleDescription(
+                QStringLiteral("Words to look for in the text of every help page; Enter searches"));
+        }
+        for (QAbstractButton *clear : edit->findChildren<QAbstractButton *>())
+            Name(clear, QStringLiteral("Clear the search words"),
+                 QStringLiteral("Empties the field of words to search for"));
+    }
+    QList<QToolButton *> pages;
+    ToolButtonsInOrder(searchPart->layout(), pages);
+    static const char *const pageNames[][2] = {
+        {"First page of results", "Shows the first page of the pages found"},
+        {"Previous page of results", "Shows the previous page of the pages found"},
+        {"Next page of results", "Shows the next page of the pages found"},
+        {"Last page of results", "Shows the last page of the pages found"},
+    };
+    int unnamedPage = 0;
+    for (QToolButton *button : std::as_const(pages)) {
+        if (!button->toolTip().isEmpty() || !button->text().isEmpty())
+            continue;
+        if (unnamedPage < 4)
+            Name(button, QLatin1String(pageNames[unnamedPage][0]),
+                 QLatin1String(pageNames[unnamedPage][1]));
+        ++unnamedPage;
+    }
+    for (QAbstractButton *button : searchPart->findChildren<QAbstractButton *>()) {
+        if (!button->accessibleName().isEmpty())
+            continue;
+        const QString tip = button->toolTip();
+        const QString caption = QString(button->text()).remove(u'&').trimmed();
+        if (tip == QLatin1String("Previous search"))
+            Name(button, tip, QStringLiteral("Puts the words of the previous search back"));
+        else if (tip == QLatin1String("Next search"))
+            Name(button, tip, QStringLiteral("Puts the words of the next search back"));
+        else if (caption == QLatin1String("Search"))
+            Name(button, caption, QStringLiteral("Searches every help page for the words typed"));
+        else if (!tip.isEmpty() || !caption.isEmpty())
+            Name(button, tip.isEmpty() ? caption : tip,
+                 QStringLiteral("A button of the help's search"));
+    }
+}
+
+namespace {
+// The owner keeps the help window's size and place from its last closing, for as long as the
+// owner lives (the main window: the whole run).
+constexpr char kPlaceProperty[] = "lectavoHelpWindowPlace";
+} // namespace
+
+void THelpWindow::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (m_placed || event->spontaneous())
+        return;
+    m_placed = true;
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // Places are of the outer window, frame included, as far as the frame is known yet.
+    const QSize frame = frameGeometry().size() - size();
+    const QRect last = parentWidget() ? parentWidget()->property(kPlaceProperty).toRect() : QRect();
+    QRect place;
+    if (last.isValid() && area.intersects(last)) {
+        // Where it was, in its size, brought wholly onto the screen's free area should that
+        // have shrunk.
+        const QSize outer = (last.size() + frame).boundedTo(area.size());
+        place =
+            QRect(QPoint(std::clamp(last.left(), area.left(), area.right() + 1 - outer.width()),
+                         std::clamp(last.top(), area.top(), area.bottom() + 1 - outer.height())),
+                  outer);
+    } else {
+        place = HelpWindowPlace(owner && owner->isVisible() ? owner->frameGeometry() : QRect(),
+                                area, size() + frame);
+    }
+    resize(place.size() - frame);
+    move(place.topLeft());
+}
+
+void THelpWindow::hideEvent(QHideEvent *event) {
+    QMainWindow::hideEvent(event);
+    // The outer window's place and the inner size: the frame may differ at the next showing.
+    if (!event->spontaneous() && !isMinimized() && parentWidget())
+        parentWidget()->setProperty(kPlaceProperty, QRect(pos(), size()));
+}
+
+THelpWindow *ShowHelp(QWidget *owner, const QString &programDir, QString *error,
+                      const QString &topic) {
     const auto windows = owner ? owner->findChildren<THelpWindow *>(Qt::FindDirectChildrenOnly)
                                : QList<THelpWindow *>();
     THelpWindow *window = windows.isEmpty() ? nullptr : windows.first();
@@ -186,6 +323,8 @@ THelpWindow *ShowHelp(QWidget *owner, const QString &programDir, QString *error)
             return nullptr;
         }
     }
+    if (!topic.isEmpty())
+        window->ShowTopic(topic);
     window->show();
     window->raise();
     window->activateWindow();

@@ -4,8 +4,8 @@
 // The help window: the help collection's contents, index and full-text search beside a page
 // viewer. One window per owner; asking again brings it to the front.
 
+#include <QMainWindow>
 #include <QTextBrowser>
-#include <QWidget>
 
 class QHelpEngine;
 class QLineEdit;
@@ -25,7 +25,10 @@ private:
     QHelpEngine *m_engine;
 };
 
-class THelpWindow : public QWidget {
+// A top-level window of its own (a screen reader announces it as a window, with its title),
+// beside the owner or centred on its screen, in the size and place it had when last closed in
+// this run. Esc and Ctrl+W close it.
+class THelpWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Opens the collection file; Ready() says whether it could be read.
@@ -39,8 +42,18 @@ public:
     QLineEdit *IndexFilter() const { return m_indexFilter; }
     // Shows a page of the collection (a qthelp: address).
     void ShowPage(const QUrl &url);
+    // Shows a page of the collection by its file name ("options.html"); the first page of the
+    // manual for an empty name.
+    void ShowTopic(const QString &topic);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    // Gives the search page's own buttons, which Qt Help leaves unnamed, a name and description.
+    static void NameSearchButtons(QWidget *searchPart);
+    bool m_placed = false;
     QHelpEngine *m_engine = nullptr;
     THelpBrowser *m_browser = nullptr;
     QTabWidget *m_tabs = nullptr;
@@ -50,8 +63,11 @@ private:
 };
 
 // Opens the help of the program in programDir in a window owned by owner, or brings the owner's
-// help window to the front. When the help cannot be read it returns nullptr and says why in
-// error, for the caller to tell the user.
-THelpWindow *ShowHelp(QWidget *owner, const QString &programDir, QString *error = nullptr);
+// help window to the front, showing the page of topic (a page file such as "options.html"; the
+// first page of the manual when empty, or the page already shown when the window was open).
+// When the help cannot be read it returns nullptr and says why in error, for the caller to tell
+// the user.
+THelpWindow *ShowHelp(QWidget *owner, const QString &programDir, QString *error = nullptr,
+                      const QString &topic = QString());
 
 } // namespace lectavo

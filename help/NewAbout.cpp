@@ -109,9 +109,11 @@ TfrmAbout::TfrmAbout(QWidget *owner) : QDialog(owner) {
     bevTopLine->setFrameShadow(QFrame::Sunken);
     bevTopLine->setGeometry(8, 188, kFormWidth - 16, 4);
 
+    // A label's text is what a screen reader reads for it: no accessible name hides it.
     lblVersion = new QLabel(this);
-    NameControl(lblVersion, "lblVersion", QStringLiteral("Version"),
-                QStringLiteral("The program's title and version"));
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion->setTextFormat(Qt::PlainText);
+    lblVersion->setAccessibleDescription(QStringLiteral("The program's title and version"));
     lblVersion->setAlignment(Qt::AlignCenter);
     QFont big(QStringLiteral("Arial"));
     big.setPointSize(13);

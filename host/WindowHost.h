@@ -28,6 +28,8 @@ struct TDisplayOptions {
     bool StayOnTop = false;
     bool TrayIcon = false; // minimizing goes to the tray
     bool LargeButtons = false;
+    // The window may grow past its normal largest size and be maximised.
+    bool AllowLargeWindow = false;
 };
 
 // The start-up choices of the options dialog (THomeKind and TStartupState values).
@@ -79,8 +81,8 @@ public:
 
     // --- Display ----------------------------------------------------------------------------
     virtual TDisplayOptions DisplayOptions() const = 0;
-    // Applies the scheme to the editor, then the window's style, the tray choice and the
-    // button size.
+    // Applies the scheme to the editor, then the window's style, the tray choice, the button
+    // size and the window's size limit.
     virtual void ApplyDisplay(const TDisplayOptions &options) = 0;
 
     // --- Start-up ---------------------------------------------------------------------------

@@ -145,7 +145,6 @@ TOptionsAppearancePage::TOptionsAppearancePage(TWindowHost &host, TfrmOptions &d
 
     btnFullFont = new QPushButton(QStringLiteral("Change font..."), this);
     btnFullFont->setObjectName(QStringLiteral("btnFullFont"));
-    btnFullFont->setFlat(true);
     btnFullFont->setAccessibleName(QStringLiteral("Change font"));
     btnFullFont->setAccessibleDescription(QStringLiteral("Chooses the editor's font and size"));
 
@@ -172,7 +171,6 @@ TOptionsAppearancePage::TOptionsAppearancePage(TWindowHost &host, TfrmOptions &d
 
     btnLowVision = new QPushButton(QStringLiteral("Set to Low Vision colors"), this);
     btnLowVision->setObjectName(QStringLiteral("btnLowVision"));
-    btnLowVision->setFlat(true);
     btnLowVision->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
     btnLowVision->setAccessibleName(QStringLiteral("Set to Low Vision colors"));
     btnLowVision->setAccessibleDescription(
@@ -201,6 +199,13 @@ TOptionsAppearancePage::TOptionsAppearancePage(TWindowHost &host, TfrmOptions &d
     cbLargeButtons->setFont(QFont(QStringLiteral("Arial"), 14));
     cbLargeButtons->setAccessibleDescription(
         QStringLiteral("Shows the reading buttons in a larger size"));
+
+    cbLargeWindow = new QCheckBox(QStringLiteral("Allow a large window"), this);
+    cbLargeWindow->setObjectName(QStringLiteral("cbLargeWindow"));
+    cbLargeWindow->setAccessibleName(QStringLiteral("Allow a large window"));
+    cbLargeWindow->setAccessibleDescription(
+        QStringLiteral("Lets the window grow past 640 by 480 pixels and be maximised, so that "
+                       "large text shows more lines"));
 
     AskFont = [this](const QFont &current) -> std::optional<QFont> {
         QFontDialog fonts(current, this);
@@ -237,6 +242,7 @@ TOptionsAppearancePage::TOptionsAppearancePage(TWindowHost &host, TfrmOptions &d
     right->addLayout(grid);
     right->addWidget(btnFullFont);
     right->addWidget(rgMinType);
+    right->addWidget(cbLargeWindow);
     right->addWidget(cbFSTop);
     right->addWidget(cbLargeButtons);
     right->addStretch(1);
@@ -279,6 +285,7 @@ void TOptionsAppearancePage::tabAppearanceShow() {
     MinTypeItems->button(options.TrayIcon ? 1 : 0)->setChecked(true);
     cbFSTop->setChecked(options.StayOnTop);
     cbLargeButtons->setChecked(options.LargeButtons);
+    cbLargeWindow->setChecked(options.AllowLargeWindow);
 }
 
 void TOptionsAppearancePage::clrFullBackColor0Click() {
@@ -323,6 +330,8 @@ void TOptionsAppearancePage::btnLowVisionClick() {
     pmuFullScreen->SetFont(pmuFullScreen->Font(), clrFullTextColor->SelectedColor());
     clrFullSpokenWordBackground->SetSelectedColor(ColorFromValue(scheme.SpokenWordColor));
     clrFullSpokenWordBackground0Click();
+    // 36-point text needs room: the window may then grow to show more lines.
+    cbLargeWindow->setChecked(true);
 }
 
 void TOptionsAppearancePage::CloseSteps() {
@@ -336,6 +345,7 @@ void TOptionsAppearancePage::CloseSteps() {
     options.StayOnTop = cbFSTop->isChecked();
     options.TrayIcon = MinTypeItems->checkedId() == 1;
     options.LargeButtons = cbLargeButtons->isChecked();
+    options.AllowLargeWindow = cbLargeWindow->isChecked();
     m_host.ApplyDisplay(options);
 }
 

@@ -78,6 +78,8 @@ public:
     QButtonGroup *MinTypeItems = nullptr;
     QCheckBox *cbFSTop = nullptr;
     QCheckBox *cbLargeButtons = nullptr;
+    // The window may grow past 640 x 480 and be maximised.
+    QCheckBox *cbLargeWindow = nullptr;
     // Asks for a font starting from the current one; the font dialog unless a test puts its
     // own answer here.
     std::function<std::optional<QFont>(const QFont &current)> AskFont;

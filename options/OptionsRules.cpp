@@ -70,9 +70,11 @@ QString DesktopExecArgument(const QString &argument) {
 }
 
 QString AutostartEntryText(const QString &programPath) {
+    // Version 1.0 of the entry format: the validators of every current distribution accept it,
+    // and the entry uses nothing of later versions.
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
-                          "Version=1.5\n"
+                          "Version=1.0\n"
                           "Name=%1\n"
                           "Comment=Reads text aloud\n"
                           "Exec=%2\n"

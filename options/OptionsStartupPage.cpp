@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,15 +68,16 @@ TOptionsStartupPage::TOptionsStartupPage(TWindowHost &host, TfrmOptions &dialog)
     rbHomeFile = new QRadioButton(QStringLiteral("Start with this file"), GroupBox1);
     rbHomeFile->setObjectName(QStringLiteral("rbHomeFile"));
     rbHomeFile->setAccessibleDescription(QStringLiteral("The editor starts with the file below"));
-    lblHomeFile = new QLabel(QStringLiteral("lblHomeFile"), GroupBox1);
+    // The path is shown in a read-only field rather than a label, so that a screen reader reads
+    // it under its own name ("Home file") with the path as its value, and reaches it with Tab
+    // even when no file is chosen yet.
+    lblHomeFile = new QLineEdit(QStringLiteral("lblHomeFile"), GroupBox1);
     lblHomeFile->setObjectName(QStringLiteral("lblHomeFile"));
-    lblHomeFile->setAutoFillBackground(true);
+    lblHomeFile->setReadOnly(true);
     QPalette pal = lblHomeFile->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
     lblHomeFile->setPalette(pal);
-    lblHomeFile->setTextFormat(Qt::PlainText);
-    lblHomeFile->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     lblHomeFile->setFocusPolicy(Qt::StrongFocus);
     lblHomeFile->setAccessibleName(QStringLiteral("Home file"));
     lblHomeFile->setAccessibleDescription(QStringLiteral("The file to start with"));
@@ -100,7 +102,7 @@ TOptionsStartupPage::TOptionsStartupPage(TWindowHost &host, TfrmOptions &dialog)
 
     cbAutoRun = new QCheckBox(this);
     cbAutoRun->setObjectName(QStringLiteral("cbAutoRun"));
-    Label9 = new QLabel(QStringLiteral("Automatically run Lectavo when Windows starts"), this);
+    Label9 = new QLabel(QStringLiteral("Automatically run Lectavo when you log in"), this);
     Label9->setObjectName(QStringLiteral("Label9"));
     Label9->setWordWrap(true);
     Label9->setBuddy(cbAutoRun);
@@ -156,8 +158,10 @@ TOptionsStartupPage::TOptionsStartupPage(TWindowHost &host, TfrmOptions &dialog)
             m_homeTextEdited = true;
     });
     connect(btnFileBrowse, &QPushButton::clicked, this, &TOptionsStartupPage::btnFileBrowseClick);
-    // Only the user's clicks write the entry; ticking the box from here does not.
-    connect(cbAutoRun, &QCheckBox::clicked, this, &TOptionsStartupPage::cbAutoRunClick);
+    // Every change of the box that does not come from the page itself writes the entry: a click,
+    // a key, or a screen reader's toggle action (which changes the state without a click). The
+    // page ticks the box with its signals blocked, so showing the page never writes.
+    connect(cbAutoRun, &QCheckBox::toggled, this, &TOptionsStartupPage::cbAutoRunClick);
 }
 
 void TOptionsStartupPage::showEvent(QShowEvent *e) {

@@ -10,6 +10,7 @@ class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -30,7 +31,7 @@ public:
     QRadioButton *rbHomeText = nullptr;
     QPlainTextEdit *memoHomeText = nullptr;
     QRadioButton *rbHomeFile = nullptr;
-    QLabel *lblHomeFile = nullptr;
+    QLineEdit *lblHomeFile = nullptr; // the home file's full path, read-only
     QPushButton *btnFileBrowse = nullptr;
     QCheckBox *cbAutoRun = nullptr;
     QLabel *Label9 = nullptr;

@@ -89,7 +89,6 @@ TOptionsVoicePage::TOptionsVoicePage(TWindowHost &host, TfrmOptions &dialog)
         row.Image->setAlignment(Qt::AlignCenter);
         row.NameButton = new QPushButton(base, this);
         row.NameButton->setObjectName(QStringLiteral("btn") + base);
-        row.NameButton->setFlat(true);
         row.PlayButton = new TSpeedButton(this);
         row.PlayButton->setObjectName(QStringLiteral("btn%1Play").arg(base));
         row.PlayButton->SetGlyph(ButtonImages::Icon(ButtonImages::biPlay));
@@ -126,8 +125,16 @@ TOptionsVoicePage::TOptionsVoicePage(TWindowHost &host, TfrmOptions &dialog)
         }
 
         connect(row.PlayButton, &TSpeedButton::OnClick, this, [this, r] { btnPlayClick(r); });
-        connect(row.SpeedSlider, &TAbVSlider::OnValueChanged, this, [this, r] { btnPlayClick(r); });
-        connect(row.PitchSlider, &TAbVSlider::OnValueChanged, this, [this, r] { btnPlayClick(r); });
+        // A slider the user moves (mouse, keys, a screen reader's value) tries the voice out; the
+        // values the page itself puts on the sliders when it is shown do not.
+        connect(row.SpeedSlider, &TAbVSlider::OnValueChanged, this, [this, r] {
+            if (!m_showing)
+                btnPlayClick(r);
+        });
+        connect(row.PitchSlider, &TAbVSlider::OnValueChanged, this, [this, r] {
+            if (!m_showing)
+                btnPlayClick(r);
+        });
         connect(row.SaveButton, &QPushButton::clicked, this, [this, r] { btnSaveClick(r); });
         connect(row.ResetButton, &QPushButton::clicked, this, [this, r] { btnResetClick(r); });
         connect(row.NameButton, &QPushButton::clicked, this, [this, r] { btnImgClick(r); });
@@ -254,10 +261,8 @@ void TOptionsVoicePage::ShowFace(int row, TLVUXVoice *voice) {
 }
 
 void TOptionsVoicePage::FormShow() {
-    // Several sliders may move at once, each starting a try-out; an engine that cannot open
-    // is reported once.
+    // The sliders take the voices' values without trying them out: the dialog opens silently.
     m_showing = true;
-    m_showError.clear();
     const QList<TVoiceRowValues> values = VoiceRowsOf(m_host.Language());
     for (int r = 0; r < kVoiceRows; ++r) {
         const TVoiceRow &row = FVoiceRows[r];
@@ -281,8 +286,6 @@ void TOptionsVoicePage::FormShow() {
         NameRow(r, v.Name);
     }
     m_showing = false;
-    if (!m_showError.isEmpty())
-        m_host.ShowError(m_showError);
     edtOptionsExcludeCharacters->setText(m_host.Language() ? m_host.Language()->Exclude()
                                                            : QString());
     edtOptionsExcludeCharacters->setModified(false);
@@ -298,13 +301,6 @@ void TOptionsVoicePage::SilenceTryOut() {
     m_host.StopAside();
 }
 
-void TOptionsVoicePage::ReportError(const QString &text) {
-    if (!m_showing)
-        m_host.ShowError(text);
-    else if (m_showError.isEmpty())
-        m_showError = text;
-}
-
 void TOptionsVoicePage::btnPlayClick(int row) {
     TLVUXLanguage *language = m_host.Language();
     if (!language || row < 0 || row >= language->Count())
@@ -317,7 +313,7 @@ void TOptionsVoicePage::btnPlayClick(int row) {
                           TAsideVoice{voice->SAPIName(), FVoiceRows[row].PitchSlider->Value(),
                                       FVoiceRows[row].SpeedSlider->Value()});
     } catch (const EError &e) {
-        ReportError(e.message());
+        m_host.ShowError(e.message());
     }
 }
 

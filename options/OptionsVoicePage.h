@@ -82,16 +82,14 @@ public:
 private:
     // Ends a try-out: the engine released, its texts' end reports not awaited.
     void SilenceTryOut();
-    // Shows an error at once, or once after the show when the show's slider moves raise it.
-    void ReportError(const QString &text);
     void ShowFace(int row, TLVUXVoice *voice);
     void NameRow(int row, const QString &voiceName);
 
     TWindowHost &m_host;
     TfrmOptions &m_dialog;
     bool m_triedOut = false;
+    // The page is putting the voices' values on the sliders.
     bool m_showing = false;
-    QString m_showError;
 };
 
 } // namespace lectavo

@@ -50,7 +50,7 @@ TfrmOptions::TfrmOptions(TWindowHost &host, QWidget *window) : QDialog(window), 
     btnHelp = new QPushButton(QStringLiteral("&Help"), this);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setAccessibleName(QStringLiteral("Help"));
-    btnHelp->setAccessibleDescription(QStringLiteral("Opens the program's help"));
+    btnHelp->setAccessibleDescription(QStringLiteral("Opens the help about the options"));
     btnHelp->setAutoDefault(false);
     connect(btnOptionsOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnHelp, &QPushButton::clicked, this, &TfrmOptions::btnHelpClick);
@@ -116,7 +116,8 @@ void TfrmOptions::FormClose() {
 
 void TfrmOptions::btnHelpClick() {
     QString error;
-    if (!ShowHelp(this, m_host.ProgramDir(), &error))
+    // The help opens on the page about this dialog.
+    if (!ShowHelp(this, m_host.ProgramDir(), &error, QStringLiteral("options.html")))
         m_host.ShowError(error);
 }
 

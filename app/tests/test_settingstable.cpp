@@ -41,6 +41,7 @@ TExitSettings ChangedSettings() {
     s.Left = -20;
     s.Top = 30;
     s.LargeButtons = true;
+    s.AllowLargeWindow = true;
     return s;
 }
 
@@ -77,13 +78,16 @@ private Q_SLOTS:
     }
 
     // A file written from nothing holds the table's keys grouped by section in the order each
-    // section first appears, and the sections in that order too.
+    // section first appears, and the sections in that order too; a key written only once set is
+    // not there while it holds its default.
     void writtenOrderFollowsTheTable() {
         QStringList expected;
         QString section;
         QStringList sectionsSeen;
         QMap<QString, QStringList> keys;
         for (const TSettingEntry &e : SettingsTable()) {
+            if (e.OnlyOnceSet)
+                continue;
             const QString s = QLatin1String(e.Section);
             if (!sectionsSeen.contains(s))
                 sectionsSeen << s;

@@ -119,6 +119,24 @@ private Q_SLOTS:
                  values);
         QCOMPARE(l.ButtonFontBold, bold);
     }
+
+    // The window keeps to 640 x 480 unless a large window is allowed.
+    void allowedOuterSize_data() {
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<bool>("allowLarge");
+        QTest::addColumn<QSize>("allowed");
+        QTest::newRow("small, normal") << QSize(600, 400) << false << QSize(600, 400);
+        QTest::newRow("large, normal") << QSize(1200, 900) << false << QSize(640, 480);
+        QTest::newRow("wide only, normal") << QSize(800, 300) << false << QSize(640, 300);
+        QTest::newRow("large, allowed") << QSize(1200, 900) << true << QSize(1200, 900);
+        QTest::newRow("small, allowed") << QSize(600, 400) << true << QSize(600, 400);
+    }
+    void allowedOuterSize() {
+        QFETCH(QSize, asked);
+        QFETCH(bool, allowLarge);
+        QFETCH(QSize, allowed);
+        QCOMPARE(AllowedOuterSize(asked, allowLarge), allowed);
+    }
 };
 
 QTEST_MAIN(TestDisplayRules)

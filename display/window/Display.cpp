@@ -154,4 +154,34 @@ bool TfrmMain::StayOnTopStyle() const {
     return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
+void TfrmMain::SetAllowLargeWindow(bool allow) {
+    FAllowLargeWindow = allow;
+    ApplyWindowSizeLimit();
+}
+
+void TfrmMain::ApplyWindowSizeLimit() {
+    if (FAllowLargeWindow) {
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        // A maximised window comes back to its normal size first; the limit then shrinks a
+        // larger one. The limit is of the outer size, so the frame is taken off the client.
+        if (isMaximized() || isFullScreen())
+            showNormal();
+        setMaximumSize(kNormalWindowMaxWidth - m_frameExtra.width(),
+                       kNormalWindowMaxHeight - m_frameExtra.height());
+    }
+    // Where the window offers its own set of title-bar boxes (system menu and minimize box
+    // only), the maximise box comes and goes with the choice. Changing the flags hides the
+    // window; it is shown again as it was.
+    const Qt::WindowFlags flags = windowFlags();
+    if (flags.testFlag(Qt::WindowMinimizeButtonHint) &&
+        flags.testFlag(Qt::WindowMaximizeButtonHint) != FAllowLargeWindow) {
+        const bool wasVisible = isVisible();
+        setWindowFlag(Qt::WindowMaximizeButtonHint, FAllowLargeWindow);
+        if (wasVisible)
+            show();
+    }
+    qCDebug(lcApp) << "large window allowed" << FAllowLargeWindow;
+}
+
 } // namespace lectavo

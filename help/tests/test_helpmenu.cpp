@@ -11,9 +11,12 @@
 #include "help/HelpWindow.h"
 #include "help/NewAbout.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QHelpContentModel>
+#include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexModel>
 #include <QLabel>
@@ -164,6 +167,137 @@ private Q_SLOTS:
         F().Content1Click();
         QCOMPARE(HelpWindow(), help);
         QVERIFY(help->isVisible());
+    }
+
+    // A screen reader meets the help as a window with its title, not as a part of another.
+    void helpWindowIsAWindow() {
+        Open();
+        F().show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        F().Content1Click();
+        THelpWindow *help = HelpWindow();
+        QVERIFY(help);
+        QVERIFY(help->isWindow());
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(help);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Window);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Lectavo Help"));
+        QCOMPARE(help->windowTitle(), QStringLiteral("Lectavo Help"));
+    }
+
+    // A single click on a topic of the contents shows its page.
+    void singleClickOnATopicShowsIt() {
+        Open();
+        F().Content1Click();
+        THelpWindow *help = HelpWindow();
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QHelpContentModel *model = help->Engine()->contentModel();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !model->isCreatingContents() && model->rowCount() > 0; }, kWait));
+        QHelpContentWidget *contents = help->Engine()->contentWidget();
+        const QModelIndex manual = model->index(0, 0);
+        QModelIndex voices;
+        QTRY_VERIFY_WITH_TIMEOUT(contents->isExpanded(manual), kWait);
+        for (int row = 0; row < model->rowCount(manual); ++row)
+            if (model->data(model->index(row, 0, manual), Qt::DisplayRole).toString() ==
+                QLatin1String("Voices and faces"))
+                voices = model->index(row, 0, manual);
+        QVERIFY(voices.isValid());
+        QCOMPARE(help->Browser()->source().fileName(), QStringLiteral("index.html"));
+        const QRect rect = contents->visualRect(voices);
+        QVERIFY(!rect.isEmpty());
+        QTest::mouseClick(contents->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(help->Browser()->source().fileName(), QStringLiteral("voices.html"));
+    }
+
+    // Esc and Ctrl+W close the help window wherever the focus is in it.
+    void keysCloseTheHelp_data() {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Esc in the contents") << QKeyCombination(Qt::Key_Escape) << "contents";
+        QTest::newRow("Esc in the page") << QKeyCombination(Qt::Key_Escape) << "page";
+        QTest::newRow("Ctrl+W in the contents")
+            << QKeyCombination(Qt::ControlModifier, Qt::Key_W) << "contents";
+        QTest::newRow("Ctrl+W in the index filter")
+            << QKeyCombination(Qt::ControlModifier, Qt::Key_W) << "index";
+    }
+    void keysCloseTheHelp() {
+        QFETCH(QKeyCombination, keys);
+        QFETCH(QString, focus);
+        Open();
+        F().Content1Click();
+        QPointer<THelpWindow> help = HelpWindow();
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QWidget *target = help->Browser();
+        if (focus == QLatin1String("contents")) {
+            target = help->Engine()->contentWidget();
+        } else if (focus == QLatin1String("index")) {
+            help->Tabs()->setCurrentIndex(1);
+            target = help->IndexFilter();
+        }
+        target->setFocus();
+        QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
+        QTRY_VERIFY_WITH_TIMEOUT(!help || !help->isVisible(), kWait);
+    }
+
+    // The help window opens on the owner's screen, not at its top-left corner, and comes back in
+    // the size and place the user gave it.
+    void helpWindowIsPlacedAndRemembered() {
+        Open();
+        F().show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        F().Content1Click();
+        QPointer<THelpWindow> help = HelpWindow();
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        const QRect area = F().screen()->availableGeometry();
+        const QRect first = help->frameGeometry();
+        QVERIFY2(area.contains(first), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                      .arg(first.x())
+                                                      .arg(first.y())
+                                                      .arg(first.width())
+                                                      .arg(first.height())));
+        QCOMPARE(first, HelpWindowPlace(F().frameGeometry(), area, first.size()));
+        QVERIFY(first.topLeft() != area.topLeft());
+        // The user moves it and makes it smaller; closed and opened again, it comes back so.
+        const QPoint movedTo = help->pos() + QPoint(10, 20);
+        const QSize smaller = help->size() - QSize(100, 60);
+        help->resize(smaller);
+        help->move(movedTo);
+        QTRY_COMPARE_WITH_TIMEOUT(help->pos(), movedTo, kWait);
+        help->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!help, kWait);
+        F().Content1Click();
+        help = HelpWindow();
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QCOMPARE(help->pos(), movedTo);
+        QCOMPARE(help->size(), smaller);
+    }
+
+    // Every button of the search page has a name and a description of its own.
+    void searchButtonsAreNamed() {
+        Open();
+        F().Content1Click();
+        THelpWindow *help = HelpWindow();
+        QVERIFY(help);
+        help->Tabs()->setCurrentIndex(2);
+        QWidget *page = help->Tabs()->currentWidget();
+        const QList<QAbstractButton *> buttons = page->findChildren<QAbstractButton *>();
+        QVERIFY(!buttons.isEmpty());
+        QStringList names;
+        for (QAbstractButton *button : buttons) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(a);
+            const QString name = a->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty(), qPrintable(button->objectName() + u' ' +
+                                                 QLatin1String(button->metaObject()->className())));
+            QVERIFY2(!a->text(QAccessible::Description).isEmpty(), qPrintable(name));
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names << name;
+        }
     }
 
     void everyMenuCommandIsInTheIndex() {
@@ -342,21 +476,46 @@ private Q_SLOTS:
         QVERIFY(run.closedByKeys);
     }
 
+    // Names as a screen reader gets them, through the accessibility interface.
     void aboutControlsHaveDistinctNames() {
         Open();
         QStringList names;
         QStringList unnamed;
         RunAbout([&](TfrmAbout &box) {
             for (QWidget *w : box.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-                if (w->accessibleName().isEmpty() || w->accessibleDescription().isEmpty())
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+                const QString name = a ? a->text(QAccessible::Name) : QString();
+                if (name.isEmpty() || w->accessibleDescription().isEmpty())
                     unnamed << w->objectName();
-                names << w->accessibleName();
+                names << name;
             }
             Key(box, Qt::Key_Escape);
         });
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
         QVERIFY(names.size() >= 7);
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    }
+
+    // A screen reader reads the version line itself, not a name in its place; no label of the
+    // box has a name other than the text it shows.
+    void aboutVersionIsRead() {
+        Open();
+        QString versionName;
+        QStringList hidden;
+        RunAbout([&](TfrmAbout &box) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box.lblVersion);
+            versionName = a ? a->text(QAccessible::Name) : QString();
+            for (QLabel *label : box.findChildren<QLabel *>()) {
+                if (label->text().isEmpty())
+                    continue; // a picture, named for what it shows
+                QAccessibleInterface *l = QAccessible::queryAccessibleInterface(label);
+                if (!l || l->text(QAccessible::Name) != label->text())
+                    hidden << label->objectName();
+            }
+            Key(box, Qt::Key_Escape);
+        });
+        QCOMPARE(versionName, QStringLiteral("Lectavo 2002 v1.10.06"));
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u' ')));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "reading/pmUSentences.h"
 #include "testsupport/TestFiles.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -36,6 +37,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 using namespace lectavo;
@@ -186,6 +188,78 @@ private Q_SLOTS:
         }
     }
 
+    // The buttons that choose the font, the low-vision colours and a voice's name and face are
+    // drawn as buttons of the desktop's style, with a frame a flat label does not have, and keep
+    // their names.
+    void buttonsLookLikeButtons_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Change font...") << "btnFullFont"
+                                        << "Change font";
+        QTest::newRow("Set to Low Vision colors") << "btnLowVision"
+                                                  << "Set to Low Vision colors";
+        QTest::newRow("first voice's name") << "btnMary"
+                                            << "Name and face of voice 1, Ann";
+        QTest::newRow("second voice's name") << "btnMike"
+                                             << "Name and face of voice 2, Bea";
+    }
+    void buttonsLookLikeButtons() {
+        QFETCH(QString, which);
+        QFETCH(QString, name);
+        Open(true);
+        auto *button = D().findChild<QPushButton *>(which);
+        QVERIFY(button);
+        Show(button->parentWidget());
+        QVERIFY(button->isVisible());
+        QVERIFY(!button->isFlat());
+        QCOMPARE(button->accessibleName(), name);
+        QVERIFY(!button->accessibleDescription().isEmpty());
+        // The frame: the button's outer pixels are not all the colour behind it.
+        const QImage image = button->grab().toImage();
+        const QRgb behind = button->parentWidget()->palette().color(QPalette::Window).rgb();
+        int framed = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x : {0, 1, image.width() - 2, image.width() - 1})
+                framed += image.pixel(x, y) != behind ? 1 : 0;
+        QVERIFY2(framed > image.height(), qPrintable(QString::number(framed)));
+    }
+
+    // A label's text is what a screen reader reads: no page has a label whose accessible name
+    // differs from the text it shows.
+    void labelsAreReadAsShown_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("Voice Settings") << 0;
+        QTest::newRow("Startup") << 1;
+        QTest::newRow("Appearance") << 2;
+    }
+    void labelsAreReadAsShown() {
+        QFETCH(int, page);
+        Open(true);
+        F().FHomeFile = QStringLiteral("/home/ann/essay.txt");
+        Show(D().pagControlOptions->widget(page));
+        QWidget *shown = D().pagControlOptions->widget(page);
+        int labels = 0;
+        for (QLabel *label : shown->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue; // a picture, named for what it shows
+            ++labels;
+            QString plain = label->text();
+            plain.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&');
+            plain.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(label);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), plain);
+        }
+        QVERIFY(labels > 0);
+        // The home file is a field of its own name, read with the path as its value.
+        if (page == 1) {
+            QAccessibleInterface *file = QAccessible::queryAccessibleInterface(S().lblHomeFile);
+            QVERIFY(file);
+            QCOMPARE(file->text(QAccessible::Name), QStringLiteral("Home file"));
+            QCOMPARE(file->text(QAccessible::Value), F().FHomeFile);
+        }
+    }
+
     // The Help button opens the help in a window of the dialog, or says why it cannot.
     void helpButton_data() {
         QTest::addColumn<bool>("installed");
@@ -206,6 +280,9 @@ private Q_SLOTS:
         D().btnHelp->click();
         const auto windows = D().findChildren<THelpWindow *>(Qt::FindDirectChildrenOnly);
         QCOMPARE(windows.size(), installed ? 1 : 0);
+        // The help opens on the page about the options.
+        if (installed)
+            QCOMPARE(windows[0]->Browser()->source().fileName(), QStringLiteral("options.html"));
         QCOMPARE(m_dir->Errors.size(), installed ? 0 : 1);
         QVERIFY(D().isVisible());
     }
@@ -218,6 +295,10 @@ private Q_SLOTS:
               "hidden autostart entry leaves the box unticked",
               "unticking removes the entry at once, even closed with the close box",
               "ticking writes an entry that starts this program",
+              "ticked from outside the page, as a screen reader's toggle does, writes the entry",
+              "unticked from outside the page removes the entry",
+              "the accessible toggle action writes the entry",
+              "the box speaks of logging in",
               "a failed write says so and the box stays ticked",
               "browsing fills the path but does not select the file kind",
               "an edited home text is written even when another kind is selected",
@@ -225,7 +306,8 @@ private Q_SLOTS:
               "closing without visiting Startup changes no start-up setting",
               "the low-vision scheme reaches the editor at close, links untouched",
               "appearance is re-applied after the page was once shown",
-              "appearance never shown leaves the editor alone", "minimize to the tray",
+              "appearance never shown leaves the editor alone",
+              "minimize to the tray",
               "a custom colour reaches the preview and the editor at close",
               "a cancelled custom colour keeps the colour",
               "a chosen font reaches the editor at close"})
@@ -267,6 +349,42 @@ private Q_SLOTS:
                                      DesktopExecArgument(QCoreApplication::applicationFilePath()) +
                                      u'\n'));
             QVERIFY(m_dir->Errors.isEmpty());
+        } else if (is("ticked from outside the page, as a screen reader's toggle does, writes the "
+                      "entry")) {
+            Show(&S());
+            QVERIFY(!S().cbAutoRun->isChecked());
+            S().cbAutoRun->setChecked(true);
+            QVERIFY2(AutostartEntryInForce(Entry()), qPrintable(Entry()));
+            // Showing the page again reads the entry and writes nothing.
+            const QDateTime before = QFileInfo(AutostartPath()).lastModified();
+            D().close();
+            Show(&S());
+            QVERIFY(S().cbAutoRun->isChecked());
+            QCOMPARE(QFileInfo(AutostartPath()).lastModified(), before);
+        } else if (is("unticked from outside the page removes the entry")) {
+            WriteEntry(entry);
+            Show(&S());
+            QVERIFY(S().cbAutoRun->isChecked());
+            S().cbAutoRun->setChecked(false);
+            QCOMPARE(Entry(), QStringLiteral("<none>"));
+        } else if (is("the accessible toggle action writes the entry")) {
+            Show(&S());
+            QAccessibleInterface *box = QAccessible::queryAccessibleInterface(S().cbAutoRun);
+            QVERIFY(box && box->actionInterface());
+            const QStringList actions = box->actionInterface()->actionNames();
+            QVERIFY2(actions.contains(QAccessibleActionInterface::toggleAction()),
+                     qPrintable(actions.join(u',')));
+            box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QTRY_VERIFY_WITH_TIMEOUT(S().cbAutoRun->isChecked(), kWait);
+            QVERIFY2(AutostartEntryInForce(Entry()), qPrintable(Entry()));
+        } else if (is("the box speaks of logging in")) {
+            Show(&S());
+            const QString caption = QStringLiteral("Automatically run Lectavo when you log in");
+            QCOMPARE(S().Label9->text(), caption);
+            QAccessibleInterface *box = QAccessible::queryAccessibleInterface(S().cbAutoRun);
+            QVERIFY(box);
+            QCOMPARE(box->text(QAccessible::Name), caption);
+            QVERIFY(!box->text(QAccessible::Description).contains(QStringLiteral("Windows")));
         } else if (is("a failed write says so and the box stays ticked")) {
             // A file where the folder should be: the entry cannot be written.
             QVERIFY(WriteTextFile(m_config->filePath(QStringLiteral("autostart")), "x"));
@@ -405,6 +523,86 @@ private Q_SLOTS:
         }
     }
 
+    // "Allow a large window" on the Appearance page: off by default, the window then keeps to
+    // 640 x 480; ticked (or by the low-vision colours), the window grows and is maximisable, the
+    // editor grows with it, and the choice is kept in its own key of the settings file.
+    void largeWindow_data() {
+        QTest::addColumn<bool>("stored"); // the file allows it at start
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("key"); // the key as written at exit
+        QTest::newRow("left off: no key") << false << "none" << false << "";
+        QTest::newRow("ticked") << false << "tick" << true << "AllowLarge=1";
+        QTest::newRow("the low-vision colours tick it")
+            << false << "low vision" << true << "AllowLarge=1";
+        QTest::newRow("ticked, then unticked in one run: no key")
+            << false << "tick, untick" << false << "";
+        QTest::newRow("stored, left on") << true << "none" << true << "AllowLarge=1";
+        QTest::newRow("stored, unticked: the key says so")
+            << true << "untick" << false << "AllowLarge=0";
+    }
+    void largeWindow() {
+        QFETCH(bool, stored);
+        QFETCH(QString, how);
+        QFETCH(bool, allowed);
+        QFETCH(QString, key);
+        m_dir = std::make_unique<ProgramFolder>();
+        m_dir->AutoSpeak = false;
+        if (stored)
+            m_dir->Write(QStringLiteral("lvPlus.ini"), QStringLiteral("[Window]\nAllowLarge=1\n"));
+        m_form = m_dir->Start();
+        QCOMPARE(F().FAllowLargeWindow, stored);
+        F().show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        Show(&A());
+        QVERIFY(A().cbLargeWindow->isVisible());
+        QCOMPARE(A().cbLargeWindow->isChecked(), stored);
+        QCOMPARE(A().cbLargeWindow->accessibleName(), QStringLiteral("Allow a large window"));
+        QVERIFY(!A().cbLargeWindow->accessibleDescription().isEmpty());
+        if (how.startsWith(QLatin1String("tick")) || how == QLatin1String("untick"))
+            A().cbLargeWindow->click();
+        else if (how == QLatin1String("low vision"))
+            A().btnLowVision->click();
+        D().close();
+        if (how == QLatin1String("tick, untick")) {
+            F().resize(900, 700);
+            Show(&A());
+            QVERIFY(A().cbLargeWindow->isChecked());
+            A().cbLargeWindow->click();
+            D().close();
+        }
+        QCOMPARE(F().FAllowLargeWindow, allowed);
+        QCOMPARE(F().DisplayOptions().AllowLargeWindow, allowed);
+        const int editorWidth = Memo().width();
+        F().resize(900, 700);
+        if (allowed) {
+            QTRY_COMPARE_WITH_TIMEOUT(F().size(), QSize(900, 700), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(Memo().width() > editorWidth, kWait);
+            QVERIFY(F().windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        } else {
+            QTest::qWait(20);
+            QVERIFY(F().OuterSize().width() <= 640);
+            QVERIFY(F().OuterSize().height() <= 480);
+            QVERIFY(!F().windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        }
+        // Kept at exit, in a section of its own, and read back at the next start.
+        m_form.reset();
+        const QString ini = m_dir->Read(QStringLiteral("lvPlus.ini"));
+        if (key.isEmpty())
+            QVERIFY2(!ini.contains(QStringLiteral("AllowLarge")), qPrintable(ini));
+        else
+            QVERIFY2(ini.contains(QStringLiteral("[Window]\n") + key + u'\n'), qPrintable(ini));
+        m_form = m_dir->Start();
+        QCOMPARE(F().FAllowLargeWindow, allowed);
+        F().show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        F().resize(900, 700);
+        if (allowed)
+            QTRY_COMPARE_WITH_TIMEOUT(F().size(), QSize(900, 700), kWait);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(F().OuterSize().width() <= 640, kWait);
+    }
+
     // Ok, the close box and Escape apply the same: the exclude text, the start-up page and
     // the appearance page.
     void everyCloseAppliesTheSame_data() {
@@ -445,7 +643,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scenario");
         for (const char *s :
              {"a two-voice language shows two rows",
-              "showing moves the sliders and speaks the last moved row",
+              "showing puts the voices on the sliders and speaks nothing",
+              "a slider moved by the user's key tries the voice",
               "the try-out Play speaks row 0 whichever voice is current",
               "moving a slider speaks at once and stops the main reading",
               "Reset then close keeps the stored values", "Reset then Save stores the defaults",
@@ -484,14 +683,31 @@ private Q_SLOTS:
             QCOMPARE(row1.SpeedSlider->Position(), 220);
             QCOMPARE(row1.PitchSlider->Max(), 90);
             QCOMPARE(row1.PitchSlider->Position(), 70);
-        } else if (is("showing moves the sliders and speaks the last moved row")) {
+        } else if (is("showing puts the voices on the sliders and speaks nothing")) {
+            // Shown twice, the second time with other values to put on the sliders.
             Show();
+            QCOMPARE(row1.SpeedSlider->Position(), 220);
+            QCOMPARE(row1.PitchSlider->Position(), 70);
+            D().close();
+            bea->SetCurrentSpeed(180);
+            Show();
+            QCOMPARE(row1.SpeedSlider->Position(), 180);
+            QTest::qWait(50);
+            QCOMPARE(m_dir->Engine->Texts(), QStringList());
+            QVERIFY(!F().FAsideSpeaking);
+            QVERIFY(!V().TriedOut());
+            QVERIFY(m_dir->Errors.isEmpty());
+        } else if (is("a slider moved by the user's key tries the voice")) {
+            Show();
+            row1.SpeedSlider->setFocus();
+            QTest::keyClick(row1.SpeedSlider, Qt::Key_Up);
             WaitForTestText();
+            QCOMPARE(m_dir->Engine->Texts().size(), 1);
             QCOMPARE(m_dir->Engine->CurrentSettings().voice, QStringLiteral("en-us+f3"));
-            QCOMPARE(m_dir->Engine->CurrentSettings().rate, 220);
+            QCOMPARE(m_dir->Engine->CurrentSettings().rate, row1.SpeedSlider->Value());
+            QVERIFY(row1.SpeedSlider->Value() != 220);
             QCOMPARE(m_dir->Engine->CurrentSettings().pitch, 70);
             QVERIFY(F().FAsideSpeaking);
-            QVERIFY(m_dir->Errors.isEmpty());
         } else if (is("the try-out Play speaks row 0 whichever voice is current")) {
             F().FVoiceIndex = 1;
             F().ChangeVoice();
@@ -561,6 +777,7 @@ private Q_SLOTS:
                      QStringLiteral("250"));
         } else if (is("Stop ends the try-out")) {
             Show();
+            V().sbtnOptionsPlay->click();
             WaitForTestText();
             V().sbtnOptionsStop->click();
             QVERIFY(!F().FAsideSpeaking);

@@ -8,6 +8,8 @@
 #include "options/OptionsRules.h"
 #include "reading/LVUXLang.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +106,35 @@ private Q_SLOTS:
         QVERIFY(lines.contains(QStringLiteral("Name=Lectavo Ulvexa")));
         QVERIFY(lines.contains(QStringLiteral("Exec=\"/opt/My Apps/lectavo\"")));
         QVERIFY(AutostartEntryInForce(text));
+    }
+
+    // The entry as written passes the desktop's own validator, whatever the program's path.
+    void entryValidates_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("plain") << "/usr/bin/lectavo";
+        QTest::newRow("blank") << "/opt/My Apps/lectavo";
+        QTest::newRow("percent") << "/opt/100%/lectavo";
+        QTest::newRow("dollar and quote") << "/opt/a$b\"c/lectavo";
+        QTest::newRow("non-ASCII") << "/home/zo\u00EB/\U0001F600/lectavo";
+    }
+    void entryValidates() {
+        QFETCH(QString, path);
+        const QString validator =
+            QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        QVERIFY2(!validator.isEmpty(), "desktop-file-validate (desktop-file-utils) is missing");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QLatin1String(kAutostartFileName));
+        QVERIFY(WriteTextFile(file, AutostartEntryText(path)));
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(validator, {file});
+        QVERIFY(run.waitForFinished(10000));
+        const QString said = QString::fromUtf8(run.readAll());
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(said));
+        // Hints are fine; errors and warnings are not.
+        QVERIFY2(!said.contains(QStringLiteral("error:")) &&
+                     !said.contains(QStringLiteral("warning:")),
+                 qPrintable(said));
     }
 
     void folder_data() {
