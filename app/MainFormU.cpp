@@ -112,7 +112,7 @@ void TfrmMain::FormCreate() {
     PlusMemo1->SetHighlighter(nullptr);
     // Captions and hints of Play and Pause.
     mainPlay->setText(QStringLiteral("&Play"));
-    mainPause->setText(QStringLiteral("P&ause"));
+    mainPause->setText(PauseItemCaption());
     sbtnVCRPlay->SetHint(QStringLiteral("Play"));
     sbtnVCRPause->SetHint(QStringLiteral("Pause"));
     // On a screen taller than 480 pixels: system menu and minimize box only.
@@ -536,8 +536,15 @@ bool TfrmMain::DispatchShortcut(QKeyEvent *e) {
     if (key == Qt::Key_unknown || key == Qt::Key_Control || key == Qt::Key_Shift ||
         key == Qt::Key_Alt || key == Qt::Key_Meta)
         return false;
-    const QKeySequence seq(QKeyCombination(
-        e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier), Qt::Key(key)));
+    const Qt::KeyboardModifiers modifiers =
+        e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    // Esc stops a reading, as the Stop button's hint says; with no reading it goes on as before.
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier && sbtnVCRStop->isEnabled() &&
+        !QApplication::activeModalWidget()) {
+        btnResetClick();
+        return true;
+    }
+    const QKeySequence seq(QKeyCombination(modifiers, Qt::Key(key)));
     if (PlusMemo1->hasFocus() && PlusMemo1->PopupMenu()) {
         bool owned = false;
         for (QAction *a : PlusMemo1->PopupMenu()->actions())

@@ -264,6 +264,8 @@ public:
     void Playfrombeginning1Click();
     void mainPlaySelectionClick();
     void Controls1Click();
+    // The caption of the Controls menu's Pause item: "&Resume" while the reading is paused.
+    QString PauseItemCaption() const;
     // Hands a text to the engine and counts it until its end report.
     void SpeakText(const QString &text);
     int TextsInEngine() const { return m_textsInEngine; }
@@ -334,6 +336,9 @@ public:
     QAction *mnuTKPlay = nullptr, *mnuTKPause = nullptr, *mnuTKStop = nullptr,
             *mnuTKPastePlay = nullptr, *mnuTKPlayBegin = nullptr, *mnuTKPlaySelection = nullptr,
             *mnuTKFF = nullptr, *mnuTKFB = nullptr;
+    // The tray menu's first and last items: they bring the window back and end the program, for
+    // trays that open the menu on a left click, where the icon's click never arrives.
+    QAction *mnuTKShow = nullptr, *mnuTKExit = nullptr;
 
     bool FLargeButtons = false;
     bool FStayOnTop = false;
