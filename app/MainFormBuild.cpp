@@ -269,6 +269,9 @@ void TfrmMain::BuildMenus() {
     // The tray icon's menu; its items exist from the start, the icon comes later.
     mnuTaskBarPopup = new QMenu(this);
     mnuTaskBarPopup->setObjectName(QStringLiteral("mnuTaskBarPopup"));
+    mnuTKShow = Item(mnuTaskBarPopup, "mnuTKShow", QStringLiteral("Show &Lectavo"));
+    connect(mnuTKShow, &QAction::triggered, this, &TfrmMain::RestoreApplication);
+    mnuTaskBarPopup->addSeparator();
     mnuTKPlay = Item(mnuTaskBarPopup, "mnuTKPlay", QStringLiteral("&Play"));
     mnuTKPause = Item(mnuTaskBarPopup, "mnuTKPause", QStringLiteral("P&ause"));
     mnuTKStop = Item(mnuTaskBarPopup, "mnuTKStop", QStringLiteral("&Stop"));
@@ -280,6 +283,10 @@ void TfrmMain::BuildMenus() {
     mnuTaskBarPopup->addSeparator();
     mnuTKFF = Item(mnuTaskBarPopup, "mnuTKFF", QStringLiteral("&Fast forward"));
     mnuTKFB = Item(mnuTaskBarPopup, "mnuTKFB", QStringLiteral("Fast back&ward"));
+    mnuTaskBarPopup->addSeparator();
+    // The close path of the window's own Exit: the close question, then the settings.
+    mnuTKExit = Item(mnuTaskBarPopup, "mnuTKExit", QStringLiteral("E&xit"));
+    connect(mnuTKExit, &QAction::triggered, this, &TfrmMain::Exit1Click);
     const int trayPictures[] = {0, 1, 2, 3, 4, 9, 5, 6};
     int i = 0;
     for (QAction *a : {mnuTKPlay, mnuTKPause, mnuTKStop, mnuTKPastePlay, mnuTKPlayBegin,
