@@ -450,16 +450,17 @@ void TfrmMain::BuildControls() {
 
     DescribeControls();
 
-    // Status bar with its one panel for the program title.
+    // Status bar with its one panel for the program title and the program's messages, as wide
+    // as the bar so that a message is shown whole wherever it fits.
     StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusPanel0 = new QLabel(StatusBar1);
-    StatusPanel0->setFixedWidth(275);
+    StatusPanel0 = new TStatusPanel(StatusBar1);
     StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel0, 1);
 
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    StatusPanel0->setAccessibleDescription(QStringLiteral("Program title"));
+    StatusPanel0->setAccessibleDescription(
+        QStringLiteral("The program's title, or its last message about the document"));
 
     TimerParDelay = new QTimer(this);
     TimerParDelay->setObjectName(QStringLiteral("TimerParDelay"));

@@ -212,7 +212,7 @@ void TfrmMain::FormCreate() {
         MnuClipboardClick(modes[mode]);
         // The status bar shows the program title, unless the command line below has something
         // to say there (a document that could not be opened, or was cut).
-        StatusPanel0->setText(TApplication::Title());
+        StatusPanel0->ShowMessage(TApplication::Title());
         // The program's own arguments, as a hand-off from the command line. A request that
         // fails (a reading that cannot start, a file that cannot be read) is reported once the
         // window is up, and the rest of start-up goes on without it.
