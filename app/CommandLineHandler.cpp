@@ -77,10 +77,11 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
                 FDocumentFile.clear();
                 const TLoadResult loaded = PlusMemo1->Lines().SetText(text);
                 documentTaken = true;
+                ShowNewDocumentStatus();
                 if (loaded.Clipped() && sw.Kind != swText) {
                     // Only the beginning is held, as after Open: the user is told so.
                     const QString note = LongFileNote(name, loaded.Total, loaded.Kept);
-                    StatusPanel0->setText(note);
+                    StatusPanel0->ShowMessage(note);
                     QTimer::singleShot(0, this, [this, note] {
                         QMessageBox::information(this, TApplication::Title(), note);
                     });
@@ -90,7 +91,7 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
                 // The message says why: missing, a folder, not a regular file, too large.
                 const QString message = e.message();
                 qCDebug(lcApp) << "command-line document failed:" << message;
-                StatusPanel0->setText(message);
+                StatusPanel0->ShowMessage(message);
                 // Shown once the events at hand are handled (at start-up: once the window is
                 // up), so that a refused document never goes unnoticed.
                 QTimer::singleShot(0, qApp, [message] { TApplication::ShowException(message); });

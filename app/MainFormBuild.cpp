@@ -269,6 +269,9 @@ void TfrmMain::BuildMenus() {
     // The tray icon's menu; its items exist from the start, the icon comes later.
     mnuTaskBarPopup = new QMenu(this);
     mnuTaskBarPopup->setObjectName(QStringLiteral("mnuTaskBarPopup"));
+    mnuTKShow = Item(mnuTaskBarPopup, "mnuTKShow", QStringLiteral("Show &Lectavo"));
+    connect(mnuTKShow, &QAction::triggered, this, &TfrmMain::RestoreApplication);
+    mnuTaskBarPopup->addSeparator();
     mnuTKPlay = Item(mnuTaskBarPopup, "mnuTKPlay", QStringLiteral("&Play"));
     mnuTKPause = Item(mnuTaskBarPopup, "mnuTKPause", QStringLiteral("P&ause"));
     mnuTKStop = Item(mnuTaskBarPopup, "mnuTKStop", QStringLiteral("&Stop"));
@@ -280,6 +283,10 @@ void TfrmMain::BuildMenus() {
     mnuTaskBarPopup->addSeparator();
     mnuTKFF = Item(mnuTaskBarPopup, "mnuTKFF", QStringLiteral("&Fast forward"));
     mnuTKFB = Item(mnuTaskBarPopup, "mnuTKFB", QStringLiteral("Fast back&ward"));
+    mnuTaskBarPopup->addSeparator();
+    // The close path of the window's own Exit: the close question, then the settings.
+    mnuTKExit = Item(mnuTaskBarPopup, "mnuTKExit", QStringLiteral("E&xit"));
+    connect(mnuTKExit, &QAction::triggered, this, &TfrmMain::Exit1Click);
     const int trayPictures[] = {0, 1, 2, 3, 4, 9, 5, 6};
     int i = 0;
     for (QAction *a : {mnuTKPlay, mnuTKPause, mnuTKStop, mnuTKPastePlay, mnuTKPlayBegin,
@@ -446,16 +453,17 @@ void TfrmMain::BuildControls() {
 
     DescribeControls();
 
-    // Status bar with its one panel for the program title.
+    // Status bar with its one panel for the program title and the program's messages, as wide
+    // as the bar so that a message is shown whole wherever it fits.
     StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusPanel0 = new QLabel(StatusBar1);
-    StatusPanel0->setFixedWidth(275);
+    StatusPanel0 = new TStatusPanel(StatusBar1);
     StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel0, 1);
 
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    StatusPanel0->setAccessibleDescription(QStringLiteral("Program title"));
+    StatusPanel0->setAccessibleDescription(
+        QStringLiteral("The program's title, or its last message about the document"));
 
     TimerParDelay = new QTimer(this);
     TimerParDelay->setObjectName(QStringLiteral("TimerParDelay"));

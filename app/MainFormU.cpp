@@ -114,7 +114,7 @@ void TfrmMain::FormCreate() {
     PlusMemo1->SetHighlighter(nullptr);
     // Captions and hints of Play and Pause.
     mainPlay->setText(QStringLiteral("&Play"));
-    mainPause->setText(QStringLiteral("P&ause"));
+    mainPause->setText(PauseItemCaption());
     sbtnVCRPlay->SetHint(QStringLiteral("Play"));
     sbtnVCRPause->SetHint(QStringLiteral("Pause"));
     // On a screen taller than 480 pixels: system menu and minimize box only.
@@ -216,7 +216,7 @@ void TfrmMain::FormCreate() {
         MnuClipboardClick(modes[mode]);
         // The status bar shows the program title, unless the command line below has something
         // to say there (a document that could not be opened, or was cut).
-        StatusPanel0->setText(TApplication::Title());
+        StatusPanel0->ShowMessage(TApplication::Title());
         // The program's own arguments, as a hand-off from the command line. A request that
         // fails (a reading that cannot start, a file that cannot be read) is reported once the
         // window is up, and the rest of start-up goes on without it.
@@ -542,8 +542,15 @@ bool TfrmMain::DispatchShortcut(QKeyEvent *e) {
     if (key == Qt::Key_unknown || key == Qt::Key_Control || key == Qt::Key_Shift ||
         key == Qt::Key_Alt || key == Qt::Key_Meta)
         return false;
-    const QKeySequence seq(QKeyCombination(
-        e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier), Qt::Key(key)));
+    const Qt::KeyboardModifiers modifiers =
+        e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    // Esc stops a reading, as the Stop button's hint says; with no reading it goes on as before.
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier && sbtnVCRStop->isEnabled() &&
+        !QApplication::activeModalWidget()) {
+        btnResetClick();
+        return true;
+    }
+    const QKeySequence seq(QKeyCombination(modifiers, Qt::Key(key)));
     if (PlusMemo1->hasFocus() && PlusMemo1->PopupMenu()) {
         bool owned = false;
         for (QAction *a : PlusMemo1->PopupMenu()->actions())

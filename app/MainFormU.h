@@ -3,6 +3,7 @@
 
 #include "app/MadeOnFirstUse.h"
 #include "app/RecoveryFile.h"
+#include "app/StatusPanel.h"
 #include "components/base/AppTypes.h"
 #include "components/base/InstallPaths.h"
 #include "components/core/MemIniFile.h"
@@ -96,7 +97,8 @@ public:
     QWidget *pnlClipbtn = nullptr;
     TPlusMemoU *PlusMemo1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
-    QLabel *StatusPanel0 = nullptr;
+    // The status bar's message (see TStatusPanel); a new document clears it.
+    TStatusPanel *StatusPanel0 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
@@ -199,6 +201,9 @@ public:
     void PlusMemo1Change();
     void PBOpenPreviewDialog1Preview(const QString &extension);
     void SetDocumentCaption(const QString &documentName);
+    // The editor holds a new document (New, Open, Close, a sample, a document from outside): the
+    // status bar's message about the one before gives way to the program title.
+    void ShowNewDocumentStatus();
     // The close question asked when the desktop session ends; true when the session may end.
     bool SessionCommitData(bool allowsInteraction);
     // Find and replace (documents/window/SearchCommands.cpp).
@@ -264,6 +269,8 @@ public:
     void Playfrombeginning1Click();
     void mainPlaySelectionClick();
     void Controls1Click();
+    // The caption of the Controls menu's Pause item: "&Resume" while the reading is paused.
+    QString PauseItemCaption() const;
     // Hands a text to the engine and counts it until its end report.
     void SpeakText(const QString &text);
     int TextsInEngine() const { return m_textsInEngine; }
@@ -335,6 +342,9 @@ public:
     QAction *mnuTKPlay = nullptr, *mnuTKPause = nullptr, *mnuTKStop = nullptr,
             *mnuTKPastePlay = nullptr, *mnuTKPlayBegin = nullptr, *mnuTKPlaySelection = nullptr,
             *mnuTKFF = nullptr, *mnuTKFB = nullptr;
+    // The tray menu's first and last items: they bring the window back and end the program, for
+    // trays that open the menu on a left click, where the icon's click never arrives.
+    QAction *mnuTKShow = nullptr, *mnuTKExit = nullptr;
 
     bool FLargeButtons = false;
     bool FStayOnTop = false;
@@ -477,6 +487,8 @@ private:
 
     // ----- Documents -----
     void ConnectDocuments();
+    // The one open dialog serves Open and Insert File: it is titled and named for the command.
+    void ShowOpenDialogAs(const QString &title, const QString &name, const QString &description);
     // Writes the text to a file; shows the error and returns false when that fails.
     bool WriteDocument(const QString &fileName);
     // The close question was answered "No" for the session's end and the text has not changed

@@ -28,7 +28,7 @@ void TfrmMain::ConnectRecovery() {
             qApp,
             [self, error] {
                 if (self && self->StatusPanel0)
-                    self->StatusPanel0->setText(
+                    self->StatusPanel0->ShowMessage(
                         QStringLiteral("Your unsaved text could not be kept: ") + error);
             },
             Qt::QueuedConnection);
@@ -70,7 +70,7 @@ bool TfrmMain::SaveRecoveryCopyNow() {
     if (m_recoveryWriter->WriteNow(content, &error))
         return true;
     qCWarning(lcApp) << "recovery copy not written:" << error;
-    StatusPanel0->setText(QStringLiteral("Your unsaved text could not be kept: ") + error);
+    StatusPanel0->ShowMessage(QStringLiteral("Your unsaved text could not be kept: ") + error);
     return false;
 }
 
@@ -141,7 +141,7 @@ void TfrmMain::KeepTextForOutsideRequest() {
 void TfrmMain::ShowRecoveryNote() {
     if (m_recoveryNote.isEmpty())
         return;
-    StatusPanel0->setText(m_recoveryNote);
+    StatusPanel0->ShowMessage(m_recoveryNote);
     m_recoveryNote.clear();
 }
 

@@ -201,7 +201,8 @@ void TfrmMain::mnuTaskBarPopupPopup() {
     mnuTKStop->setEnabled(sbtnVCRStop->isEnabled());
     mnuTKPastePlay->setEnabled(usable(sbtnVCRPastePlay));
     mnuTKPause->setEnabled(sbtnVCRPause->isEnabled());
-    mnuTKPause->setText(sbtnVCRPause->Down() ? QStringLiteral("Resume") : mainPause->text());
+    // Not the Controls menu's caption, which may still say "Resume" from its last opening.
+    mnuTKPause->setText(sbtnVCRPause->Down() ? QStringLiteral("Resume") : PauseItemCaption());
     mnuTKPlaySelection->setEnabled(usable(sbtnVCRPlaySelection));
 }
 

@@ -499,6 +499,13 @@ void AddCues(const TExportPiece &piece, const PieceSink &sink, std::vector<TSubt
 
 } // namespace
 
+bool HasSomethingToRead(const TExportRequest &request) {
+    const std::vector<TExportPiece> pieces =
+        PlanExport(request.text, request.from, request.to, request.selectionOnly, request.excluded);
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [](const TExportPiece &piece) { return !IsBlank(piece.spoken); });
+}
+
 TExportResult RunExport(const TExportRequest &request,
                         const std::function<void(const TExportProgress &)> &progress,
                         const std::atomic<bool> *cancel, SpeechEngine *engine) {
@@ -513,6 +520,11 @@ TExportResult RunExport(const TExportRequest &request,
         result.error = QStringLiteral("Unknown audio format \"%1\": the file name must end in "
                                       "%2.")
                            .arg(QFileInfo(request.outputPath).suffix(), ExtensionList());
+        return result;
+    }
+    // An audio file of silence would only look like a reading.
+    if (!HasSomethingToRead(request)) {
+        result.error = QString::fromLatin1(kNothingToRead);
         return result;
     }
     QString error;

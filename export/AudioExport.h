@@ -95,6 +95,13 @@ struct TExportRequest {
     TSubtitleFormat subtitles = TSubtitleFormat::None;
 };
 
+// What the export says, and the command line prints, when the text holds nothing to speak.
+inline constexpr const char *kNothingToRead = "There is nothing to read";
+
+// True when the request's range holds something to speak: more than blanks, line breaks,
+// control characters and the excluded characters, which the reading leaves out as well.
+bool HasSomethingToRead(const TExportRequest &request);
+
 struct TExportProgress {
     double done = 0;           // share of the text written, 0..1
     double secondsLeft = -1;   // estimate; -1 while unknown
@@ -118,6 +125,7 @@ struct TExportResult {
 // error or a cancel the temporary file is removed and an old file is left as it was. progress is
 // called from the engine's thread, about ten times a second and once at the end. cancel may be
 // set from any thread. engine: a speech engine to use, or null for espeak-ng (in its own process).
+// A request with nothing to read fails with kNothingToRead before any file is made.
 TExportResult RunExport(const TExportRequest &request,
                         const std::function<void(const TExportProgress &)> &progress = {},
                         const std::atomic<bool> *cancel = nullptr, SpeechEngine *engine = nullptr);

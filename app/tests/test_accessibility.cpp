@@ -91,7 +91,7 @@ private Q_SLOTS:
         QStringList faults;
         Walk(QAccessible::queryAccessibleInterface(m_form.get()), seen, faults);
         // Menus that pop up by themselves are windows of their own.
-        for (QMenu *menu : {F().PopupMenu1, F().mnuPastePlayOptions})
+        for (QMenu *menu : {F().PopupMenu1, F().mnuPastePlayOptions, F().mnuTaskBarPopup})
             Walk(QAccessible::queryAccessibleInterface(menu), seen, faults);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 

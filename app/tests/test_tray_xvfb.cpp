@@ -6,6 +6,7 @@
 // goes away), minimizing leaves the window on the taskbar.
 
 #include "testsupport/AppFixture.h"
+#include "testsupport/ModalAnswers.h"
 
 #include "components/core/TextCodec.h"
 #include "components/widgets/TSpeedButton.h"
@@ -198,6 +199,68 @@ private Q_SLOTS:
         QCOMPARE(F().mnuTKPause->text(), QStringLiteral("P&ause"));
         F().mnuTaskBarPopup->hide();
         F().btnResetClick();
+    }
+
+    // Trays that open the menu on a left click never pass the click on: the menu's first item
+    // brings the window back, wherever it was minimized to (the tray with a tray host, the
+    // taskbar without one).
+    void trayMenuShowBringsTheWindowBack_data() {
+        QTest::addColumn<bool>("withTray");
+        QTest::newRow("hidden in the tray") << true;
+        QTest::newRow("minimized on the taskbar") << false;
+    }
+    void trayMenuShowBringsTheWindowBack() {
+        QFETCH(bool, withTray);
+        if (withTray && !m_haveTrayer)
+            QSKIP("trayer is not installed (scripts/deps.txt lists it)");
+        if (withTray)
+            QVERIFY(StartTrayer());
+        OpenWithTray();
+        const QList<QAction *> items = F().mnuTaskBarPopup->actions();
+        QCOMPARE(items.first(), F().mnuTKShow);
+        QCOMPARE(F().mnuTKShow->text().remove(u'&'), QStringLiteral("Show Lectavo"));
+        QVERIFY(items[1]->isSeparator());
+        F().MinimizeApplication();
+        if (withTray)
+            QTRY_VERIFY_WITH_TIMEOUT(!F().isVisible() && F().HiddenInTray(), kTrayWait);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(F().isMinimized(), kTrayWait);
+        F().mnuTKShow->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(F().isVisible() && !F().isMinimized(), kTrayWait);
+        QVERIFY(!F().FMinimized && !F().HiddenInTray());
+        QTRY_COMPARE_WITH_TIMEOUT(MapState(&F()), QStringLiteral("IsViewable"), kTrayWait);
+        // On a window that is already shown it changes nothing.
+        F().mnuTKShow->trigger();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(F().isVisible() && !F().isMinimized());
+    }
+
+    // The menu's last item ends the program through the window's close: the close question
+    // is asked, and Cancel keeps everything as it was.
+    void trayMenuExitClosesThroughTheCloseQuestion_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("cancel") << "cancel" << false;
+        QTest::newRow("do not save") << "no" << true;
+    }
+    void trayMenuExitClosesThroughTheCloseQuestion() {
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        OpenWithTray();
+        const QList<QAction *> items = F().mnuTaskBarPopup->actions();
+        QCOMPARE(items.last(), F().mnuTKExit);
+        QCOMPARE(F().mnuTKExit->text().remove(u'&'), QStringLiteral("Exit"));
+        QVERIFY(items[items.size() - 2]->isSeparator());
+        F().FPromptSave = true;
+        Memo().Lines().SetText(QStringLiteral("Unsaved words."));
+        QVERIFY(Memo().Modified());
+        ModalAnswers answers({answer}, m_dir->Path());
+        F().mnuTKExit->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(answers.Left().isEmpty(), kTrayWait);
+        QCOMPARE(answers.Texts,
+                 QStringList{QStringLiteral("Save current content before closing?")});
+        QTRY_COMPARE_WITH_TIMEOUT(!F().isVisible(), closed, kTrayWait);
+        QCOMPARE(Memo().Lines().Text(), QStringLiteral("Unsaved words."));
     }
 
     // The tray host goes away while the window is hidden in it: the window comes back on the

@@ -3,6 +3,7 @@
 
 #include "components/core/SafeRead.h"
 #include "components/core/TextCodec.h"
+#include "components/dialogs/FileDialogFit.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -63,6 +64,19 @@ TPBOpenPreviewDialog::TPBOpenPreviewDialog(QWidget *parent) : QFileDialog(parent
 }
 
 TPBOpenPreviewDialog::~TPBOpenPreviewDialog() = default;
+
+void TPBOpenPreviewDialog::setVisible(bool visible) {
+    if (visible && !m_sized) {
+        m_sized = true;
+        GiveFileDialogItsFirstSize(this);
+    }
+    QFileDialog::setVisible(visible);
+}
+
+void TPBOpenPreviewDialog::done(int result) {
+    CloseFileNameCompletion(this);
+    QFileDialog::done(result);
+}
 
 QStringList TPBOpenPreviewDialog::ConvertFilter(const QString &filter) {
     QStringList out;

@@ -67,6 +67,13 @@ public:
     // Updates the pane for path; called when the current file of the list changes.
     void UpdatePreview(const QString &path);
 
+    // Sized at the first showing only (see GiveFileDialogItsFirstSize).
+    void setVisible(bool visible) override;
+
+public Q_SLOTS:
+    // Closes the name box's completion list with the dialog.
+    void done(int result) override;
+
 Q_SIGNALS:
     // The file under the cursor has one of the PreviewExtensions(); extension is lower case.
     void Preview(const QString &extension);
@@ -83,6 +90,7 @@ private:
     bool m_showPreview = true;
     bool m_wordWrap = true;
     bool m_scaling = true;
+    bool m_sized = false;
 
     QWidget *m_pane = nullptr;
     QStackedWidget *m_stack = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/dialogs/SaveDialog.h"
 
+#include "components/dialogs/FileDialogFit.h"
 #include "components/dialogs/PBOpenPreviewDialog.h"
 
 #include <QDir>
@@ -40,6 +41,19 @@ bool TSaveDialog::Execute() {
         return true;
     }
     return false;
+}
+
+void TSaveDialog::setVisible(bool visible) {
+    if (visible && !m_sized) {
+        m_sized = true;
+        GiveFileDialogItsFirstSize(this);
+    }
+    QFileDialog::setVisible(visible);
+}
+
+void TSaveDialog::done(int result) {
+    CloseFileNameCompletion(this);
+    QFileDialog::done(result);
 }
 
 void TSaveDialog::accept() {

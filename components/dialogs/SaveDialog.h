@@ -27,13 +27,19 @@ public:
     // Shows the dialog; true when a file was chosen.
     bool Execute();
 
+    // Sized at the first showing only (see GiveFileDialogItsFirstSize).
+    void setVisible(bool visible) override;
+
 public Q_SLOTS:
     void accept() override;
+    // Closes the name box's completion list with the dialog.
+    void done(int result) override;
 
 private:
     QString m_filter;
     QString m_initialDir;
     QString m_fileName;
+    bool m_sized = false;
 };
 
 } // namespace lectavo

@@ -527,6 +527,7 @@ void TPlusMemoU::ApplyInteraction() {
 
 void TPlusMemoU::ApplyPalette() {
     QPalette p = palette();
+    const QPalette normal = QApplication::palette(this);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         p.setColor(group, QPalette::Base, m_color);
         p.setColor(group, QPalette::Text, m_fontColor);
@@ -534,11 +535,13 @@ void TPlusMemoU::ApplyPalette() {
             p.setColor(group, QPalette::Highlight, m_selBack);
             p.setColor(group, QPalette::HighlightedText, m_selText);
         } else {
-            // Keep the selection visible when the editor loses focus.
+            // The normal selection colours come from the application's palette: the editor's
+            // own palette may still hold the program's colours from before. The active ones are
+            // used in every group, so the selection stays visible when the editor loses focus.
             p.setColor(group, QPalette::Highlight,
-                       palette().color(QPalette::Active, QPalette::Highlight));
+                       normal.color(QPalette::Active, QPalette::Highlight));
             p.setColor(group, QPalette::HighlightedText,
-                       palette().color(QPalette::Active, QPalette::HighlightedText));
+                       normal.color(QPalette::Active, QPalette::HighlightedText));
         }
     }
     setPalette(p);

@@ -11,17 +11,25 @@
 #include "testsupport/AppFixture.h"
 #include "testsupport/ModalAnswers.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace lectavo;
 using namespace lectavo::testing;
 
 namespace {
+
+// The least size a file dialog opens at (the screen allowing): room for the folder's path, the
+// list's columns and the type list.
+constexpr QSize kLeastDialogSize(800, 500);
 
 QString Repeat(QChar c, int n) {
     return QString(n, c);
@@ -81,6 +89,24 @@ private:
         } else
             return false;
         return true;
+    }
+
+    // Runs a command that opens a file dialog; look sees the dialog as it is shown, and the
+    // dialog is then cancelled.
+    void WithFileDialogOf(const QString &command, const std::function<void(QFileDialog &)> &look) {
+        bool seen = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || seen)
+                return;
+            seen = true;
+            look(*dialog);
+            dialog->reject();
+        });
+        poll.start(10);
+        QVERIFY(Run(command));
+        QVERIFY(seen);
     }
 
 private Q_SLOTS:
@@ -385,6 +411,133 @@ private Q_SLOTS:
         }
         QVERIFY(F().SaveDialog1.IsMade());
         QCOMPARE(F().SaveDialog1->InitialDir(), F().FReadingsDir);
+    }
+
+    // A message in the status bar is shown whole when the bar has room for it, and stays only
+    // as long as the document it is about: a new document shows the program title again.
+    void statusMessageWholeAndGoneWithTheDocument_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("New") << "new" << QStringList();
+        QTest::newRow("Open") << "open" << QStringList{QStringLiteral("file:other.txt")};
+        QTest::newRow("Close") << "close" << QStringList();
+    }
+    void statusMessageWholeAndGoneWithTheDocument() {
+        QFETCH(QString, command);
+        QFETCH(QStringList, answers);
+        {
+            QFile f(Readings() + QStringLiteral("other.txt"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Other text.");
+        }
+        F().FPromptSave = false;
+        // A character typed at the limit is cut again: the status bar says so.
+        Memo().Lines().SetText(Words(MaxDocumentChars));
+        Memo().SetSelStart(MaxDocumentChars);
+        QTest::keyClicks(&Memo(), QStringLiteral("z"));
+        const QString note = LimitCutNote(1);
+        QLabel *panel = F().StatusPanel0;
+        QCOMPARE(panel->text(), note);
+        QTRY_VERIFY2(panel->contentsRect().width() >=
+                         panel->fontMetrics().horizontalAdvance(note) + 2 * panel->margin(),
+                     qPrintable(QStringLiteral("%1 pixels for a message of %2")
+                                    .arg(panel->contentsRect().width())
+                                    .arg(panel->fontMetrics().horizontalAdvance(note))));
+        QVERIFY(panel->toolTip().isEmpty());
+
+        ModalAnswers modals(answers, Readings());
+        QVERIFY(Run(command));
+        QVERIFY2(modals.Errors.isEmpty(), qPrintable(modals.Errors.join(u'\n')));
+        QCOMPARE(modals.Left(), QStringList());
+        QCOMPARE(panel->text(), Title());
+        QVERIFY(panel->toolTip().isEmpty());
+    }
+
+    // A message longer than the window is wide is cut, with the whole message as its tooltip
+    // and as what a screen reader reads.
+    void statusMessageTooLongForTheWindow() {
+        const QString name = Readings() + QStringLiteral("a-file-with-a-long-name-") +
+                             Repeat(u'n', 60) + QStringLiteral(".txt");
+        {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(Words(MaxDocumentChars + 100).toUtf8());
+        }
+        ModalAnswers modals({QStringLiteral("file:") + name, QStringLiteral("ok")}, Readings());
+        F().Open1->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(modals.Left(), QStringList(), kWait);
+        QLabel *panel = F().StatusPanel0;
+        const QString note = panel->text();
+        QVERIFY2(note.contains(name), qPrintable(note));
+        QVERIFY(panel->fontMetrics().horizontalAdvance(note) > F().width());
+        QTRY_COMPARE_WITH_TIMEOUT(panel->toolTip(), note, kWait);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(panel);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), note);
+        // The message stays inside the window; the window did not grow for it.
+        QVERIFY(panel->geometry().right() < F().width());
+    }
+
+    // Open and Insert File share one dialog, titled and named for the command that shows it.
+    void openDialogTitledForItsCommand_data() {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Insert File") << QStringList{"insert"} << "Insert File"
+                                     << "Insert file";
+        QTest::newRow("Open") << QStringList{"open"} << "Open"
+                              << "Open document";
+        QTest::newRow("Insert File after Open") << QStringList{"open", "insert"} << "Insert File"
+                                                << "Insert file";
+        QTest::newRow("Open after Insert File") << QStringList{"insert", "open"} << "Open"
+                                                << "Open document";
+    }
+    void openDialogTitledForItsCommand() {
+        QFETCH(QStringList, commands);
+        QFETCH(QString, title);
+        QFETCH(QString, name);
+        QString shownTitle, shownName;
+        for (const QString &command : commands)
+            WithFileDialogOf(command, [&](QFileDialog &dialog) {
+                shownTitle = dialog.windowTitle();
+                shownName = dialog.accessibleName();
+                QVERIFY(!dialog.accessibleDescription().isEmpty());
+            });
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(shownName, name);
+    }
+
+    // The file dialogs open large enough for the folder's path, the list's columns and the
+    // types (within the screen), and keep the size the user gives them for the rest of the run.
+    void fileDialogsSizeAndKeepTheirSize_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("again");
+        QTest::newRow("Open") << "open"
+                              << "insert";
+        QTest::newRow("Insert File") << "insert"
+                                     << "insert";
+        QTest::newRow("Save As") << "saveas"
+                                 << "saveas";
+    }
+    void fileDialogsSizeAndKeepTheirSize() {
+        QFETCH(QString, command);
+        QFETCH(QString, again);
+        F().FPromptSave = false;
+        Memo().Lines().SetText(QStringLiteral("draft"));
+        const QSize room = F().screen()->availableGeometry().size();
+        const QSize least = kLeastDialogSize.boundedTo(room);
+        QSize first;
+        WithFileDialogOf(command, [&](QFileDialog &dialog) {
+            first = dialog.size();
+            // The user makes it smaller than it opened.
+            dialog.resize(first - QSize(40, 30));
+        });
+        QVERIFY2(first.width() >= least.width() && first.height() >= least.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(first.width()).arg(first.height())));
+        QVERIFY(first.width() <= room.width() && first.height() <= room.height());
+        QSize second;
+        WithFileDialogOf(again, [&](QFileDialog &dialog) { second = dialog.size(); });
+        QCOMPARE(second, first - QSize(40, 30));
     }
 
     // Print selection follows the selection when the File menu opens.

@@ -6,11 +6,16 @@
 #include "testsupport/AppFixture.h"
 #include "testsupport/ModalAnswers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 using namespace lectavo;
 using namespace lectavo::testing;
@@ -33,6 +38,63 @@ private:
     }
 
 private Q_SLOTS:
+    // A name typed in Open or Insert File and taken with Enter while its completion list is
+    // open: the list closes with the dialog, and the next key goes to the text.
+    void typedNameTakenWithEnterClosesTheCompletionList_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Open") << "open";
+        QTest::newRow("Insert File") << "insert";
+    }
+    void typedNameTakenWithEnterClosesTheCompletionList() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("no X display: run through scripts/test.sh, which starts Xvfb");
+        QFETCH(QString, command);
+        ProgramFolder dir;
+        for (const char *name : {"alpha.txt", "alpine.txt", "beta.txt"})
+            dir.Write(QStringLiteral("MyReadings/") + QLatin1String(name),
+                      QStringLiteral("Text of ") + QLatin1String(name));
+        auto form = dir.Start();
+        form->FPromptSave = false;
+        form->ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(Activate(form.get()));
+
+        QPointer<QAbstractItemView> list;
+        bool listShown = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit && edit->completer());
+            list = edit->completer()->popup();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            edit->setFocus();
+            QTest::keyClicks(edit, QStringLiteral("al"));
+            // Keys sent by the test reach the name box but not always its completion, which the
+            // folder's background reading delays: the list is opened as the box opens it.
+            if (!QTest::qWaitFor([&] { return list->isVisible(); }, 1000))
+                edit->completer()->complete();
+            listShown = list->isVisible() && edit->completer()->completionCount() == 2;
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("pha.txt"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            // A list that still stands has the keyboard; the dialog must not wait for it.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        if (command == u"open")
+            form->Open1->trigger();
+        else
+            form->InsertFile1->trigger();
+        QVERIFY(listShown);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY2(form->PlusMemo1->Lines().Text().contains(QStringLiteral("Text of alpha.txt")),
+                 qPrintable(form->PlusMemo1->Lines().Text()));
+        // However long the folder takes, the list stays closed and holds no key.
+        QTest::qWait(300);
+        QVERIFY(!list || !list->isVisible());
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    }
+
     void saveOpenFindThroughTheMenus() {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("no X display: run through scripts/test.sh, which starts Xvfb");

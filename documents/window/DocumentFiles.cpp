@@ -34,9 +34,6 @@ void TfrmMain::ConnectDocuments() {
         dialog->SetScaling(true);
         dialog->SetPreviewExtensions(
             {QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("lvux")});
-        dialog->setAccessibleName(QStringLiteral("Open document"));
-        dialog->setAccessibleDescription(
-            QStringLiteral("Choose a text file; a preview of the file under the cursor is shown"));
         dialog->SetInitialDir(FDialogStartDir);
         connect(dialog, &TPBOpenPreviewDialog::Preview, this,
                 &TfrmMain::PBOpenPreviewDialog1Preview);
@@ -84,6 +81,10 @@ void TfrmMain::ConnectDocuments() {
 
 void TfrmMain::SetDocumentCaption(const QString &documentName) {
     setWindowTitle(DocumentCaption(TApplication::Title(), documentName));
+}
+
+void TfrmMain::ShowNewDocumentStatus() {
+    StatusPanel0->ShowMessage(TApplication::Title());
 }
 
 // --- The close question -----------------------------------------------------------------------
@@ -152,13 +153,18 @@ void TfrmMain::File1Click() {
 }
 
 void TfrmMain::New1Click() {
-    if (FormCloseQuery())
-        PlusMemo1->Clear();
+    if (!FormCloseQuery())
+        return;
+    PlusMemo1->Clear();
+    ShowNewDocumentStatus();
 }
 
 void TfrmMain::Open1Click() {
     if (!FormCloseQuery())
         return;
+    ShowOpenDialogAs(QStringLiteral("Open"), QStringLiteral("Open document"),
+                     QStringLiteral("Choose a text file to open in place of the document; a "
+                                    "preview of the file under the cursor is shown"));
     PBOpenPreviewDialog1->SetFilter(FDocumentFilter);
     if (!PBOpenPreviewDialog1->Execute())
         return;
@@ -171,11 +177,12 @@ void TfrmMain::Open1Click() {
         return;
     }
     PlusMemo1->SetModified(false);
+    ShowNewDocumentStatus();
     if (loaded.Clipped()) {
         // Only the beginning is held: a later Save must never write it over the whole file.
         FDocumentFile.clear();
         SetDocumentCaption(QString());
-        StatusPanel0->setText(LongFileNote(name, loaded.Total, loaded.Kept));
+        StatusPanel0->ShowMessage(LongFileNote(name, loaded.Total, loaded.Kept));
         QMessageBox::information(this, TApplication::Title(),
                                  LongFileNote(name, loaded.Total, loaded.Kept));
         return;
@@ -185,6 +192,9 @@ void TfrmMain::Open1Click() {
 }
 
 void TfrmMain::InsertFile1Click() {
+    ShowOpenDialogAs(QStringLiteral("Insert File"), QStringLiteral("Insert file"),
+                     QStringLiteral("Choose a text file to insert at the caret; a preview of the "
+                                    "file under the cursor is shown"));
     PBOpenPreviewDialog1->SetFilter(FDocumentFilter);
     if (!PBOpenPreviewDialog1->Execute())
         return;
@@ -204,11 +214,19 @@ void TfrmMain::InsertFile1Click() {
         PlusMemo1->SetModified(false);
 }
 
+void TfrmMain::ShowOpenDialogAs(const QString &title, const QString &name,
+                                const QString &description) {
+    PBOpenPreviewDialog1->SetTitle(title);
+    PBOpenPreviewDialog1->setAccessibleName(name);
+    PBOpenPreviewDialog1->setAccessibleDescription(description);
+}
+
 void TfrmMain::Close1Click() {
     if (!FormCloseQuery())
         return;
     PlusMemo1->Clear();
     PlusMemo1->SetModified(false);
+    ShowNewDocumentStatus();
 }
 
 bool TfrmMain::WriteDocument(const QString &fileName) {
@@ -288,7 +306,7 @@ void TfrmMain::PlusMemo1Change() {
     const int cut = LimitCutPosition(PlusMemo1->Model(), MaxDocumentChars);
     if (cut >= count || m_undoing) {
         if (dropped > 0)
-            StatusPanel0->setText(LimitCutNote(dropped));
+            StatusPanel0->ShowMessage(LimitCutNote(dropped));
         return;
     }
     const qint64 removed = count - cut + dropped;
@@ -300,7 +318,7 @@ void TfrmMain::PlusMemo1Change() {
     PlusMemo1->Model().SetSelText(QString());
     PlusMemo1->SetSelStart(selStart);
     PlusMemo1->SetSelLength(selLength);
-    StatusPanel0->setText(LimitCutNote(removed));
+    StatusPanel0->ShowMessage(LimitCutNote(removed));
     qCDebug(lcApp) << "text cut at" << cut << "removed" << removed;
 }
 

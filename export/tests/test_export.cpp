@@ -1048,6 +1048,16 @@ void TestExport::commandLineFailures_data() {
         << "exec \"$0\" --export talk.aiff text.txt" << 2 << "Unknown audio format";
     QTest::newRow("no text") << "exec \"$0\" --export talk.wav missing.txt" << 1
                              << "cannot read missing.txt";
+    // Nothing to speak makes no file, not even an empty or silent one.
+    QTest::newRow("empty standard input")
+        << "printf '' | \"$0\" --export e.mp3 -" << 1 << "There is nothing to read";
+    QTest::newRow("only blanks and line breaks")
+        << "printf ' \\t\\r\\n\\n  \\n' | \"$0\" --export e.wav -" << 1
+        << "There is nothing to read";
+    QTest::newRow("only characters the voice never speaks")
+        << "printf '<>{}\\n<<>>' | \"$0\" --export e.ogg -" << 1 << "There is nothing to read";
+    QTest::newRow("nothing to read over an older file")
+        << "printf '\\n' | \"$0\" --export talk.mp3 -" << 1 << "There is nothing to read";
 }
 
 void TestExport::commandLineFailures() {

@@ -4,6 +4,7 @@
 // window closed during a save leaving no file behind.
 
 #include "testsupport/AppFixture.h"
+#include "testsupport/ModalAnswers.h"
 
 #include "components/editor/PlusMemoU.h"
 #include "export/AudioExport.h"
@@ -77,6 +78,45 @@ private Q_SLOTS:
         QCOMPARE(F().SaveAsAudio1->text(), QStringLiteral("Save as a&udio..."));
         QVERIFY(!F().SaveAsAudio1->whatsThis().isEmpty());
         QVERIFY(F().SaveAsAudio1->whatsThis() != F().SaveAs1->whatsThis());
+        CloseWindow();
+    }
+
+    // Nothing to speak in what would be saved: the user is told at once, no file dialog opens,
+    // no file is written, and the keyboard is back in the text.
+    void nothingToRead_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        QTest::newRow("empty document") << QString() << 0 << 0;
+        QTest::newRow("only blanks and line breaks")
+            << QStringLiteral("  \t\r\n\r\n   \u2028\r\n") << 0 << 0;
+        QTest::newRow("only characters the language never speaks")
+            << QStringLiteral("<<>>\r\n{ }") << 0 << 0;
+        QTest::newRow("a selection of blanks") << QStringLiteral("Hello.      World.") << 7 << 4;
+    }
+    void nothingToRead() {
+        QFETCH(QString, text);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        Open(text);
+        Memo().SetSelStart(selStart);
+        Memo().SetSelLength(selLength);
+        F().show();
+        QVERIFY(QTest::qWaitForWindowActive(&F()));
+        Memo().setFocus();
+        const QStringList before = QDir(m_dir->File(QStringLiteral("MyReadings")))
+                                       .entryList(QDir::AllEntries | QDir::Hidden);
+        ModalAnswers answers({QStringLiteral("ok")}, m_dir->Path());
+        F().SaveAsAudio1->trigger();
+        QVERIFY2(answers.Errors.isEmpty(), qPrintable(answers.Errors.join(u'\n')));
+        QCOMPARE(answers.Texts, QStringList{QStringLiteral("There is nothing to read")});
+        QVERIFY(!Job());
+        QCOMPARE(QDir(m_dir->File(QStringLiteral("MyReadings")))
+                     .entryList(QDir::AllEntries | QDir::Hidden),
+                 before);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), &Memo(), kWait);
+        QCOMPARE(Memo().Lines().Text(), text);
+        QVERIFY(m_dir->Errors.isEmpty());
         CloseWindow();
     }
 

@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -50,8 +51,8 @@ QString Minutes(double seconds) {
 // cancels the export and waits for the worker (which then removes its partial file).
 class TAudioExportJob final : public QObject {
 public:
-    TAudioExportJob(QWidget *window, TExportRequest request)
-        : QObject(window), m_window(window), m_request(std::move(request)) {
+    TAudioExportJob(QWidget *window, QWidget *editor, TExportRequest request)
+        : QObject(window), m_window(window), m_editor(editor), m_request(std::move(request)) {
         setObjectName(QStringLiteral("AudioExportJob"));
     }
 
@@ -117,10 +118,16 @@ private:
         }
         if (!result.ok && !result.cancelled)
             TApplication::ShowException(result.error);
+        // The progress dialog had the keyboard; it goes back to the text.
+        if (m_editor && m_window->isVisible() && !m_window->isMinimized()) {
+            m_window->activateWindow();
+            m_editor->setFocus();
+        }
         deleteLater();
     }
 
     QWidget *m_window;
+    QPointer<QWidget> m_editor;
     TExportRequest m_request;
     QPointer<QProgressDialog> m_progress;
     std::atomic<bool> m_cancel{false};
@@ -153,6 +160,25 @@ void TfrmMain::ConnectExport() {
 void TfrmMain::SaveAsAudio1Click() {
     if (findChild<QObject *>(QStringLiteral("AudioExportJob"), Qt::FindDirectChildrenOnly))
         return;
+
+    // What Play, or Play selection, would read, as the reading would speak it now.
+    TExportRequest request;
+    request.text = PlusMemo1->Lines().Text();
+    const int selStart = PlusMemo1->SelStart();
+    const int selLength = PlusMemo1->SelLength();
+    request.selectionOnly = selLength != 0;
+    request.from = request.selectionOnly ? std::min(selStart, selStart + selLength) : 0;
+    request.to = request.selectionOnly ? std::max(selStart, selStart + selLength) : -1;
+    if (FLanguage)
+        request.excluded = FLanguage->Exclude();
+    // Nothing to speak: the user is told before being asked for a file, and none is written.
+    if (!HasSomethingToRead(request)) {
+        QMessageBox::information(this, TApplication::Title(), QString::fromLatin1(kNothingToRead));
+        // The window had the keyboard before the box; it may not get it back by itself.
+        activateWindow();
+        PlusMemo1->setFocus();
+        return;
+    }
 
     // Where to save, in which format, with which subtitles.
     QFileDialog dialog(this, QStringLiteral("Save as audio"));
@@ -211,27 +237,17 @@ void TfrmMain::SaveAsAudio1Click() {
         path += u'.' + QString::fromLatin1(kFilters[std::max<qsizetype>(i, 0)].suffix);
     }
 
-    // What Play, or Play selection, would read, as the reading would speak it now.
-    TExportRequest request;
-    request.text = PlusMemo1->Lines().Text();
-    const int selStart = PlusMemo1->SelStart();
-    const int selLength = PlusMemo1->SelLength();
-    request.selectionOnly = selLength != 0;
-    request.from = request.selectionOnly ? std::min(selStart, selStart + selLength) : 0;
-    request.to = request.selectionOnly ? std::max(selStart, selStart + selLength) : -1;
     if (FVoice) {
         request.voice = FVoice->ModeName();
         request.speed = FVoice->CurrentSpeed();
         request.pitch = FVoice->CurrentPitch();
     }
-    if (FLanguage)
-        request.excluded = FLanguage->Exclude();
     request.paragraphPauseMs = TimerParDelay->interval();
     request.lexicon = TTS1->Lexicon();
     request.outputPath = path;
     request.subtitles = TSubtitleFormat(subtitles->currentData().toInt());
 
-    auto *job = new TAudioExportJob(this, std::move(request));
+    auto *job = new TAudioExportJob(this, PlusMemo1, std::move(request));
     job->Start();
 }
 

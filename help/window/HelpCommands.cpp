@@ -61,6 +61,7 @@ void TfrmMain::mnuSamplesClick(QObject *sender) {
     FDocumentFile.clear();
     SetDocumentCaption(QString());
     PlusMemo1->SetModified(false);
+    ShowNewDocumentStatus();
     sbtnVCRPlay->SetDown(true);
     btnPlayClick(sbtnVCRPlay);
 }

@@ -409,6 +409,107 @@ private Q_SLOTS:
         QVERIFY(F().KITTScanner1->Scanning());
     }
 
+    // Esc stops a reading, speaking or paused, as Stop does, whichever control has the key.
+    void escapeStopsReading_data() {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("speaking, key in the editor") << false << "PlusMemo1";
+        QTest::newRow("paused, key in the editor") << true << "PlusMemo1";
+        QTest::newRow("speaking, key on the speed slider") << false << "AbVSlider1";
+    }
+    void escapeStopsReading() {
+        QFETCH(bool, paused);
+        QFETCH(QString, target);
+        Open(QStringLiteral("One is here. Two is here. Three is here."));
+        F().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F()));
+        Click(F().sbtnVCRPlay);
+        QVERIFY(!Current().isEmpty());
+        if (paused)
+            Click(F().sbtnVCRPause);
+        auto *w = F().findChild<QWidget *>(target);
+        QVERIFY(w);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(Idle());
+        QCOMPARE(Engine().AbortCount(), 1);
+        QVERIFY(!F().TTS1->AudioPaused());
+        QVERIFY(m_dir->Errors.isEmpty());
+    }
+
+    // Without a reading Esc changes nothing: no reading starts or ends, the text stays.
+    void escapeWithoutReading() {
+        Open(QStringLiteral("One is here."));
+        F().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F()));
+        QTest::keyClick(&Memo(), Qt::Key_Escape);
+        Settle();
+        QVERIFY(Idle());
+        QVERIFY(Engine().Texts().isEmpty());
+        QCOMPARE(Memo().Lines().Text(), QStringLiteral("One is here."));
+    }
+
+    // The spoken word is drawn as a selection in the spoken-word colour while reading; once the
+    // reading is over, however it ended, a selection is drawn in the normal colours again.
+    void selectionColoursReturnAfterReading_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("read to the end") << "end";
+        QTest::newRow("stopped") << "stop";
+        QTest::newRow("stopped while paused") << "pause";
+    }
+    void selectionColoursReturnAfterReading() {
+        QFETCH(QString, end);
+        Open(QStringLiteral("One is here."));
+        const QPalette normal = QApplication::palette(&Memo());
+        Click(F().sbtnVCRPlay);
+        QVERIFY(!Current().isEmpty());
+        Word(0);
+        QCOMPARE(Memo().palette().color(QPalette::Active, QPalette::Highlight),
+                 Memo().SelBackColor());
+        QVERIFY(Memo().SelBackColor() != normal.color(QPalette::Active, QPalette::Highlight));
+        if (end == QLatin1String("end")) {
+            Finish();
+        } else {
+            if (end == QLatin1String("pause"))
+                Click(F().sbtnVCRPause);
+            F().btnResetClick();
+        }
+        WaitIdle();
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            QCOMPARE(Memo().palette().color(group, QPalette::Highlight),
+                     normal.color(QPalette::Active, QPalette::Highlight));
+            QCOMPARE(Memo().palette().color(group, QPalette::HighlightedText),
+                     normal.color(QPalette::Active, QPalette::HighlightedText));
+        }
+        // A selection the user makes now is drawn by the editor itself, not as the spoken word.
+        Memo().SetSelStart(0);
+        Memo().SetSelLength(3);
+        QVERIFY(Memo().extraSelections().isEmpty());
+    }
+
+    // The Pause item of the Controls menu says "Resume" while the reading is paused, and
+    // "Pause" again once it plays on.
+    void controlsMenuSaysResumeWhilePaused() {
+        Open(QStringLiteral("One is here. Two is here."));
+        F().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&F()));
+        const auto captionWhenOpened = [this] {
+            F().Controls1->popup(F().mapToGlobal(QPoint(10, 10)));
+            const QString caption = F().mainPause->text();
+            F().Controls1->hide();
+            return caption;
+        };
+        QCOMPARE(captionWhenOpened(), QStringLiteral("P&ause"));
+        Click(F().sbtnVCRPlay);
+        QVERIFY(!Current().isEmpty());
+        QCOMPARE(captionWhenOpened(), QStringLiteral("P&ause"));
+        Click(F().sbtnVCRPause);
+        QCOMPARE(captionWhenOpened(), QStringLiteral("&Resume"));
+        F().mainPause->trigger();
+        QVERIFY(!F().sbtnVCRPause->Down());
+        QCOMPARE(captionWhenOpened(), QStringLiteral("P&ause"));
+        F().btnResetClick();
+    }
+
     void closeAfterReading() {
         Open(QStringLiteral("Only one."));
         Memo().Lines().SetText(QStringLiteral("Only one sentence here."));

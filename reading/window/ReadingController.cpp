@@ -470,9 +470,14 @@ void TfrmMain::mainPlaySelectionClick() {
     btnPlayClick(sbtnVCRPlaySelection);
 }
 
+QString TfrmMain::PauseItemCaption() const {
+    return sbtnVCRPause->Down() ? QStringLiteral("&Resume") : QStringLiteral("P&ause");
+}
+
 void TfrmMain::Controls1Click() {
     mainPlay->setEnabled(sbtnVCRPlay->isEnabled() && !sbtnVCRPlay->Down());
     mainPause->setEnabled(sbtnVCRPause->isEnabled());
+    mainPause->setText(PauseItemCaption());
     mainStop->setEnabled(sbtnVCRStop->isEnabled());
     mainPasteandPlay->setEnabled(sbtnVCRPastePlay->isEnabled() && !sbtnVCRPastePlay->Down());
     mainPlayfrombeginning->setEnabled(sbtnVCRPlayBegin->isEnabled() && !sbtnVCRPlayBegin->Down());
