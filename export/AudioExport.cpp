@@ -25,8 +25,8 @@ namespace lectavo {
 namespace {
 
 struct FormatName {
-    TAudioFormat format;
-    const char *extension;
+    TAudioFormat Format;
+    const char *Extension;
 };
 constexpr FormatName kFormats[] = {
     {TAudioFormat::Wav, "wav"},       {TAudioFormat::Flac, "flac"},
@@ -39,8 +39,8 @@ constexpr FormatName kFormats[] = {
 bool AudioFormatForFile(const QString &path, TAudioFormat &format) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     for (const FormatName &f : kFormats) {
-        if (suffix == QLatin1String(f.extension)) {
-            format = f.format;
+        if (suffix == QLatin1String(f.Extension)) {
+            format = f.Format;
             return true;
         }
     }
@@ -49,8 +49,8 @@ bool AudioFormatForFile(const QString &path, TAudioFormat &format) {
 
 QString AudioFormatExtension(TAudioFormat format) {
     for (const FormatName &f : kFormats)
-        if (f.format == format)
-            return QString::fromLatin1(f.extension);
+        if (f.Format == format)
+            return QString::fromLatin1(f.Extension);
     return QString();
 }
 
@@ -127,11 +127,11 @@ std::vector<TExportPiece> PlanExport(const QString &text, int from, int to, bool
     if (selectionOnly) {
         // One text, as the reading speaks a selection; a cue for each sentence in it.
         TExportPiece piece;
-        piece.sourceStart = a;
-        piece.sourceEnd = b;
+        piece.SourceStart = a;
+        piece.SourceEnd = b;
         const QString raw = memo.GetTextPart(a, b);
-        sentences.StripExcluded(raw, piece.spoken);
-        if (piece.spoken.isEmpty())
+        sentences.StripExcluded(raw, piece.Spoken);
+        if (piece.Spoken.isEmpty())
             return pieces;
         // kept[i]: characters kept among raw[0, i).
         std::vector<qsizetype> kept(size_t(raw.size()) + 1, 0);
@@ -144,14 +144,14 @@ std::vector<TExportPiece> PlanExport(const QString &text, int from, int to, bool
             const qsizetype ks = kept[size_t(s - a)];
             const qsizetype ke = kept[size_t(e - a)];
             if (ke > ks)
-                piece.cues.push_back({ks, ke});
+                piece.Cues.push_back({ks, ke});
             if (sentences.GetEnd() >= b || !sentences.Next())
                 break;
         }
-        if (piece.cues.empty())
-            piece.cues.push_back({0, piece.spoken.size()});
-        piece.cues.front().spokenStart = 0;
-        piece.cues.back().spokenEnd = piece.spoken.size();
+        if (piece.Cues.empty())
+            piece.Cues.push_back({0, piece.Spoken.size()});
+        piece.Cues.front().SpokenStart = 0;
+        piece.Cues.back().SpokenEnd = piece.Spoken.size();
         pieces.push_back(std::move(piece));
         return pieces;
     }
@@ -162,13 +162,13 @@ std::vector<TExportPiece> PlanExport(const QString &text, int from, int to, bool
     bool pause = false;
     for (;;) {
         TExportPiece piece;
-        piece.sourceStart = sentences.GetStart();
-        piece.sourceEnd = sentences.GetEnd();
-        if (piece.sourceStart >= b && !pieces.empty())
+        piece.SourceStart = sentences.GetStart();
+        piece.SourceEnd = sentences.GetEnd();
+        if (piece.SourceStart >= b && !pieces.empty())
             break;
-        sentences.GetText(piece.spoken);
-        piece.pauseBefore = pause && !pieces.empty();
-        piece.cues.push_back({0, piece.spoken.size()});
+        sentences.GetText(piece.Spoken);
+        piece.PauseBefore = pause && !pieces.empty();
+        piece.Cues.push_back({0, piece.Spoken.size()});
         pieces.push_back(std::move(piece));
         const int endPar = sentences.FEndNav->ParNumber();
         if (!sentences.Next())
@@ -271,8 +271,8 @@ QString FormatSubtitles(TSubtitleFormat format, const std::vector<TSubtitleCue> 
         for (const TSubtitleCue &cue : cues)
             out += QStringLiteral("%1\n%2 --> %3\n%4\n\n")
                        .arg(++n)
-                       .arg(ClockTime(Millis(cue.startSample, sampleRate), u','),
-                            ClockTime(Millis(cue.endSample, sampleRate), u','), cue.text);
+                       .arg(ClockTime(Millis(cue.StartSample, sampleRate), u','),
+                            ClockTime(Millis(cue.EndSample, sampleRate), u','), cue.Text);
         break;
     }
     case TSubtitleFormat::WebVtt:
@@ -280,21 +280,21 @@ QString FormatSubtitles(TSubtitleFormat format, const std::vector<TSubtitleCue> 
         for (const TSubtitleCue &cue : cues)
             out +=
                 QStringLiteral("%1 --> %2\n%3\n\n")
-                    .arg(ClockTime(Millis(cue.startSample, sampleRate), u'.'),
-                         ClockTime(Millis(cue.endSample, sampleRate), u'.'), EscapeVtt(cue.text));
+                    .arg(ClockTime(Millis(cue.StartSample, sampleRate), u'.'),
+                         ClockTime(Millis(cue.EndSample, sampleRate), u'.'), EscapeVtt(cue.Text));
         break;
     case TSubtitleFormat::Lrc:
         for (const TSubtitleCue &cue : cues) {
-            out += u'[' + LrcTime(Millis(cue.startSample, sampleRate)) + u']';
+            out += u'[' + LrcTime(Millis(cue.StartSample, sampleRate)) + u']';
             qsizetype at = 0;
-            for (const TSubtitleCue::Word &w : cue.words) {
-                out += cue.text.mid(at, w.index - at);
-                out += u'<' + LrcTime(Millis(w.sample, sampleRate)) + u'>';
-                at = w.index;
+            for (const TSubtitleCue::Word &w : cue.Words) {
+                out += cue.Text.mid(at, w.Index - at);
+                out += u'<' + LrcTime(Millis(w.Sample, sampleRate)) + u'>';
+                at = w.Index;
             }
-            out += cue.text.mid(at);
-            if (!cue.words.empty())
-                out += u'<' + LrcTime(Millis(cue.endSample, sampleRate)) + u'>';
+            out += cue.Text.mid(at);
+            if (!cue.Words.empty())
+                out += u'<' + LrcTime(Millis(cue.EndSample, sampleRate)) + u'>';
             out += u'\n';
         }
         break;
@@ -314,36 +314,36 @@ using Clock = std::chrono::steady_clock;
 // The shared state of one export, touched by the engine's thread while a piece is spoken and by
 // the export's thread between pieces.
 struct ExportState {
-    TAudioFileWriter writer;
-    const std::atomic<bool> *cancel = nullptr;
-    std::function<void(const TExportProgress &)> progress;
-    qint64 written = 0; // samples at the engine's rate
-    QString error;
-    Clock::time_point started = Clock::now();
-    Clock::time_point lastReport{};
-    bool reported = false;
-    int rangeStart = 0;
-    int rangeLength = 1;
+    TAudioFileWriter Writer;
+    const std::atomic<bool> *Cancel = nullptr;
+    std::function<void(const TExportProgress &)> Progress;
+    qint64 Written = 0; // samples at the engine's rate
+    QString Error;
+    Clock::time_point Started = Clock::now();
+    Clock::time_point LastReport{};
+    bool Reported = false;
+    int RangeStart = 0;
+    int RangeLength = 1;
 
-    bool Cancelled() const { return cancel && cancel->load(); }
+    bool Cancelled() const { return Cancel && Cancel->load(); }
 
     void Report(double done, bool force) {
-        if (!progress)
+        if (!Progress)
             return;
         const Clock::time_point now = Clock::now();
-        if (!force && reported && now - lastReport < std::chrono::milliseconds(100))
+        if (!force && Reported && now - LastReport < std::chrono::milliseconds(100))
             return;
-        reported = true;
-        lastReport = now;
+        Reported = true;
+        LastReport = now;
         TExportProgress p;
-        p.done = std::clamp(done, 0.0, 1.0);
-        const double elapsed = std::chrono::duration<double>(now - started).count();
-        if (p.done >= 1)
-            p.secondsLeft = 0;
-        else if (p.done > 0.01)
-            p.secondsLeft = elapsed * (1 - p.done) / p.done;
-        p.samplesWritten = written;
-        progress(p);
+        p.Done = std::clamp(done, 0.0, 1.0);
+        const double elapsed = std::chrono::duration<double>(now - Started).count();
+        if (p.Done >= 1)
+            p.SecondsLeft = 0;
+        else if (p.Done > 0.01)
+            p.SecondsLeft = elapsed * (1 - p.Done) / p.Done;
+        p.SamplesWritten = Written;
+        Progress(p);
     }
 };
 
@@ -372,13 +372,13 @@ class PieceSink final : public SpeechSink {
 public:
     PieceSink(ExportState &state, const TExportPiece &piece, TSpokenText spoken,
               std::function<bool(PieceSink &)> finished, std::shared_ptr<DoneSignal> over)
-        : m_state(state), m_piece(piece), m_spoken(std::move(spoken)), m_start(state.written),
+        : m_state(state), m_piece(piece), m_spoken(std::move(spoken)), m_start(state.Written),
           m_finished(std::move(finished)), m_over(std::move(over)) {}
 
     bool Audio(const qint16 *samples, qsizetype count) override {
         if (m_failed || m_state.Cancelled())
             return false;
-        if (!m_state.writer.Write(samples, count, &m_state.error)) {
+        if (!m_state.Writer.Write(samples, count, &m_state.Error)) {
             m_failed = true;
             return false;
         }
@@ -389,13 +389,13 @@ public:
             }
         }
         m_count += count;
-        m_state.written += count;
-        const double within = m_spoken.spoken.isEmpty()
+        m_state.Written += count;
+        const double within = m_spoken.Spoken.isEmpty()
                                   ? 1.0
-                                  : double(m_lastOriginal) / double(m_spoken.original.size());
-        const double source = m_piece.sourceStart - m_state.rangeStart +
-                              within * (m_piece.sourceEnd - m_piece.sourceStart);
-        m_state.Report(source / m_state.rangeLength, false);
+                                  : double(m_lastOriginal) / double(m_spoken.Original.size());
+        const double source = m_piece.SourceStart - m_state.RangeStart +
+                              within * (m_piece.SourceEnd - m_piece.SourceStart);
+        m_state.Report(source / m_state.RangeLength, false);
         return true;
     }
 
@@ -424,20 +424,20 @@ public:
     // the export fails and writes nothing.
     void EngineFailed(const QString &reason) override {
         m_failed = true;
-        m_state.error = QStringLiteral("The speech engine stopped unexpectedly (%1); the export "
+        m_state.Error = QStringLiteral("The speech engine stopped unexpectedly (%1); the export "
                                        "was stopped and no file was written.")
                             .arg(reason);
     }
 
     const TExportPiece &Piece() const { return m_piece; }
-    const QString &Spoken() const { return m_spoken.spoken; }
+    const QString &Spoken() const { return m_spoken.Spoken; }
     bool Failed() const { return m_failed; }
     qint64 Start() const { return m_start; }
     qint64 AudibleEnd() const { return m_start + m_audibleEnd; }
     qint64 End() const { return m_start + m_count; }
     struct WordAt {
-        qsizetype original; // index into the piece's spoken text
-        qint64 sample;      // in the whole file
+        qsizetype Original; // index into the piece's spoken text
+        qint64 Sample;      // in the whole file
     };
     const std::vector<WordAt> &Words() const { return m_words; }
 
@@ -465,34 +465,34 @@ bool IsBlank(const QString &text) {
 void AddCues(const TExportPiece &piece, const PieceSink &sink, std::vector<TSubtitleCue> &cues) {
     const auto &words = sink.Words();
     size_t w = 0;
-    for (size_t c = 0; c < piece.cues.size(); ++c) {
-        const TExportPiece::Cue &range = piece.cues[c];
+    for (size_t c = 0; c < piece.Cues.size(); ++c) {
+        const TExportPiece::Cue &range = piece.Cues[c];
         std::vector<qsizetype> map;
         TSubtitleCue cue;
-        cue.text = CleanCueText(
-            piece.spoken.mid(range.spokenStart, range.spokenEnd - range.spokenStart), &map);
-        while (w < words.size() && words[w].original < range.spokenStart)
+        cue.Text = CleanCueText(
+            piece.Spoken.mid(range.SpokenStart, range.SpokenEnd - range.SpokenStart), &map);
+        while (w < words.size() && words[w].Original < range.SpokenStart)
             ++w;
-        for (; w < words.size() && words[w].original < range.spokenEnd; ++w) {
+        for (; w < words.size() && words[w].Original < range.SpokenEnd; ++w) {
             const qsizetype start =
-                TSpokenText::WordStart(piece.spoken, words[w].original) - range.spokenStart;
+                TSpokenText::WordStart(piece.Spoken, words[w].Original) - range.SpokenStart;
             if (start < 0 || start >= qsizetype(map.size()))
                 continue;
             const qsizetype index = map[size_t(start)];
-            if (cue.words.empty() || index > cue.words.back().index)
-                cue.words.push_back({index, words[w].sample});
+            if (cue.Words.empty() || index > cue.Words.back().Index)
+                cue.Words.push_back({index, words[w].Sample});
         }
-        if (cue.text.isEmpty())
+        if (cue.Text.isEmpty())
             continue;
-        if (!cue.words.empty())
-            cue.startSample = cue.words.front().sample;
+        if (!cue.Words.empty())
+            cue.StartSample = cue.Words.front().Sample;
         else if (c == 0)
-            cue.startSample = sink.Start();
+            cue.StartSample = sink.Start();
         else
             continue; // nothing of it was spoken on its own
-        cue.endSample = std::max(sink.AudibleEnd(), cue.startSample + 1);
-        if (!cues.empty() && cues.back().endSample > cue.startSample)
-            cues.back().endSample = std::max(cues.back().startSample + 1, cue.startSample);
+        cue.EndSample = std::max(sink.AudibleEnd(), cue.StartSample + 1);
+        if (!cues.empty() && cues.back().EndSample > cue.StartSample)
+            cues.back().EndSample = std::max(cues.back().StartSample + 1, cue.StartSample);
         cues.push_back(std::move(cue));
     }
 }
@@ -501,9 +501,9 @@ void AddCues(const TExportPiece &piece, const PieceSink &sink, std::vector<TSubt
 
 bool HasSomethingToRead(const TExportRequest &request) {
     const std::vector<TExportPiece> pieces =
-        PlanExport(request.text, request.from, request.to, request.selectionOnly, request.excluded);
+        PlanExport(request.Text, request.From, request.To, request.SelectionOnly, request.Excluded);
     return std::any_of(pieces.begin(), pieces.end(),
-                       [](const TExportPiece &piece) { return !IsBlank(piece.spoken); });
+                       [](const TExportPiece &piece) { return !IsBlank(piece.Spoken); });
 }
 
 TExportResult RunExport(const TExportRequest &request,
@@ -516,59 +516,59 @@ TExportResult RunExport(const TExportRequest &request,
         engine = own.get();
     }
     TAudioFormat format;
-    if (!AudioFormatForFile(request.outputPath, format)) {
-        result.error = QStringLiteral("Unknown audio format \"%1\": the file name must end in "
+    if (!AudioFormatForFile(request.OutputPath, format)) {
+        result.Error = QStringLiteral("Unknown audio format \"%1\": the file name must end in "
                                       "%2.")
-                           .arg(QFileInfo(request.outputPath).suffix(), ExtensionList());
+                           .arg(QFileInfo(request.OutputPath).suffix(), ExtensionList());
         return result;
     }
     // An audio file of silence would only look like a reading.
     if (!HasSomethingToRead(request)) {
-        result.error = QString::fromLatin1(kNothingToRead);
+        result.Error = QString::fromLatin1(kNothingToRead);
         return result;
     }
     QString error;
     if (!engine->Open(&error)) {
-        result.error = QStringLiteral("The speech engine could not be started: %1").arg(error);
+        result.Error = QStringLiteral("The speech engine could not be started: %1").arg(error);
         return result;
     }
-    if (!engine->HasVoice(request.voice)) {
-        result.error = QStringLiteral("There is no voice named \"%1\".").arg(request.voice);
+    if (!engine->HasVoice(request.Voice)) {
+        result.Error = QStringLiteral("There is no voice named \"%1\".").arg(request.Voice);
         engine->Close();
         return result;
     }
     const int rate = engine->SampleRate();
-    result.sampleRate = rate;
+    result.SampleRate = rate;
 
     // The subtitle file is replaced like the audio. Its folder guard is taken before the audio
     // writer's and held until both files are in place, so the subtitles' folder (which may differ
     // from the audio's when the output name is a link) is also cleared of what a killed export
     // left there.
     std::optional<TFolderWriteGuard> subtitleFolder;
-    if (request.subtitles != TSubtitleFormat::None)
-        subtitleFolder.emplace(SubtitlePathFor(request.outputPath, request.subtitles));
+    if (request.Subtitles != TSubtitleFormat::None)
+        subtitleFolder.emplace(SubtitlePathFor(request.OutputPath, request.Subtitles));
 
     ExportState state;
-    state.cancel = cancel;
-    state.progress = progress;
-    if (!state.writer.Open(request.outputPath, format, rate, &state.error)) {
-        result.error = state.error;
+    state.Cancel = cancel;
+    state.Progress = progress;
+    if (!state.Writer.Open(request.OutputPath, format, rate, &state.Error)) {
+        result.Error = state.Error;
         engine->Close();
         return result;
     }
-    result.fileSampleRate = state.writer.FileSampleRate();
+    result.FileSampleRate = state.Writer.FileSampleRate();
 
     const std::vector<TExportPiece> pieces =
-        PlanExport(request.text, request.from, request.to, request.selectionOnly, request.excluded);
+        PlanExport(request.Text, request.From, request.To, request.SelectionOnly, request.Excluded);
     if (!pieces.empty()) {
-        state.rangeStart = pieces.front().sourceStart;
-        state.rangeLength = std::max(1, pieces.back().sourceEnd - state.rangeStart);
+        state.RangeStart = pieces.front().SourceStart;
+        state.RangeLength = std::max(1, pieces.back().SourceEnd - state.RangeStart);
     }
     SpeechSettings settings;
-    settings.voice = request.voice;
-    settings.rate = request.speed;
-    settings.pitch = request.pitch;
-    const qint64 pauseSamples = qint64(std::max(0, request.paragraphPauseMs)) * rate / 1000;
+    settings.Voice = request.Voice;
+    settings.Rate = request.Speed;
+    settings.Pitch = request.Pitch;
+    const qint64 pauseSamples = qint64(std::max(0, request.ParagraphPauseMs)) * rate / 1000;
 
     // The pieces are spoken one after another, each started when the one before is finished,
     // from the engine's own thread; this thread waits for the last. Both steps return true when
@@ -584,7 +584,7 @@ TExportResult RunExport(const TExportRequest &request,
         }
         if (state.Cancelled())
             return true;
-        AddCues(sink.Piece(), sink, result.cues);
+        AddCues(sink.Piece(), sink, result.Cues);
         return startNext();
     };
     startNext = [&] {
@@ -592,18 +592,18 @@ TExportResult RunExport(const TExportRequest &request,
             const TExportPiece &piece = pieces[next];
             if (state.Cancelled())
                 return true;
-            if (piece.pauseBefore && state.written > 0) {
-                if (!state.writer.WriteSilence(pauseSamples, &state.error)) {
+            if (piece.PauseBefore && state.Written > 0) {
+                if (!state.Writer.WriteSilence(pauseSamples, &state.Error)) {
                     ok = false;
                     return true;
                 }
-                state.written += pauseSamples;
+                state.Written += pauseSamples;
             }
-            if (IsBlank(piece.spoken))
+            if (IsBlank(piece.Spoken))
                 continue;
             ++next;
             auto sink = std::make_shared<PieceSink>(
-                state, piece, request.lexicon.Apply(piece.spoken), pieceDone, over);
+                state, piece, request.Lexicon.Apply(piece.Spoken), pieceDone, over);
             engine->Start(sink->Spoken(), settings, sink);
             return false;
         }
@@ -613,44 +613,44 @@ TExportResult RunExport(const TExportRequest &request,
         over->Wait();
     engine->Close();
     if (state.Cancelled()) {
-        state.writer.Discard();
-        result.cancelled = true;
+        state.Writer.Discard();
+        result.Cancelled = true;
         return result;
     }
     if (!ok) {
-        state.writer.Discard();
-        result.error = state.error;
+        state.Writer.Discard();
+        result.Error = state.Error;
         return result;
     }
 
     // The subtitles are written beside the audio; both appear only when both are complete.
     std::optional<TAtomicFile> subtitles;
-    if (request.subtitles != TSubtitleFormat::None) {
-        result.subtitlePath = SubtitlePathFor(request.outputPath, request.subtitles);
-        subtitles.emplace(result.subtitlePath);
-        const QByteArray bytes = EncodeText(FormatSubtitles(request.subtitles, result.cues, rate));
+    if (request.Subtitles != TSubtitleFormat::None) {
+        result.SubtitlePath = SubtitlePathFor(request.OutputPath, request.Subtitles);
+        subtitles.emplace(result.SubtitlePath);
+        const QByteArray bytes = EncodeText(FormatSubtitles(request.Subtitles, result.Cues, rate));
         QString why;
         if (!subtitles->Open(&why) || !subtitles->Write(bytes, &why)) {
-            result.error = QStringLiteral("Could not write the subtitles: %1.").arg(why);
-            state.writer.Discard();
+            result.Error = QStringLiteral("Could not write the subtitles: %1.").arg(why);
+            state.Writer.Discard();
             return result;
         }
     }
-    if (!state.writer.Commit(&state.error)) {
-        result.error = state.error;
+    if (!state.Writer.Commit(&state.Error)) {
+        result.Error = state.Error;
         return result;
     }
     if (subtitles) {
         QString why;
         if (!subtitles->Commit(&why)) {
-            result.error =
+            result.Error =
                 QStringLiteral("The audio was saved, but the subtitles could not be written: %1.")
                     .arg(why);
             return result;
         }
     }
-    result.samples = state.written;
-    result.ok = true;
+    result.Samples = state.Written;
+    result.Ok = true;
     state.Report(1.0, true);
     return result;
 }

@@ -41,15 +41,15 @@ QString SubtitlePathFor(const QString &audioPath, TSubtitleFormat format);
 // reading a selection gives one piece for the whole selection, as the reading does, with a cue
 // for each sentence in it.
 struct TExportPiece {
-    QString spoken;           // the text with the excluded characters removed
-    int sourceStart = 0;      // document position of the piece's first character
-    int sourceEnd = 0;        // document position just after the piece
-    bool pauseBefore = false; // the paragraph pause comes before this piece
+    QString Spoken;           // the text with the excluded characters removed
+    int SourceStart = 0;      // document position of the piece's first character
+    int SourceEnd = 0;        // document position just after the piece
+    bool PauseBefore = false; // the paragraph pause comes before this piece
     struct Cue {
-        qsizetype spokenStart = 0; // index into `spoken` where the cue's sentence starts
-        qsizetype spokenEnd = 0;   // index just after it
+        qsizetype SpokenStart = 0; // index into `Spoken` where the cue's sentence starts
+        qsizetype SpokenEnd = 0;   // index just after it
     };
-    std::vector<Cue> cues; // in order, covering the words of the piece
+    std::vector<Cue> Cues; // in order, covering the words of the piece
 };
 
 // Cuts text[from, to) into the pieces the reading speaks. The text is the document as the
@@ -61,14 +61,14 @@ std::vector<TExportPiece> PlanExport(const QString &text, int from, int to, bool
 
 // A sentence as it appears in the subtitles, timed in samples of the written audio.
 struct TSubtitleCue {
-    qint64 startSample = 0;
-    qint64 endSample = 0;
-    QString text; // one line: line breaks and runs of blanks made single spaces
+    qint64 StartSample = 0;
+    qint64 EndSample = 0;
+    QString Text; // one line: line breaks and runs of blanks made single spaces
     struct Word {
-        qsizetype index = 0; // where the word starts in `text`
-        qint64 sample = 0;
+        qsizetype Index = 0; // where the word starts in `Text`
+        qint64 Sample = 0;
     };
-    std::vector<Word> words; // in order
+    std::vector<Word> Words; // in order
 };
 
 // The subtitle file's text for the cues, times in the given sample rate. SRT and WebVTT carry
@@ -81,18 +81,18 @@ QString FormatSubtitles(TSubtitleFormat format, const std::vector<TSubtitleCue> 
 QString CleanCueText(const QString &text, std::vector<qsizetype> *map = nullptr);
 
 struct TExportRequest {
-    QString text; // the whole document, paragraphs separated by CR LF
-    int from = 0;
-    int to = -1; // -1: the end of the text
-    bool selectionOnly = false;
-    QString voice = QStringLiteral("Default"); // the engine's mode name
-    int speed = 175;                           // words per minute
-    int pitch = 50;                            // 0..100
-    QString excluded = QStringLiteral("<>");
-    int paragraphPauseMs = 300;
-    TLexicon lexicon;
-    QString outputPath;
-    TSubtitleFormat subtitles = TSubtitleFormat::None;
+    QString Text; // the whole document, paragraphs separated by CR LF
+    int From = 0;
+    int To = -1; // -1: the end of the text
+    bool SelectionOnly = false;
+    QString Voice = QStringLiteral("Default"); // the engine's mode name
+    int Speed = 175;                           // words per minute
+    int Pitch = 50;                            // 0..100
+    QString Excluded = QStringLiteral("<>");
+    int ParagraphPauseMs = 300;
+    TLexicon Lexicon;
+    QString OutputPath;
+    TSubtitleFormat Subtitles = TSubtitleFormat::None;
 };
 
 // What the export says, and the command line prints, when the text holds nothing to speak.
@@ -103,20 +103,20 @@ inline constexpr const char *kNothingToRead = "There is nothing to read";
 bool HasSomethingToRead(const TExportRequest &request);
 
 struct TExportProgress {
-    double done = 0;           // share of the text written, 0..1
-    double secondsLeft = -1;   // estimate; -1 while unknown
-    qint64 samplesWritten = 0; // audio written so far, at the engine's rate
+    double Done = 0;           // share of the text written, 0..1
+    double SecondsLeft = -1;   // estimate; -1 while unknown
+    qint64 SamplesWritten = 0; // audio written so far, at the engine's rate
 };
 
 struct TExportResult {
-    bool ok = false;
-    bool cancelled = false;
-    QString error;          // for the user, when !ok and !cancelled
-    int sampleRate = 0;     // the engine's rate: the subtitles' timeline
-    int fileSampleRate = 0; // the rate of the file (Opus takes 24000 Hz)
-    qint64 samples = 0;     // written, at the engine's rate
-    QString subtitlePath;   // empty without subtitles
-    std::vector<TSubtitleCue> cues;
+    bool Ok = false;
+    bool Cancelled = false;
+    QString Error;          // for the user, when !ok and !cancelled
+    int SampleRate = 0;     // the engine's rate: the subtitles' timeline
+    int FileSampleRate = 0; // the rate of the file (Opus takes 24000 Hz)
+    qint64 Samples = 0;     // written, at the engine's rate
+    QString SubtitlePath;   // empty without subtitles
+    std::vector<TSubtitleCue> Cues;
 };
 
 // Runs one export from start to end on the calling thread (which must not be the user-interface

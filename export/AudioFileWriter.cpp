@@ -95,38 +95,38 @@ void TResampler::Flush(std::vector<qint16> &out) {
 // The file as libsndfile sees it: its own reads and writes on our descriptor, so a write that
 // fails is always noticed (libsndfile's MP3 and Opus encoders do not pass such failures on).
 struct TAudioFileWriter::SndFile {
-    SNDFILE *handle = nullptr;
-    int fd = -1;
-    int error = 0; // errno of the first failed write, 0 while none failed
+    SNDFILE *Handle = nullptr;
+    int Fd = -1;
+    int Error = 0; // errno of the first failed write, 0 while none failed
 
     static SndFile &Of(void *user) { return *static_cast<SndFile *>(user); }
     static sf_count_t Length(void *user) {
         struct stat st {};
-        return ::fstat(Of(user).fd, &st) == 0 ? sf_count_t(st.st_size) : -1;
+        return ::fstat(Of(user).Fd, &st) == 0 ? sf_count_t(st.st_size) : -1;
     }
     static sf_count_t Seek(sf_count_t offset, int whence, void *user) {
-        return sf_count_t(::lseek(Of(user).fd, off_t(offset), whence));
+        return sf_count_t(::lseek(Of(user).Fd, off_t(offset), whence));
     }
     static sf_count_t Read(void *ptr, sf_count_t count, void *user) {
-        const ssize_t n = ::read(Of(user).fd, ptr, size_t(count));
+        const ssize_t n = ::read(Of(user).Fd, ptr, size_t(count));
         return n < 0 ? 0 : sf_count_t(n);
     }
     static sf_count_t Write(const void *ptr, sf_count_t count, void *user) {
         SndFile &f = Of(user);
         const char *p = static_cast<const char *>(ptr);
         sf_count_t done = 0;
-        while (done < count && f.error == 0) {
-            const ssize_t n = ::write(f.fd, p + done, size_t(count - done));
+        while (done < count && f.Error == 0) {
+            const ssize_t n = ::write(f.Fd, p + done, size_t(count - done));
             if (n > 0)
                 done += n;
             else if (n < 0 && errno == EINTR)
                 continue;
             else
-                f.error = n < 0 ? errno : ENOSPC; // nothing written: the device is full
+                f.Error = n < 0 ? errno : ENOSPC; // nothing written: the device is full
         }
         return done;
     }
-    static sf_count_t Tell(void *user) { return sf_count_t(::lseek(Of(user).fd, 0, SEEK_CUR)); }
+    static sf_count_t Tell(void *user) { return sf_count_t(::lseek(Of(user).Fd, 0, SEEK_CUR)); }
 };
 
 namespace {
@@ -310,12 +310,12 @@ bool TAudioFileWriter::Open(const QString &path, TAudioFormat format, int sample
     m_format = format;
     m_frames = 0;
 
-    m_file->fd = m_fd;
-    m_file->error = 0;
+    m_file->Fd = m_fd;
+    m_file->Error = 0;
     static SF_VIRTUAL_IO io = {&SndFile::Length, &SndFile::Seek, &SndFile::Read, &SndFile::Write,
                                &SndFile::Tell};
-    m_file->handle = sf_open_virtual(&io, SFM_WRITE, &info, m_file);
-    if (!m_file->handle) {
+    m_file->Handle = sf_open_virtual(&io, SFM_WRITE, &info, m_file);
+    if (!m_file->Handle) {
         *error = QStringLiteral("Cannot write %1 files here: %2")
                      .arg(AudioFormatExtension(format).toUpper(),
                           QString::fromLocal8Bit(sf_strerror(nullptr)));
@@ -326,7 +326,7 @@ bool TAudioFileWriter::Open(const QString &path, TAudioFormat format, int sample
         format == TAudioFormat::Opus || format == TAudioFormat::Mp3) {
         // Speech needs little: a middle setting keeps the files small and the encoding quick.
         double level = format == TAudioFormat::Flac ? 0.5 : 0.6;
-        sf_command(m_file->handle, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+        sf_command(m_file->Handle, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
     if (m_fileRate != sampleRate)
         m_resampler = std::make_unique<TResampler>(sampleRate, m_fileRate);
@@ -334,17 +334,17 @@ bool TAudioFileWriter::Open(const QString &path, TAudioFormat format, int sample
 }
 
 QString TAudioFileWriter::WriteError() const {
-    const int e = m_file->error;
+    const int e = m_file->Error;
     const QString reason =
-        e != 0 ? SystemReason(e) : QString::fromLocal8Bit(sf_strerror(m_file->handle));
+        e != 0 ? SystemReason(e) : QString::fromLocal8Bit(sf_strerror(m_file->Handle));
     return QStringLiteral("Could not write %1: %2.").arg(QDir::toNativeSeparators(m_path), reason);
 }
 
 bool TAudioFileWriter::WriteRaw(const qint16 *samples, qsizetype count, QString *error) {
     qsizetype done = 0;
     while (done < count) {
-        const sf_count_t n = sf_write_short(m_file->handle, samples + done, count - done);
-        if (n <= 0 || m_file->error != 0) {
+        const sf_count_t n = sf_write_short(m_file->Handle, samples + done, count - done);
+        if (n <= 0 || m_file->Error != 0) {
             *error = WriteError();
             return false;
         }
@@ -355,7 +355,7 @@ bool TAudioFileWriter::WriteRaw(const qint16 *samples, qsizetype count, QString 
 }
 
 bool TAudioFileWriter::Write(const qint16 *samples, qsizetype count, QString *error) {
-    if (!m_file->handle) {
+    if (!m_file->Handle) {
         *error = QStringLiteral("The audio file is not open.");
         return false;
     }
@@ -391,7 +391,7 @@ bool TAudioFileWriter::WriteSilence(qint64 count, QString *error) {
 }
 
 bool TAudioFileWriter::Commit(QString *error) {
-    if (!m_file->handle) {
+    if (!m_file->Handle) {
         *error = QStringLiteral("The audio file is not open.");
         return false;
     }
@@ -404,12 +404,12 @@ bool TAudioFileWriter::Commit(QString *error) {
         Discard();
         return false;
     }
-    const int closed = sf_close(m_file->handle);
-    m_file->handle = nullptr;
-    if (closed != 0 || m_file->error != 0) {
+    const int closed = sf_close(m_file->Handle);
+    m_file->Handle = nullptr;
+    if (closed != 0 || m_file->Error != 0) {
         *error = QStringLiteral("Could not finish %1: %2.")
                      .arg(QDir::toNativeSeparators(m_path),
-                          m_file->error ? SystemReason(m_file->error)
+                          m_file->Error ? SystemReason(m_file->Error)
                                         : QString::fromLocal8Bit(sf_error_number(closed)));
         Discard();
         return false;
@@ -440,9 +440,9 @@ bool TAudioFileWriter::Commit(QString *error) {
 }
 
 void TAudioFileWriter::Discard() {
-    if (m_file && m_file->handle) {
-        sf_close(m_file->handle);
-        m_file->handle = nullptr;
+    if (m_file && m_file->Handle) {
+        sf_close(m_file->Handle);
+        m_file->Handle = nullptr;
     }
     // The descriptor belongs to the temporary file, which closes it and removes the file.
     m_fd = -1;

@@ -41,7 +41,7 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
         if (arg == QLatin1String("--"))
             break;
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            command.action = TExportCommand::Action::Help;
+            command.Action = TExportCommand::Action::Help;
             return true;
         }
     }
@@ -85,7 +85,7 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
                 return false;
             }
             exportGiven = true;
-            command.output = value;
+            command.Output = value;
             if (value.isEmpty()) {
                 *error = QStringLiteral("--export needs the name of the audio file to write.");
                 return false;
@@ -98,8 +98,8 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
                 return false;
             }
         } else if (name == QLatin1String("--voice")) {
-            command.voice = value.trimmed();
-            if (command.voice.isEmpty()) {
+            command.Voice = value.trimmed();
+            if (command.Voice.isEmpty()) {
                 *error = QStringLiteral("--voice needs a voice name (see --list-voices).");
                 return false;
             }
@@ -114,8 +114,8 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
                              .arg(value);
                 return false;
             }
-            command.speed = speed;
-        } else if (!SubtitleFormatFromName(value, command.subtitles) ||
+            command.Speed = speed;
+        } else if (!SubtitleFormatFromName(value, command.Subtitles) ||
                    value.trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
             *error = QStringLiteral("--subtitles must be srt, vtt or lrc, not \"%1\".").arg(value);
             return false;
@@ -126,7 +126,7 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
             *error = QStringLiteral("--list-voices is used on its own.");
             return false;
         }
-        command.action = TExportCommand::Action::ListVoices;
+        command.Action = TExportCommand::Action::ListVoices;
         return true;
     }
     if (!exportGiven) {
@@ -141,8 +141,8 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
                            .arg(inputs.join(QStringLiteral(", ")));
         return false;
     }
-    command.input = inputs.front();
-    command.action = TExportCommand::Action::Export;
+    command.Input = inputs.front();
+    command.Action = TExportCommand::Action::Export;
     return true;
 }
 
@@ -181,17 +181,17 @@ bool ResolveExportVoice(const QString &name, TExportVoice &voice, QString *error
                     const QString &key = pass == 0 ? entry->ScreenName() : entry->SAPIName();
                     if (!wanted.isEmpty() && key.compare(wanted, Qt::CaseInsensitive) != 0)
                         continue;
-                    voice.modeName = entry->SAPIName();
-                    voice.speed = entry->CurrentSpeed() > 0 ? entry->CurrentSpeed() : 175;
-                    voice.pitch = entry->CurrentPitch();
-                    voice.excluded = language->Exclude();
-                    voice.shownAs = entry->ScreenName();
+                    voice.ModeName = entry->SAPIName();
+                    voice.Speed = entry->CurrentSpeed() > 0 ? entry->CurrentSpeed() : 175;
+                    voice.Pitch = entry->CurrentPitch();
+                    voice.Excluded = language->Exclude();
+                    voice.ShownAs = entry->ScreenName();
                     TEspeakEngine engine;
-                    if (engine.HasVoice(voice.modeName))
+                    if (engine.HasVoice(voice.ModeName))
                         return true;
                     *error = QStringLiteral("The voice \"%1\" needs the engine voice \"%2\", "
                                             "which is not installed.")
-                                 .arg(voice.shownAs, voice.modeName);
+                                 .arg(voice.ShownAs, voice.ModeName);
                     return false;
                 }
             }
@@ -200,14 +200,14 @@ bool ResolveExportVoice(const QString &name, TExportVoice &voice, QString *error
         // An unreadable catalogue leaves the engine's own voices.
     }
     if (wanted.isEmpty()) {
-        voice.modeName = QStringLiteral("Default");
-        voice.shownAs = voice.modeName;
+        voice.ModeName = QStringLiteral("Default");
+        voice.ShownAs = voice.ModeName;
         return true;
     }
     TEspeakEngine engine;
     if (engine.HasVoice(wanted)) {
-        voice.modeName = wanted;
-        voice.shownAs = wanted;
+        voice.ModeName = wanted;
+        voice.ShownAs = wanted;
         return true;
     }
     *error = QStringLiteral("There is no voice named \"%1\" (see --list-voices).").arg(wanted);
@@ -281,39 +281,39 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
               QStringLiteral("%1: %2\n\n").arg(programName, error) + ExportUsage(programName));
         return 2;
     }
-    if (command.action == TExportCommand::Action::Help) {
+    if (command.Action == TExportCommand::Action::Help) {
         Print(stdout, ExportUsage(programName));
         return 0;
     }
-    if (command.action == TExportCommand::Action::ListVoices) {
+    if (command.Action == TExportCommand::Action::ListVoices) {
         Print(stdout, ExportVoiceList().join(u'\n') + u'\n');
         return 0;
     }
 
     TExportVoice voice;
-    if (!ResolveExportVoice(command.voice, voice, &error)) {
+    if (!ResolveExportVoice(command.Voice, voice, &error)) {
         Print(stderr, QStringLiteral("%1: %2\n").arg(programName, error));
         return 1;
     }
     QString text;
-    const bool read = command.input == QLatin1String("-")
+    const bool read = command.Input == QLatin1String("-")
                           ? ReadStandardInput(text, &error)
-                          : ReadTextFile(command.input, text, &error);
+                          : ReadTextFile(command.Input, text, &error);
     if (!read) {
         Print(stderr,
               QStringLiteral("%1: cannot read %2: %3\n")
                   .arg(programName,
-                       command.input == QLatin1String("-") ? QStringLiteral("standard input")
-                                                           : command.input,
+                       command.Input == QLatin1String("-") ? QStringLiteral("standard input")
+                                                           : command.Input,
                        error));
         return 1;
     }
 
     // The text being read is never written over by the audio or the subtitles.
-    if (command.input != QLatin1String("-")) {
-        const QString source = QFileInfo(command.input).canonicalFilePath();
+    if (command.Input != QLatin1String("-")) {
+        const QString source = QFileInfo(command.Input).canonicalFilePath();
         for (const QString &target :
-             {command.output, SubtitlePathFor(command.output, command.subtitles)}) {
+             {command.Output, SubtitlePathFor(command.Output, command.Subtitles)}) {
             if (!target.isEmpty() && QFileInfo(target).canonicalFilePath() == source) {
                 Print(stderr, QStringLiteral("%1: %2 would be written over the text being read.\n")
                                   .arg(programName, target));
@@ -323,30 +323,30 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
     }
 
     TExportRequest request;
-    request.text = text;
-    request.voice = voice.modeName;
-    request.speed = command.speed > 0 ? command.speed : voice.speed;
-    request.pitch = voice.pitch;
-    request.excluded = voice.excluded;
-    request.outputPath = command.output;
-    request.subtitles = command.subtitles;
-    TLexicon::Load(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"), request.lexicon);
+    request.Text = text;
+    request.Voice = voice.ModeName;
+    request.Speed = command.Speed > 0 ? command.Speed : voice.Speed;
+    request.Pitch = voice.Pitch;
+    request.Excluded = voice.Excluded;
+    request.OutputPath = command.Output;
+    request.Subtitles = command.Subtitles;
+    TLexicon::Load(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"), request.Lexicon);
 
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     std::function<void(const TExportProgress &)> progress;
     if (showProgress) {
         progress = [](const TExportProgress &p) {
-            const QString left = p.secondsLeft < 0
+            const QString left = p.SecondsLeft < 0
                                      ? QString()
-                                     : QStringLiteral(", %1 left").arg(Minutes(p.secondsLeft));
-            Print(stderr, QStringLiteral("\r%1%%2   ").arg(int(p.done * 100)).arg(left));
+                                     : QStringLiteral(", %1 left").arg(Minutes(p.SecondsLeft));
+            Print(stderr, QStringLiteral("\r%1%%2   ").arg(int(p.Done * 100)).arg(left));
         };
     }
     const TExportResult result = RunExport(request, progress);
     if (showProgress)
         Print(stderr, QStringLiteral("\n"));
-    if (!result.ok) {
-        Print(stderr, QStringLiteral("%1: %2\n").arg(programName, result.error));
+    if (!result.Ok) {
+        Print(stderr, QStringLiteral("%1: %2\n").arg(programName, result.Error));
         return 1;
     }
     return 0;

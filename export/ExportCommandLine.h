@@ -16,12 +16,12 @@ namespace lectavo {
 // options; "-" reads the text from standard input.
 struct TExportCommand {
     enum class Action { Export, ListVoices, Help };
-    Action action = Action::Export;
-    QString output;
-    QString input; // a file name, or "-" for standard input
-    QString voice; // empty: the catalogue's first voice
-    int speed = 0; // 0: the voice's own speed
-    TSubtitleFormat subtitles = TSubtitleFormat::None;
+    Action Action = Action::Export;
+    QString Output;
+    QString Input; // a file name, or "-" for standard input
+    QString Voice; // empty: the catalogue's first voice
+    int Speed = 0; // 0: the voice's own speed
+    TSubtitleFormat Subtitles = TSubtitleFormat::None;
 };
 
 // The lowest and highest speed accepted, in words per minute (what the engine can do).
@@ -37,11 +37,11 @@ QString ExportUsage(const QString &programName);
 
 // A voice as the export uses it.
 struct TExportVoice {
-    QString modeName;                        // the engine's name
-    int speed = 175;                         // words per minute
-    int pitch = 50;                          // 0..100
-    QString excluded = QStringLiteral("<>"); // the language's characters never spoken
-    QString shownAs;                         // how the voice is named to the user
+    QString ModeName;                        // the engine's name
+    int Speed = 175;                         // words per minute
+    int Pitch = 50;                          // 0..100
+    QString Excluded = QStringLiteral("<>"); // the language's characters never spoken
+    QString ShownAs;                         // how the voice is named to the user
 };
 
 // Finds a voice: first the catalogue's screen names (any letter case), then its engine names,

@@ -82,18 +82,18 @@ double RunProcess(const QString &program, const QStringList &args, double *cpu =
 }
 
 struct InProcess {
-    double seconds = 0;
-    double firstProgress = 0;
-    double audioSeconds = 0;
+    double Seconds = 0;
+    double FirstProgress = 0;
+    double AudioSeconds = 0;
 };
 
 InProcess RunInProcess(const QString &text, const QString &path, bool onePiece = false) {
     TExportRequest request;
-    request.text = text;
-    request.selectionOnly = onePiece;
-    request.voice = QStringLiteral("en-us");
-    request.speed = 175;
-    request.outputPath = path;
+    request.Text = text;
+    request.SelectionOnly = onePiece;
+    request.Voice = QStringLiteral("en-us");
+    request.Speed = 175;
+    request.OutputPath = path;
     InProcess r;
     QElapsedTimer t;
     std::atomic<qint64> first{-1};
@@ -102,13 +102,13 @@ InProcess RunInProcess(const QString &text, const QString &path, bool onePiece =
         qint64 none = -1;
         first.compare_exchange_strong(none, t.nsecsElapsed());
     });
-    r.seconds = double(t.nsecsElapsed()) / 1e9;
-    if (!result.ok) {
-        std::fprintf(stderr, "export failed: %s\n", qPrintable(result.error));
+    r.Seconds = double(t.nsecsElapsed()) / 1e9;
+    if (!result.Ok) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(result.Error));
         std::exit(1);
     }
-    r.firstProgress = double(first.load()) / 1e9;
-    r.audioSeconds = double(result.samples) / result.sampleRate;
+    r.FirstProgress = double(first.load()) / 1e9;
+    r.AudioSeconds = double(result.Samples) / result.SampleRate;
     return r;
 }
 
@@ -155,12 +155,12 @@ int main(int argc, char **argv) {
                        &cpu));
         oursCpu.push_back(cpu);
         const InProcess wav = RunInProcess(text, dir.filePath(QStringLiteral("l.wav")));
-        library.push_back(wav.seconds);
-        first.push_back(wav.firstProgress);
-        audio = wav.audioSeconds;
-        whole.push_back(RunInProcess(text, dir.filePath(QStringLiteral("w.wav")), true).seconds);
-        mp3.push_back(RunInProcess(text, dir.filePath(QStringLiteral("l.mp3"))).seconds);
-        opus.push_back(RunInProcess(text, dir.filePath(QStringLiteral("l.opus"))).seconds);
+        library.push_back(wav.Seconds);
+        first.push_back(wav.FirstProgress);
+        audio = wav.AudioSeconds;
+        whole.push_back(RunInProcess(text, dir.filePath(QStringLiteral("w.wav")), true).Seconds);
+        mp3.push_back(RunInProcess(text, dir.filePath(QStringLiteral("l.mp3"))).Seconds);
+        opus.push_back(RunInProcess(text, dir.filePath(QStringLiteral("l.opus"))).Seconds);
     }
     const double e = Median(espeak), o = Median(ours), l = Median(library);
     std::printf("16000 characters, en-us at 175 wpm, %.1f s of audio, %d trials (medians)\n", audio,

@@ -88,9 +88,9 @@ void Sleep(int ms) {
 // The heard position now, extrapolated from the output's last reading of it.
 qint64 HeardNow(AudioOutput &out) {
     const HeardClock c = out.Clock();
-    qint64 heard = c.heard;
-    if (c.running)
-        heard += qint64(double(SteadyNowNs() - c.clockNs) * 1e-9 * out.SamplesPerSecond());
+    qint64 heard = c.Heard;
+    if (c.Running)
+        heard += qint64(double(SteadyNowNs() - c.ClockNs) * 1e-9 * out.SamplesPerSecond());
     return heard;
 }
 
@@ -152,17 +152,17 @@ bool Write(const QString &path, const QByteArray &data) {
 }
 
 struct Run {
-    QString name;
-    QStringList texts;
-    QByteArray reference;
-    QList<qint64> starts;
-    QStringList meta;
+    QString Name;
+    QStringList Texts;
+    QByteArray Reference;
+    QList<qint64> Starts;
+    QStringList Meta;
 };
 
 // Plays `run.texts` through the sound device while recording; `during` is called once the
 // first few words were heard.
 bool Play(Run &run, bool fromEndReport, const std::function<void(TTTS &, Run &)> &during) {
-    run.reference = Reference(run.texts, &run.starts);
+    run.Reference = Reference(run.Texts, &run.Starts);
     TTTS tts(MakeDefaultSpeechEngine(), MakeDeviceAudioOutput());
     tts.SetActive(true);
     if (!tts.Active()) {
@@ -177,7 +177,7 @@ bool Play(Run &run, bool fromEndReport, const std::function<void(TTTS &, Run &)>
     }
     bool finished = true;
     if (fromEndReport) {
-        for (const QString &t : run.texts) {
+        for (const QString &t : run.Texts) {
             tts.Speak(t);
             if (!WaitFor(tts, &TTTS::OnTextDataDone, 1, 30000)) {
                 finished = false;
@@ -187,24 +187,24 @@ bool Play(Run &run, bool fromEndReport, const std::function<void(TTTS &, Run &)>
     } else {
         int done = 0;
         QObject::connect(&tts, &TTTS::OnTextDataDone, &tts, [&done] { ++done; });
-        for (const QString &t : run.texts)
+        for (const QString &t : run.Texts)
             tts.Speak(t);
         WaitFor(tts, &TTTS::OnWordPosition, 5, 10000);
         during(tts, run);
-        if (done < run.texts.size())
-            finished = WaitFor(tts, &TTTS::OnTextDataDone, int(run.texts.size()) - done, 30000);
+        if (done < run.Texts.size())
+            finished = WaitFor(tts, &TTTS::OnTextDataDone, int(run.Texts.size()) - done, 30000);
     }
     const QByteArray recording = rec.Stop();
     if (!finished)
-        std::fprintf(stderr, "%s: a text was not reported done\n", qPrintable(run.name));
-    for (qint64 s : run.starts)
-        run.meta.append(QStringLiteral("start %1").arg(s));
-    run.meta.append(QStringLiteral("period_ms %1").arg(DeviceAudioPeriodMs()));
-    run.meta.append(QStringLiteral("rate %1").arg(kRate));
+        std::fprintf(stderr, "%s: a text was not reported done\n", qPrintable(run.Name));
+    for (qint64 s : run.Starts)
+        run.Meta.append(QStringLiteral("start %1").arg(s));
+    run.Meta.append(QStringLiteral("period_ms %1").arg(DeviceAudioPeriodMs()));
+    run.Meta.append(QStringLiteral("rate %1").arg(kRate));
     const bool written =
-        Write(run.name + QStringLiteral(".rec.raw"), recording) &&
-        Write(run.name + QStringLiteral(".ref.raw"), run.reference) &&
-        Write(run.name + QStringLiteral(".txt"), (run.meta.join(u'\n') + u'\n').toUtf8());
+        Write(run.Name + QStringLiteral(".rec.raw"), recording) &&
+        Write(run.Name + QStringLiteral(".ref.raw"), run.Reference) &&
+        Write(run.Name + QStringLiteral(".txt"), (run.Meta.join(u'\n') + u'\n').toUtf8());
     return finished && written && !recording.isEmpty();
 }
 
@@ -233,7 +233,7 @@ int main(int argc, char **argv) {
                    Sleep(37); // somewhere inside a word
                    const qint64 heard = HeardNow(tts.Output());
                    tts.SetAudioPaused(true);
-                   run.meta.append(QStringLiteral("call_heard %1").arg(heard));
+                   run.Meta.append(QStringLiteral("call_heard %1").arg(heard));
                    Sleep(600);
                    tts.SetAudioPaused(false);
                })
@@ -246,7 +246,7 @@ int main(int argc, char **argv) {
                    Sleep(23);
                    const qint64 heard = HeardNow(tts.Output());
                    tts.AudioReset();
-                   run.meta.append(QStringLiteral("call_heard %1").arg(heard));
+                   run.Meta.append(QStringLiteral("call_heard %1").arg(heard));
                    Sleep(600);
                })
               ? 0

@@ -94,36 +94,36 @@ QStringList Sentences(const QString &text) {
 class CaptureSink final : public SpeechSink {
 public:
     bool Audio(const qint16 *, qsizetype count) override {
-        if (firstNs == 0)
-            firstNs = SteadyNowNs();
-        samples += count;
+        if (FirstNs == 0)
+            FirstNs = SteadyNowNs();
+        Samples += count;
         return true;
     }
     qsizetype Space() const override { return 1 << 30; }
     void Word(qsizetype, qint64) override {}
     void Finished() override {
-        doneNs = SteadyNowNs();
-        done.set_value();
+        DoneNs = SteadyNowNs();
+        Done.set_value();
     }
-    std::atomic<qint64> firstNs{0};
-    qint64 samples = 0;
-    qint64 doneNs = 0;
-    std::promise<void> done;
+    std::atomic<qint64> FirstNs{0};
+    qint64 Samples = 0;
+    qint64 DoneNs = 0;
+    std::promise<void> Done;
 };
 
 // espeak-ng alone: time from Start to its first chunk, and to the end.
 struct EngineRun {
-    double firstChunkMs;
-    double totalMs;
-    qint64 samples;
+    double FirstChunkMs;
+    double TotalMs;
+    qint64 Samples;
 };
 EngineRun RunEngine(TEspeakEngine &engine, const QString &text) {
     auto sink = std::make_shared<CaptureSink>();
-    std::future<void> done = sink->done.get_future();
+    std::future<void> done = sink->Done.get_future();
     const qint64 t0 = SteadyNowNs();
     engine.Start(text, SpeechSettings{}, sink);
     done.wait();
-    return {Ms(sink->firstNs - t0), Ms(sink->doneNs - t0), sink->samples};
+    return {Ms(sink->FirstNs - t0), Ms(sink->DoneNs - t0), sink->Samples};
 }
 
 void Pump(int ms) {
@@ -171,7 +171,7 @@ int BenchFirst(int trials) {
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < trials; ++i) {
             const EngineRun own = RunEngine(engine, text);
-            espeakFirst.push_back(own.firstChunkMs);
+            espeakFirst.push_back(own.FirstChunkMs);
 
             const qint64 start = tts.Output().HeardSamples();
             const int doneBefore = done;
@@ -182,12 +182,12 @@ int BenchFirst(int trials) {
             const qint64 deadline = t0 + 3'000'000'000LL;
             do {
                 c = tts.Output().Clock();
-            } while (c.heard <= start && SteadyNowNs() < deadline);
+            } while (c.Heard <= start && SteadyNowNs() < deadline);
             const double sps = tts.Output().SamplesPerSecond();
-            const qint64 firstHeardNs = c.clockNs - qint64(double(c.heard - start) * 1e9 / sps);
+            const qint64 firstHeardNs = c.ClockNs - qint64(double(c.Heard - start) * 1e9 / sps);
             const double ms = Ms(firstHeardNs - t0);
             (round == 0 ? afterSilence : afterReset).push_back(ms);
-            (round == 0 ? gapSilence : gapReset).push_back(ms - own.firstChunkMs);
+            (round == 0 ? gapSilence : gapReset).push_back(ms - own.FirstChunkMs);
             if (round == 0) {
                 PumpUntil([&] { return done > doneBefore; }, 5000);
                 Pump(250); // silence before the next trial
@@ -224,11 +224,11 @@ int BenchWords() {
     bool finished = false;
     QObject::connect(&tts, &TTTS::OnWordPosition, [&](quint32) {
         const auto &t = tts.LastEventTiming();
-        late.push_back(Ms(t.deliveredNs - t.heardNs));
+        late.push_back(Ms(t.DeliveredNs - t.HeardNs));
     });
     QObject::connect(&tts, &TTTS::OnTextDataDone, [&] {
         const auto &t = tts.LastEventTiming();
-        lateDone.push_back(Ms(t.deliveredNs - t.heardNs));
+        lateDone.push_back(Ms(t.DeliveredNs - t.HeardNs));
         if (next < sentences.size())
             tts.Speak(sentences[next++]);
         else
@@ -263,10 +263,10 @@ int BenchRtf() {
         return 1;
     }
     const EngineRun run = RunEngine(engine, text);
-    const double audioMs = double(run.samples) * 1000.0 / engine.SampleRate();
+    const double audioMs = double(run.Samples) * 1000.0 / engine.SampleRate();
     std::printf("  espeak-ng alone:          %.1f s of speech in %.0f ms: real-time factor %.4f "
                 "(%.0fx faster than real time)\n",
-                audioMs / 1000, run.totalMs, run.totalMs / audioMs, audioMs / run.totalMs);
+                audioMs / 1000, run.TotalMs, run.TotalMs / audioMs, audioMs / run.TotalMs);
 
     QTemporaryDir dir;
     TTTS tts(MakeDefaultSpeechEngine(),

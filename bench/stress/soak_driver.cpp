@@ -103,7 +103,7 @@ public:
 
 private:
     struct Memory {
-        long rss = 0, heap = 0;
+        long Rss = 0, Heap = 0;
     };
 
     TfrmMain &m_form;
@@ -134,7 +134,7 @@ private:
 
     void Word() {
         ++m_words;
-        const qint64 pos = m_form.TTS1->LastEventTiming().position;
+        const qint64 pos = m_form.TTS1->LastEventTiming().Position;
         const int rate = m_form.TTS1->Engine().SampleRate();
         // A new stream (a new reading or voice) starts its samples from zero again.
         if (m_lastSample >= 0 && pos >= m_lastSample && rate > 0)
@@ -146,8 +146,8 @@ private:
 
     void Sample(const char *what) {
         const long rss = ResidentKiB(), heap = HeapKiB();
-        m_max.rss = std::max(m_max.rss, rss);
-        m_max.heap = std::max(m_max.heap, heap);
+        m_max.Rss = std::max(m_max.Rss, rss);
+        m_max.Heap = std::max(m_max.Heap, heap);
         std::printf("%-8s audio %7.0f s  wall %6.1f s  RSS %7ld KiB  heap %7ld KiB  readings %d"
                     "  words %d\n",
                     what, m_audio, m_wall.elapsed() / 1000.0, rss, heap, m_readings, m_words);
@@ -322,10 +322,10 @@ private:
                     m_failures);
         std::printf("RSS  KiB: start %ld, after warm-up %ld, end %ld, max %ld; growth after "
                     "warm-up %+ld KiB\n",
-                    m_start.rss, warm.rss, end.rss, m_max.rss, end.rss - warm.rss);
+                    m_start.Rss, warm.Rss, end.Rss, m_max.Rss, end.Rss - warm.Rss);
         std::printf("heap KiB: start %ld, after warm-up %ld, end %ld, max %ld; growth after "
                     "warm-up %+ld KiB\n",
-                    m_start.heap, warm.heap, end.heap, m_max.heap, end.heap - warm.heap);
+                    m_start.Heap, warm.Heap, end.Heap, m_max.Heap, end.Heap - warm.Heap);
         std::fflush(stdout);
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     }

@@ -29,9 +29,9 @@ public:
 
 // The heard position at one moment, for timing measurements.
 struct HeardClock {
-    qint64 clockNs = 0;   // SteadyNowNs() of the moment
-    qint64 heard = 0;     // samples heard by then
-    bool running = false; // the position is advancing at SamplesPerSecond() (sound is playing)
+    qint64 ClockNs = 0;   // SteadyNowNs() of the moment
+    qint64 Heard = 0;     // samples heard by then
+    bool Running = false; // the position is advancing at SamplesPerSecond() (sound is playing)
 };
 
 // Where the speech is heard. Chosen in one place, MakeAudioOutput(), from LECTAVO_AUDIO.

@@ -44,12 +44,12 @@ constexpr int kParkAfterMs = 500;
 
 // State shared between the user-interface thread and the audio thread.
 struct DeviceShared {
-    std::mutex pumpMutex;      // held while samples move from the source to the sink
-    bool resetPending = false; // guarded by pumpMutex: read nothing until the reset is done
-    std::atomic<bool> wakePosted{false};
-    std::atomic<qint64> heard{0};
-    std::mutex clockMutex;
-    HeardClock clock;
+    std::mutex PumpMutex;      // held while samples move from the source to the sink
+    bool ResetPending = false; // guarded by pumpMutex: read nothing until the reset is done
+    std::atomic<bool> WakePosted{false};
+    std::atomic<qint64> Heard{0};
+    std::mutex ClockMutex;
+    HeardClock Clock;
 };
 
 // Lives in the audio thread; everything it does happens there.
@@ -106,14 +106,14 @@ public:
     }
 
     void Pump() {
-        m_shared.wakePosted = false;
+        m_shared.WakePosted = false;
         if (!m_sink)
             return;
         Unpark();
         bool dry = false;
         if (!m_paused) {
-            std::lock_guard lock(m_shared.pumpMutex);
-            if (!m_shared.resetPending)
+            std::lock_guard lock(m_shared.PumpMutex);
+            if (!m_shared.ResetPending)
                 dry = Feed();
         }
         const qint64 now = SteadyNowNs();
@@ -195,8 +195,8 @@ public:
         m_burst = 0;
         m_kicked = false;
         {
-            std::lock_guard lock(m_shared.pumpMutex);
-            m_shared.resetPending = false;
+            std::lock_guard lock(m_shared.PumpMutex);
+            m_shared.ResetPending = false;
         }
         const qint64 now = SteadyNowNs();
         Publish(m_base, now);
@@ -262,10 +262,10 @@ private:
     }
 
     void Publish(qint64 heard, qint64 now) {
-        m_shared.heard = heard;
+        m_shared.Heard = heard;
         {
-            std::lock_guard lock(m_shared.clockMutex);
-            m_shared.clock = HeardClock{now, heard, !m_paused && heard < Written()};
+            std::lock_guard lock(m_shared.ClockMutex);
+            m_shared.Clock = HeardClock{now, heard, !m_paused && heard < Written()};
         }
         m_source->Heard(heard, now);
     }
@@ -364,7 +364,7 @@ public:
     }
 
     void Wake() override {
-        if (!m_worker || m_shared->wakePosted.exchange(true))
+        if (!m_worker || m_shared->WakePosted.exchange(true))
             return;
         DeviceWorker *worker = m_worker;
         QMetaObject::invokeMethod(
@@ -383,21 +383,21 @@ public:
         if (!m_worker)
             return;
         {
-            std::lock_guard lock(m_shared->pumpMutex);
-            m_shared->resetPending = true;
+            std::lock_guard lock(m_shared->PumpMutex);
+            m_shared->ResetPending = true;
         }
         DeviceWorker *worker = m_worker;
         QMetaObject::invokeMethod(
             worker, [worker] { worker->DoReset(); }, Qt::QueuedConnection);
     }
 
-    qint64 HeardSamples() const override { return m_shared ? m_shared->heard.load() : 0; }
+    qint64 HeardSamples() const override { return m_shared ? m_shared->Heard.load() : 0; }
 
     HeardClock Clock() const override {
         if (!m_shared)
             return {};
-        std::lock_guard lock(m_shared->clockMutex);
-        return m_shared->clock;
+        std::lock_guard lock(m_shared->ClockMutex);
+        return m_shared->Clock;
     }
 
     double SamplesPerSecond() const override { return m_rate.load(); }

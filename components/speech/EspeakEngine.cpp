@@ -23,12 +23,12 @@ static_assert(sizeof(wchar_t) == 4, "espeakCHARS_WCHAR is used with UTF-32 wchar
 namespace lectavo {
 
 struct TEspeakEngine::Job {
-    std::vector<wchar_t> text;           // code points, 0-terminated
-    std::vector<qsizetype> utf16OfPoint; // code point index -> UTF-16 index
-    SpeechSettings settings;
-    std::shared_ptr<SpeechSink> sink;
-    std::atomic<bool> aborted{false};
-    int lastPosition = 0; // last word event's text_position passed on
+    std::vector<wchar_t> Text;           // code points, 0-terminated
+    std::vector<qsizetype> Utf16OfPoint; // code point index -> UTF-16 index
+    SpeechSettings Settings;
+    std::shared_ptr<SpeechSink> Sink;
+    std::atomic<bool> Aborted{false};
+    int LastPosition = 0; // last word event's text_position passed on
 };
 
 namespace {
@@ -187,7 +187,7 @@ private:
                 continue;
             }
             Speak(*job);
-            job->sink->Finished();
+            job->Sink->Finished();
         }
     }
 
@@ -296,14 +296,14 @@ private:
     }
 
     void Speak(TEspeakEngine::Job &job) {
-        if (job.aborted)
+        if (job.Aborted)
             return;
-        SelectVoice(TEspeakEngine::EspeakVoiceName(job.settings.voice).toUtf8());
-        espeak_SetParameter(espeakRATE, std::clamp(job.settings.rate, kRateMin, kRateMax), 0);
-        espeak_SetParameter(espeakPITCH, std::clamp(job.settings.pitch, 0, 100), 0);
+        SelectVoice(TEspeakEngine::EspeakVoiceName(job.Settings.Voice).toUtf8());
+        espeak_SetParameter(espeakRATE, std::clamp(job.Settings.Rate, kRateMin, kRateMax), 0);
+        espeak_SetParameter(espeakPITCH, std::clamp(job.Settings.Pitch, 0, 100), 0);
         t_job = &job;
         const espeak_ERROR result =
-            espeak_Synth(job.text.data(), job.text.size() * sizeof(wchar_t), 0, POS_CHARACTER, 0,
+            espeak_Synth(job.Text.data(), job.Text.size() * sizeof(wchar_t), 0, POS_CHARACTER, 0,
                          espeakCHARS_WCHAR | espeakENDPAUSE, nullptr, nullptr);
         t_job = nullptr;
         if (result != EE_OK)
@@ -314,23 +314,23 @@ private:
         TEspeakEngine::Job *job = t_job;
         if (!job)
             return 0;
-        if (job->aborted)
+        if (job->Aborted)
             return 1;
         for (espeak_EVENT *e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
             if (e->type != espeakEVENT_WORD || e->length <= 0)
                 continue;
             const int position = e->text_position; // 1-based, in code points
-            if (position <= job->lastPosition || position < 1 ||
-                size_t(position) > job->utf16OfPoint.size())
+            if (position <= job->LastPosition || position < 1 ||
+                size_t(position) > job->Utf16OfPoint.size())
                 continue;
-            job->lastPosition = position;
-            job->sink->Word(job->utf16OfPoint[size_t(position - 1)], e->sample);
+            job->LastPosition = position;
+            job->Sink->Word(job->Utf16OfPoint[size_t(position - 1)], e->sample);
         }
-        if (wav && count > 0 && !job->sink->Audio(wav, count)) {
-            job->aborted = true;
+        if (wav && count > 0 && !job->Sink->Audio(wav, count)) {
+            job->Aborted = true;
             return 1;
         }
-        return job->aborted ? 1 : 0;
+        return job->Aborted ? 1 : 0;
     }
 
     mutable std::mutex m_mutex;
@@ -387,7 +387,7 @@ bool TEspeakEngine::Open(QString *error) {
 void TEspeakEngine::Close() {
     std::lock_guard lock(m_mutex);
     if (m_current)
-        m_current->aborted = true;
+        m_current->Aborted = true;
     m_current.reset();
     m_open = false;
 }
@@ -422,23 +422,23 @@ QString TEspeakEngine::EspeakVoiceName(const QString &modeName) {
 void TEspeakEngine::Start(const QString &text, const SpeechSettings &settings,
                           std::shared_ptr<SpeechSink> sink) {
     auto job = std::make_shared<Job>();
-    job->settings = settings;
-    job->sink = std::move(sink);
-    job->text.reserve(size_t(text.size()) + 1);
-    job->utf16OfPoint.reserve(size_t(text.size()));
+    job->Settings = settings;
+    job->Sink = std::move(sink);
+    job->Text.reserve(size_t(text.size()) + 1);
+    job->Utf16OfPoint.reserve(size_t(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        job->utf16OfPoint.push_back(i);
+        job->Utf16OfPoint.push_back(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            job->text.push_back(wchar_t(QChar::surrogateToUcs4(c, text.at(i + 1))));
+            job->Text.push_back(wchar_t(QChar::surrogateToUcs4(c, text.at(i + 1))));
             ++i;
         } else if (c.isSurrogate()) {
-            job->text.push_back(wchar_t(0xFFFD));
+            job->Text.push_back(wchar_t(0xFFFD));
         } else {
-            job->text.push_back(c.unicode() == 0 ? wchar_t(' ') : wchar_t(c.unicode()));
+            job->Text.push_back(c.unicode() == 0 ? wchar_t(' ') : wchar_t(c.unicode()));
         }
     }
-    job->text.push_back(0);
+    job->Text.push_back(0);
     {
         std::lock_guard lock(m_mutex);
         m_current = job;
@@ -449,7 +449,7 @@ void TEspeakEngine::Start(const QString &text, const SpeechSettings &settings,
 void TEspeakEngine::Abort() {
     std::lock_guard lock(m_mutex);
     if (m_current)
-        m_current->aborted = true;
+        m_current->Aborted = true;
 }
 
 } // namespace lectavo

@@ -30,18 +30,18 @@ QString OneLine(const QString &s) {
 } // namespace
 
 qsizetype TSpokenText::ToOriginal(qsizetype spokenIndex) const {
-    if (spokenIndex < 0 || spokenIndex >= spoken.size())
+    if (spokenIndex < 0 || spokenIndex >= Spoken.size())
         return -1;
     qsizetype delta = 0; // spoken index minus original index, before the current replacement
-    for (const Replacement &r : replacements) {
-        if (spokenIndex < r.spokenStart)
+    for (const Replacement &r : Replacements) {
+        if (spokenIndex < r.SpokenStart)
             break;
-        if (spokenIndex < r.spokenStart + r.spokenLength)
-            return r.originalStart;
-        delta += r.spokenLength - r.originalLength;
+        if (spokenIndex < r.SpokenStart + r.SpokenLength)
+            return r.OriginalStart;
+        delta += r.SpokenLength - r.OriginalLength;
     }
     const qsizetype i = spokenIndex - delta;
-    return (i >= 0 && i < original.size()) ? i : -1;
+    return (i >= 0 && i < Original.size()) ? i : -1;
 }
 
 qsizetype TSpokenText::WordStart(const QString &text, qsizetype index) {
@@ -61,7 +61,7 @@ qsizetype TSpokenText::WordStart(const QString &text, qsizetype index) {
 qsizetype TLexicon::IndexOf(const QString &word) const {
     const QString w = CleanWord(word);
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).word.compare(w, Qt::CaseInsensitive) == 0)
+        if (m_entries.at(i).Word.compare(w, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -124,7 +124,7 @@ QString TLexicon::ToText() const {
     QString out = QStringLiteral("# Lectavo user lexicon: one word a line, written as "
                                  "word=how to say it\n");
     for (const Entry &e : m_entries)
-        out += e.word + u'=' + e.sayAs + u'\n';
+        out += e.Word + u'=' + e.SayAs + u'\n';
     return out;
 }
 
@@ -145,9 +145,9 @@ bool TLexicon::Save(const QString &path, QString *error) const {
 
 TSpokenText TLexicon::Apply(const QString &text) const {
     TSpokenText out;
-    out.original = text;
+    out.Original = text;
     if (m_entries.isEmpty() || text.isEmpty()) {
-        out.spoken = text;
+        out.Spoken = text;
         return out;
     }
 
@@ -155,9 +155,9 @@ TSpokenText TLexicon::Apply(const QString &text) const {
     std::set<qsizetype, std::greater<>> lengths;
     std::set<char16_t> firstChars; // folded first characters of the words
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const QString folded = m_entries.at(i).word.toCaseFolded();
+        const QString folded = m_entries.at(i).Word.toCaseFolded();
         byFolded.insert(folded, i);
-        lengths.insert(m_entries.at(i).word.size());
+        lengths.insert(m_entries.at(i).Word.size());
         firstChars.insert(folded.front().unicode());
     }
 
@@ -182,10 +182,10 @@ TSpokenText TLexicon::Apply(const QString &text) const {
             const auto it = byFolded.constFind(candidate.toString().toCaseFolded());
             if (it == byFolded.constEnd())
                 continue;
-            out.spoken += QStringView(text).mid(copiedUpTo, i - copiedUpTo);
-            const QString &sayAs = m_entries.at(it.value()).sayAs;
-            out.replacements.push_back({out.spoken.size(), sayAs.size(), i, len});
-            out.spoken += sayAs;
+            out.Spoken += QStringView(text).mid(copiedUpTo, i - copiedUpTo);
+            const QString &sayAs = m_entries.at(it.value()).SayAs;
+            out.Replacements.push_back({out.Spoken.size(), sayAs.size(), i, len});
+            out.Spoken += sayAs;
             i += len;
             copiedUpTo = i;
             matched = true;
@@ -194,7 +194,7 @@ TSpokenText TLexicon::Apply(const QString &text) const {
         if (!matched)
             ++i;
     }
-    out.spoken += QStringView(text).mid(copiedUpTo);
+    out.Spoken += QStringView(text).mid(copiedUpTo);
     return out;
 }
 

@@ -12,17 +12,17 @@ namespace lectavo {
 // original text.
 struct TSpokenText {
     struct Replacement {
-        qsizetype spokenStart = 0;
-        qsizetype spokenLength = 0;
-        qsizetype originalStart = 0;
-        qsizetype originalLength = 0;
+        qsizetype SpokenStart = 0;
+        qsizetype SpokenLength = 0;
+        qsizetype OriginalStart = 0;
+        qsizetype OriginalLength = 0;
     };
 
-    QString original;
-    QString spoken;
-    std::vector<Replacement> replacements; // in text order, not overlapping
+    QString Original;
+    QString Spoken;
+    std::vector<Replacement> Replacements; // in text order, not overlapping
 
-    // The original index of a UTF-16 index into `spoken`: inside a replaced word, the start of
+    // The original index of a UTF-16 index into `Spoken`: inside a replaced word, the start of
     // the original word. -1 when the index is outside the text.
     qsizetype ToOriginal(qsizetype spokenIndex) const;
 
@@ -44,8 +44,8 @@ struct TSpokenText {
 class TLexicon {
 public:
     struct Entry {
-        QString word;
-        QString sayAs;
+        QString Word;
+        QString SayAs;
         bool operator==(const Entry &) const = default;
     };
 

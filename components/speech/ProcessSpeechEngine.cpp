@@ -30,9 +30,9 @@ namespace {
 constexpr auto kReadyTimeout = std::chrono::seconds(20);
 
 struct InFlight {
-    quint64 id = 0;
-    std::shared_ptr<SpeechSink> sink;
-    bool aborted = false; // its sound is no longer wanted; its End is still awaited
+    quint64 Id = 0;
+    std::shared_ptr<SpeechSink> Sink;
+    bool Aborted = false; // its sound is no longer wanted; its End is still awaited
 };
 
 QString DescribeStatus(int status) {
@@ -53,18 +53,18 @@ QString DescribeStatus(int status) {
 struct TProcessSpeechEngine::Helper {
     enum class State { Starting, Ready, Ended };
 
-    pid_t pid = -1;
-    int fd = -1;
-    std::thread reader;
-    std::mutex sendMutex; // one frame at a time; taken while m_mutex is held to keep the order
+    pid_t Pid = -1;
+    int Fd = -1;
+    std::thread Reader;
+    std::mutex SendMutex; // one frame at a time; taken while m_mutex is held to keep the order
 
     // Guarded by the engine's m_mutex.
-    State state = State::Starting;
-    bool reaped = false; // its process id is no longer ours
-    QString reason;      // why it ended, or why it could not start
-    std::deque<InFlight> texts;
+    State State = State::Starting;
+    bool Reaped = false; // its process id is no longer ours
+    QString Reason;      // why it ended, or why it could not start
+    std::deque<InFlight> Texts;
 
-    bool Send(Frame type, const QByteArray &payload) { return SendFrame(fd, type, payload); }
+    bool Send(Frame type, const QByteArray &payload) { return SendFrame(Fd, type, payload); }
 };
 
 TProcessSpeechEngine::TProcessSpeechEngine(const QString &helperPath)
@@ -88,17 +88,17 @@ TProcessSpeechEngine::~TProcessSpeechEngine() {
         for (const auto &h : all) {
             // The speech program may be inside espeak-ng; it has nothing to save, so it is
             // ended at once, and its reader sees the socket close.
-            if (h->pid > 0 && !h->reaped)
-                ::kill(h->pid, SIGKILL);
-            if (h->fd >= 0)
-                ::shutdown(h->fd, SHUT_RDWR);
+            if (h->Pid > 0 && !h->Reaped)
+                ::kill(h->Pid, SIGKILL);
+            if (h->Fd >= 0)
+                ::shutdown(h->Fd, SHUT_RDWR);
         }
     }
     for (const auto &h : all) {
-        if (h->reader.joinable())
-            h->reader.join();
-        if (h->fd >= 0)
-            ::close(h->fd);
+        if (h->Reader.joinable())
+            h->Reader.join();
+        if (h->Fd >= 0)
+            ::close(h->Fd);
     }
 }
 
@@ -136,21 +136,21 @@ std::shared_ptr<TProcessSpeechEngine::Helper> TProcessSpeechEngine::SpawnLocked(
                                                    QString::fromLocal8Bit(std::strerror(rc)));
             ::close(fds[0]);
         } else {
-            helper->pid = pid;
-            helper->fd = fds[0];
+            helper->Pid = pid;
+            helper->Fd = fds[0];
         }
     }
-    if (helper->fd < 0) {
-        helper->state = Helper::State::Ended;
-        helper->reason =
+    if (helper->Fd < 0) {
+        helper->State = Helper::State::Ended;
+        helper->Reason =
             QStringLiteral("the speech program could not be started (%1)").arg(failure);
-        qCWarning(lcSpeech) << helper->reason;
+        qCWarning(lcSpeech) << helper->Reason;
     } else {
-        qCDebug(lcSpeech) << "speech program" << helper->pid << "started";
+        qCDebug(lcSpeech) << "speech program" << helper->Pid << "started";
     }
     // Every speech program has a reader, even one that did not start: it reports the texts
     // handed to it as failed, never from inside Start.
-    helper->reader = std::thread([this, helper] { ReadReplies(helper); });
+    helper->Reader = std::thread([this, helper] { ReadReplies(helper); });
     return helper;
 }
 
@@ -158,7 +158,7 @@ void TProcessSpeechEngine::ReadReplies(const std::shared_ptr<Helper> &helper) {
     Frame type{};
     QByteArray payload;
     QString failed;
-    while (ReceiveFrame(helper->fd, type, payload)) {
+    while (ReceiveFrame(helper->Fd, type, payload)) {
         TFrameReader r(payload);
         if (type == Frame::Ready) {
             const int rate = r.I32();
@@ -166,7 +166,7 @@ void TProcessSpeechEngine::ReadReplies(const std::shared_ptr<Helper> &helper) {
                 std::lock_guard lock(m_mutex);
                 if (rate > 0)
                     m_rate = rate;
-                helper->state = Helper::State::Ready;
+                helper->State = Helper::State::Ready;
             }
             m_changed.notify_all();
             continue;
@@ -181,13 +181,13 @@ void TProcessSpeechEngine::ReadReplies(const std::shared_ptr<Helper> &helper) {
         {
             std::lock_guard lock(m_mutex);
             // Texts are spoken in the order they were handed over: a reply belongs to the first.
-            if (helper->texts.empty() || helper->texts.front().id != id)
+            if (helper->Texts.empty() || helper->Texts.front().Id != id)
                 continue;
-            InFlight &text = helper->texts.front();
-            sink = text.sink;
-            aborted = text.aborted;
+            InFlight &text = helper->Texts.front();
+            sink = text.Sink;
+            aborted = text.Aborted;
             if (type == Frame::End)
-                helper->texts.pop_front();
+                helper->Texts.pop_front();
         }
         switch (type) {
         case Frame::Audio: {
@@ -198,9 +198,9 @@ void TProcessSpeechEngine::ReadReplies(const std::shared_ptr<Helper> &helper) {
             if (!sink->Audio(samples, qsizetype(count))) {
                 // The sound is no longer wanted: the speech program stops the text soon.
                 std::lock_guard lock(m_mutex);
-                if (!helper->texts.empty() && helper->texts.front().id == id)
-                    helper->texts.front().aborted = true;
-                std::lock_guard send(helper->sendMutex);
+                if (!helper->Texts.empty() && helper->Texts.front().Id == id)
+                    helper->Texts.front().Aborted = true;
+                std::lock_guard send(helper->SendMutex);
                 TFrameWriter w;
                 w.U64(id);
                 helper->Send(Frame::Abort, w.Bytes());
@@ -221,19 +221,19 @@ void TProcessSpeechEngine::ReadReplies(const std::shared_ptr<Helper> &helper) {
             break;
         }
     }
-    QString reason = helper->reason;
-    if (helper->pid > 0) {
+    QString reason = helper->Reason;
+    if (helper->Pid > 0) {
         // Waited for without reaping first, so that the process id stays ours (and the
         // destructor's kill cannot reach another process) until it is marked as gone.
         siginfo_t info{};
-        while (::waitid(P_PID, id_t(helper->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        while (::waitid(P_PID, id_t(helper->Pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
         }
         int status = 0;
         std::lock_guard lock(m_mutex);
-        const pid_t r = ::waitpid(helper->pid, &status, 0);
-        helper->reaped = true;
+        const pid_t r = ::waitpid(helper->Pid, &status, 0);
+        helper->Reaped = true;
         reason =
-            r == helper->pid ? DescribeStatus(status) : QStringLiteral("the speech program ended");
+            r == helper->Pid ? DescribeStatus(status) : QStringLiteral("the speech program ended");
     }
     if (!failed.isEmpty())
         reason = failed;
@@ -246,13 +246,13 @@ void TProcessSpeechEngine::HelperEnded(const std::shared_ptr<Helper> &helper,
     bool destroying;
     {
         std::lock_guard lock(m_mutex);
-        const bool wasReady = helper->state == Helper::State::Ready;
-        helper->state = Helper::State::Ended;
-        helper->reason = reason;
-        texts = std::exchange(helper->texts, {});
+        const bool wasReady = helper->State == Helper::State::Ready;
+        helper->State = Helper::State::Ended;
+        helper->Reason = reason;
+        texts = std::exchange(helper->Texts, {});
         destroying = m_destroying;
         if (!destroying) {
-            qCWarning(lcSpeech).nospace() << "speech program " << helper->pid << ": " << reason;
+            qCWarning(lcSpeech).nospace() << "speech program " << helper->Pid << ": " << reason;
             m_retired.push_back(helper); // its reader is joined when the engine goes
             if (m_helper == helper) {
                 m_helper.reset();
@@ -266,9 +266,9 @@ void TProcessSpeechEngine::HelperEnded(const std::shared_ptr<Helper> &helper,
     }
     m_changed.notify_all();
     for (InFlight &text : texts) {
-        if (!destroying && !text.aborted)
-            text.sink->EngineFailed(reason);
-        text.sink->Finished();
+        if (!destroying && !text.Aborted)
+            text.Sink->EngineFailed(reason);
+        text.Sink->Finished();
     }
 }
 
@@ -278,13 +278,13 @@ bool TProcessSpeechEngine::Open(QString *error) {
         m_helper = SpawnLocked();
     const std::shared_ptr<Helper> helper = m_helper;
     m_changed.wait_for(lock, kReadyTimeout,
-                       [&] { return helper->state != Helper::State::Starting; });
-    if (helper->state == Helper::State::Ready)
+                       [&] { return helper->State != Helper::State::Starting; });
+    if (helper->State == Helper::State::Ready)
         return true;
     if (error)
-        *error = helper->state == Helper::State::Starting
+        *error = helper->State == Helper::State::Starting
                      ? QStringLiteral("the speech program did not answer")
-                     : helper->reason;
+                     : helper->Reason;
     return false;
 }
 
@@ -307,10 +307,10 @@ bool TProcessSpeechEngine::HasVoice(const QString &modeName) const {
 
 void TProcessSpeechEngine::PrepareVoice(const QString &modeName) {
     std::unique_lock lock(m_mutex);
-    if (!m_helper || m_helper->state == Helper::State::Ended)
+    if (!m_helper || m_helper->State == Helper::State::Ended)
         return;
     const std::shared_ptr<Helper> helper = m_helper;
-    std::lock_guard send(helper->sendMutex);
+    std::lock_guard send(helper->SendMutex);
     lock.unlock();
     TFrameWriter w;
     w.String(modeName);
@@ -332,16 +332,16 @@ void TProcessSpeechEngine::Start(const QString &text, const SpeechSettings &sett
         m_helper = SpawnLocked();
     const std::shared_ptr<Helper> helper = m_helper;
     const quint64 id = ++m_nextId;
-    helper->texts.push_back(InFlight{id, std::move(sink), false});
-    if (helper->state == Helper::State::Ended)
+    helper->Texts.push_back(InFlight{id, std::move(sink), false});
+    if (helper->State == Helper::State::Ended)
         return; // it could not be started: its reader reports the text as failed
-    std::lock_guard send(helper->sendMutex);
+    std::lock_guard send(helper->SendMutex);
     lock.unlock();
     TFrameWriter w;
     w.U64(id);
-    w.I32(settings.rate);
-    w.I32(settings.pitch);
-    w.String(settings.voice);
+    w.I32(settings.Rate);
+    w.I32(settings.Pitch);
+    w.String(settings.Voice);
     w.String(text);
     // A write that fails means the speech program has gone: its reader reports the text.
     helper->Send(Frame::Speak, w.Bytes());
@@ -349,15 +349,15 @@ void TProcessSpeechEngine::Start(const QString &text, const SpeechSettings &sett
 
 void TProcessSpeechEngine::Abort() {
     std::unique_lock lock(m_mutex);
-    if (!m_helper || m_helper->texts.empty())
+    if (!m_helper || m_helper->Texts.empty())
         return;
     const std::shared_ptr<Helper> helper = m_helper;
-    InFlight &last = helper->texts.back();
-    if (last.aborted)
+    InFlight &last = helper->Texts.back();
+    if (last.Aborted)
         return;
-    last.aborted = true;
-    const quint64 id = last.id;
-    std::lock_guard send(helper->sendMutex);
+    last.Aborted = true;
+    const quint64 id = last.Id;
+    std::lock_guard send(helper->SendMutex);
     lock.unlock();
     TFrameWriter w;
     w.U64(id);
@@ -366,7 +366,7 @@ void TProcessSpeechEngine::Abort() {
 
 qint64 TProcessSpeechEngine::HelperProcessId() const {
     std::lock_guard lock(m_mutex);
-    return m_helper && m_helper->state != Helper::State::Ended ? m_helper->pid : 0;
+    return m_helper && m_helper->State != Helper::State::Ended ? m_helper->Pid : 0;
 }
 
 int TProcessSpeechEngine::HelperStarts() const {

@@ -11,9 +11,9 @@ namespace lectavo {
 // What one text is spoken with. The component fills it in when the text is handed to Speak, so
 // a later change of speed or pitch applies from the next text on.
 struct SpeechSettings {
-    QString voice = QStringLiteral("Default"); // a mode name the engine accepted (HasVoice)
-    int rate = 175;                            // words per minute, as set on the component
-    int pitch = 50;                            // 0..100, as set on the component
+    QString Voice = QStringLiteral("Default"); // a mode name the engine accepted (HasVoice)
+    int Rate = 175;                            // words per minute, as set on the component
+    int Pitch = 50;                            // 0..100, as set on the component
 };
 
 // Where an engine delivers one text's speech. The component makes one sink per text; the engine

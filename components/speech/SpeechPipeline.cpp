@@ -19,32 +19,32 @@ constexpr double kBufferSeconds = 1.5;
 } // namespace
 
 struct TSpeechPipeline::Shared {
-    std::mutex mutex;
-    std::condition_variable spaceFreed;
+    std::mutex Mutex;
+    std::condition_variable SpaceFreed;
 
-    SpeechEngine *engine = nullptr;
-    AudioOutput *output = nullptr;
-    Poster post;
-    bool closed = false;
+    SpeechEngine *Engine = nullptr;
+    AudioOutput *Output = nullptr;
+    Poster Post;
+    bool Closed = false;
 
     // The stream: a ring buffer of samples not yet read by the output.
-    std::vector<qint16> ring;
-    qsizetype head = 0;
-    qsizetype size = 0;
-    qint64 writePos = 0; // samples written to the stream
-    qint64 readPos = 0;  // samples read by the output
-    qint64 heard = 0;    // samples heard
-    qint64 clockNs = 0;  // when `heard` was measured
+    std::vector<qint16> Ring;
+    qsizetype Head = 0;
+    qsizetype Size = 0;
+    qint64 WritePos = 0; // samples written to the stream
+    qint64 ReadPos = 0;  // samples read by the output
+    qint64 Heard = 0;    // samples heard
+    qint64 ClockNs = 0;  // when `heard` was measured
 
     struct Mark {
-        SpeechEvent event;
-        qint64 createdNs = 0;
+        SpeechEvent Event;
+        qint64 CreatedNs = 0;
     };
-    std::deque<Mark> marks; // by position, not decreasing
-    std::deque<SpeechJob> pending;
-    std::shared_ptr<JobSink> current;
+    std::deque<Mark> Marks; // by position, not decreasing
+    std::deque<SpeechJob> Pending;
+    std::shared_ptr<JobSink> Current;
 
-    qsizetype Capacity() const { return static_cast<qsizetype>(ring.size()); }
+    qsizetype Capacity() const { return static_cast<qsizetype>(Ring.size()); }
     void StartNextLocked(const std::shared_ptr<Shared> &self);
     void AddMarkLocked(SpeechEvent event, qint64 position);
     void DispatchDueLocked();
@@ -58,91 +58,91 @@ public:
 
     bool Audio(const qint16 *samples, qsizetype count) override {
         Shared &s = *m_shared;
-        std::unique_lock lock(s.mutex);
+        std::unique_lock lock(s.Mutex);
         while (count > 0) {
-            if (m_aborted || s.closed)
+            if (MAborted || s.Closed)
                 return false;
-            const qsizetype room = s.Capacity() - s.size;
+            const qsizetype room = s.Capacity() - s.Size;
             if (room == 0) {
-                s.spaceFreed.wait(lock);
+                s.SpaceFreed.wait(lock);
                 continue;
             }
             const qsizetype n = std::min(room, count);
-            const qsizetype tail = (s.head + s.size) % s.Capacity();
+            const qsizetype tail = (s.Head + s.Size) % s.Capacity();
             const qsizetype first = std::min(n, s.Capacity() - tail);
-            std::memcpy(s.ring.data() + tail, samples, size_t(first) * sizeof(qint16));
+            std::memcpy(s.Ring.data() + tail, samples, size_t(first) * sizeof(qint16));
             if (n > first)
-                std::memcpy(s.ring.data(), samples + first, size_t(n - first) * sizeof(qint16));
-            s.size += n;
-            s.writePos += n;
+                std::memcpy(s.Ring.data(), samples + first, size_t(n - first) * sizeof(qint16));
+            s.Size += n;
+            s.WritePos += n;
             samples += n;
             count -= n;
-            s.output->Wake();
+            s.Output->Wake();
         }
-        return !m_aborted && !s.closed;
+        return !MAborted && !s.Closed;
     }
 
     void Word(qsizetype textIndex, qint64 sample) override {
         Shared &s = *m_shared;
-        std::lock_guard lock(s.mutex);
-        if (m_aborted || m_finished || s.closed)
+        std::lock_guard lock(s.Mutex);
+        if (MAborted || m_finished || s.Closed)
             return;
-        const qsizetype original = m_job.text.ToOriginal(textIndex);
+        const qsizetype original = m_job.Text.ToOriginal(textIndex);
         if (original < 0)
             return;
-        const qsizetype start = TSpokenText::WordStart(m_job.text.original, original);
+        const qsizetype start = TSpokenText::WordStart(m_job.Text.Original, original);
         if (start < 0 || start <= m_lastWordStart)
             return; // no word there, or the same word again, or a step back
         m_lastWordStart = start;
         SpeechEvent e;
-        e.kind = SpeechEvent::Word;
-        e.textId = m_job.id;
-        e.generation = m_job.generation;
-        e.byteOffset = quint32(start * 2);
-        s.AddMarkLocked(e, sample >= 0 ? m_start + sample : s.writePos);
+        e.Kind = SpeechEvent::Word;
+        e.TextId = m_job.Id;
+        e.Generation = m_job.Generation;
+        e.ByteOffset = quint32(start * 2);
+        s.AddMarkLocked(e, sample >= 0 ? m_start + sample : s.WritePos);
     }
 
     void Finished() override {
         std::shared_ptr<Shared> shared = m_shared;
         Shared &s = *shared;
-        std::lock_guard lock(s.mutex);
+        std::lock_guard lock(s.Mutex);
         if (m_finished)
             return;
         m_finished = true;
-        if (m_aborted || s.closed || s.current.get() != this)
+        if (MAborted || s.Closed || s.Current.get() != this)
             return;
         // Words placed beyond the sound the text really gave (the engine reports a word's
         // sample ahead of its sound, and stopped before it) are never heard: the end would
         // wait behind them for good.
-        while (!s.marks.empty() && s.marks.back().event.textId == m_job.id &&
-               s.marks.back().event.generation == m_job.generation &&
-               s.marks.back().event.position > s.writePos)
-            s.marks.pop_back();
+        while (!s.Marks.empty() && s.Marks.back().Event.TextId == m_job.Id &&
+               s.Marks.back().Event.Generation == m_job.Generation &&
+               s.Marks.back().Event.Position > s.WritePos)
+            s.Marks.pop_back();
         SpeechEvent e;
-        e.kind = SpeechEvent::Done;
-        e.textId = m_job.id;
-        e.generation = m_job.generation;
-        e.engineFailed = m_engineFailed;
-        e.failure = m_failure;
-        s.AddMarkLocked(e, s.writePos);
-        s.current.reset(); // the engine still holds this sink while it calls us
+        e.Kind = SpeechEvent::Done;
+        e.TextId = m_job.Id;
+        e.Generation = m_job.Generation;
+        e.EngineFailed = m_engineFailed;
+        e.Failure = m_failure;
+        s.AddMarkLocked(e, s.WritePos);
+        s.Current.reset(); // the engine still holds this sink while it calls us
         s.StartNextLocked(shared);
     }
 
     // Reported with the text's end, once the sound made before the failure has been heard.
     void EngineFailed(const QString &reason) override {
-        std::lock_guard lock(m_shared->mutex);
+        std::lock_guard lock(m_shared->Mutex);
         m_engineFailed = true;
         m_failure = reason;
     }
 
     qsizetype Space() const override {
-        std::lock_guard lock(m_shared->mutex);
-        return m_shared->Capacity() - m_shared->size;
+        std::lock_guard lock(m_shared->Mutex);
+        return m_shared->Capacity() - m_shared->Size;
     }
 
     // Guarded by Shared::mutex.
-    bool m_aborted = false;
+    bool MAborted = false;
 
 private:
     std::shared_ptr<Shared> m_shared;
@@ -155,64 +155,64 @@ private:
 };
 
 void TSpeechPipeline::Shared::StartNextLocked(const std::shared_ptr<Shared> &self) {
-    if (current || pending.empty() || closed)
+    if (Current || Pending.empty() || Closed)
         return;
-    SpeechJob job = std::move(pending.front());
-    pending.pop_front();
-    const QString text = job.text.spoken;
-    const SpeechSettings settings = job.settings;
-    current = std::make_shared<JobSink>(self, std::move(job), writePos);
+    SpeechJob job = std::move(Pending.front());
+    Pending.pop_front();
+    const QString text = job.Text.Spoken;
+    const SpeechSettings settings = job.Settings;
+    Current = std::make_shared<JobSink>(self, std::move(job), WritePos);
     // Engines must not call the sink back from inside Start (see SpeechEngine), so this may be
     // called with the lock held.
-    engine->Start(text, settings, current);
+    Engine->Start(text, settings, Current);
 }
 
 void TSpeechPipeline::Shared::AddMarkLocked(SpeechEvent event, qint64 position) {
-    if (!marks.empty())
-        position = std::max(position, marks.back().event.position);
-    event.position = position;
-    marks.push_back(Mark{event, SteadyNowNs()});
+    if (!Marks.empty())
+        position = std::max(position, Marks.back().Event.Position);
+    event.Position = position;
+    Marks.push_back(Mark{event, SteadyNowNs()});
     DispatchDueLocked();
 }
 
 void TSpeechPipeline::Shared::DispatchDueLocked() {
-    if (closed)
+    if (Closed)
         return;
-    const double samplesPerSecond = output->SamplesPerSecond();
-    while (!marks.empty() && marks.front().event.position <= heard + kDueTolerance) {
-        Mark m = marks.front();
-        marks.pop_front();
-        qint64 heardNs = clockNs;
+    const double samplesPerSecond = Output->SamplesPerSecond();
+    while (!Marks.empty() && Marks.front().Event.Position <= Heard + kDueTolerance) {
+        Mark m = Marks.front();
+        Marks.pop_front();
+        qint64 heardNs = ClockNs;
         if (samplesPerSecond > 0)
-            heardNs -= qint64(double(heard - m.event.position) * 1e9 / samplesPerSecond);
-        m.event.heardNs = std::max(heardNs, m.createdNs);
-        m.event.postedNs = SteadyNowNs();
-        if (post)
-            post(m.event);
+            heardNs -= qint64(double(Heard - m.Event.Position) * 1e9 / samplesPerSecond);
+        m.Event.HeardNs = std::max(heardNs, m.CreatedNs);
+        m.Event.PostedNs = SteadyNowNs();
+        if (Post)
+            Post(m.Event);
     }
 }
 
 void TSpeechPipeline::Shared::FlushLocked() {
-    if (current) {
-        current->m_aborted = true;
-        current.reset();
-        engine->Abort();
+    if (Current) {
+        Current->MAborted = true;
+        Current.reset();
+        Engine->Abort();
     }
-    pending.clear();
-    head = 0;
-    size = 0;
-    writePos = readPos;
-    marks.clear();
-    spaceFreed.notify_all();
+    Pending.clear();
+    Head = 0;
+    Size = 0;
+    WritePos = ReadPos;
+    Marks.clear();
+    SpaceFreed.notify_all();
 }
 
 TSpeechPipeline::TSpeechPipeline(SpeechEngine &engine, AudioOutput &output, Poster post)
     : m_shared(std::make_shared<Shared>()) {
-    m_shared->engine = &engine;
-    m_shared->output = &output;
-    m_shared->post = std::move(post);
+    m_shared->Engine = &engine;
+    m_shared->Output = &output;
+    m_shared->Post = std::move(post);
     const int rate = std::max(1, engine.SampleRate());
-    m_shared->ring.resize(size_t(std::max(1024.0, rate * kBufferSeconds)));
+    m_shared->Ring.resize(size_t(std::max(1024.0, rate * kBufferSeconds)));
 }
 
 TSpeechPipeline::~TSpeechPipeline() {
@@ -220,25 +220,25 @@ TSpeechPipeline::~TSpeechPipeline() {
 }
 
 void TSpeechPipeline::Enqueue(SpeechJob job) {
-    std::lock_guard lock(m_shared->mutex);
-    if (m_shared->closed)
+    std::lock_guard lock(m_shared->Mutex);
+    if (m_shared->Closed)
         return;
-    m_shared->pending.push_back(std::move(job));
+    m_shared->Pending.push_back(std::move(job));
     m_shared->StartNextLocked(m_shared);
 }
 
 void TSpeechPipeline::Flush() {
-    std::lock_guard lock(m_shared->mutex);
+    std::lock_guard lock(m_shared->Mutex);
     m_shared->FlushLocked();
 }
 
 void TSpeechPipeline::Close() {
-    std::lock_guard lock(m_shared->mutex);
-    if (m_shared->closed)
+    std::lock_guard lock(m_shared->Mutex);
+    if (m_shared->Closed)
         return;
     m_shared->FlushLocked();
-    m_shared->closed = true;
-    m_shared->post = nullptr;
+    m_shared->Closed = true;
+    m_shared->Post = nullptr;
 }
 
 qsizetype TSpeechPipeline::Capacity() const {
@@ -246,32 +246,32 @@ qsizetype TSpeechPipeline::Capacity() const {
 }
 
 qint64 TSpeechPipeline::WrittenSamples() const {
-    std::lock_guard lock(m_shared->mutex);
-    return m_shared->writePos;
+    std::lock_guard lock(m_shared->Mutex);
+    return m_shared->WritePos;
 }
 
 qsizetype TSpeechPipeline::Read(qint16 *samples, qsizetype max) {
     Shared &s = *m_shared;
-    std::lock_guard lock(s.mutex);
-    const qsizetype n = std::min(max, s.size);
+    std::lock_guard lock(s.Mutex);
+    const qsizetype n = std::min(max, s.Size);
     if (n <= 0)
         return 0;
-    const qsizetype first = std::min(n, s.Capacity() - s.head);
-    std::memcpy(samples, s.ring.data() + s.head, size_t(first) * sizeof(qint16));
+    const qsizetype first = std::min(n, s.Capacity() - s.Head);
+    std::memcpy(samples, s.Ring.data() + s.Head, size_t(first) * sizeof(qint16));
     if (n > first)
-        std::memcpy(samples + first, s.ring.data(), size_t(n - first) * sizeof(qint16));
-    s.head = (s.head + n) % s.Capacity();
-    s.size -= n;
-    s.readPos += n;
-    s.spaceFreed.notify_all();
+        std::memcpy(samples + first, s.Ring.data(), size_t(n - first) * sizeof(qint16));
+    s.Head = (s.Head + n) % s.Capacity();
+    s.Size -= n;
+    s.ReadPos += n;
+    s.SpaceFreed.notify_all();
     return n;
 }
 
 void TSpeechPipeline::Heard(qint64 heard, qint64 clockNs) {
     Shared &s = *m_shared;
-    std::lock_guard lock(s.mutex);
-    s.heard = std::max(s.heard, heard);
-    s.clockNs = clockNs;
+    std::lock_guard lock(s.Mutex);
+    s.Heard = std::max(s.Heard, heard);
+    s.ClockNs = clockNs;
     s.DispatchDueLocked();
 }
 

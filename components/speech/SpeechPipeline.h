@@ -13,24 +13,24 @@ namespace lectavo {
 // One event of the component, as the pipeline hands it to the user-interface thread.
 struct SpeechEvent {
     enum Kind { Word, Done };
-    Kind kind = Word;
-    quint64 textId = 0;
-    quint64 generation = 0;
-    quint32 byteOffset = 0; // Word: two bytes per UTF-16 unit from the text's first character
-    qint64 position = 0;    // stream sample at which the event falls due
-    qint64 heardNs = 0;     // SteadyNowNs() at which that sample was heard (estimated)
-    qint64 postedNs = 0;    // SteadyNowNs() at which the event was posted
+    Kind Kind = Word;
+    quint64 TextId = 0;
+    quint64 Generation = 0;
+    quint32 ByteOffset = 0; // Word: two bytes per UTF-16 unit from the text's first character
+    qint64 Position = 0;    // stream sample at which the event falls due
+    qint64 HeardNs = 0;     // SteadyNowNs() at which that sample was heard (estimated)
+    qint64 PostedNs = 0;    // SteadyNowNs() at which the event was posted
     // Done: the engine stopped before the text's end (SpeechSink::EngineFailed), and why.
-    bool engineFailed = false;
-    QString failure;
+    bool EngineFailed = false;
+    QString Failure;
 };
 
 // A text waiting to be spoken.
 struct SpeechJob {
-    quint64 id = 0;
-    quint64 generation = 0;
-    TSpokenText text;
-    SpeechSettings settings;
+    quint64 Id = 0;
+    quint64 Generation = 0;
+    TSpokenText Text;
+    SpeechSettings Settings;
 };
 
 // The middle layer of the component, between the engine and the audio output (see

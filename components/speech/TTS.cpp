@@ -123,14 +123,14 @@ void TTTS::SetSpeed(int speed) {
 void TTTS::Speak(const QString &text) {
     RequireActive("Speak");
     SpeechJob job;
-    job.id = ++m_nextId;
-    job.generation = m_generation;
-    job.text = m_lexicon.Apply(text);
-    job.settings.voice = m_activeMode;
-    job.settings.rate = m_speed;
-    job.settings.pitch = m_pitch;
-    m_outstanding.push_back(job.id);
-    qCDebug(lcSpeech) << "speak text" << job.id << "of" << text.size() << "characters";
+    job.Id = ++m_nextId;
+    job.Generation = m_generation;
+    job.Text = m_lexicon.Apply(text);
+    job.Settings.Voice = m_activeMode;
+    job.Settings.Rate = m_speed;
+    job.Settings.Pitch = m_pitch;
+    m_outstanding.push_back(job.Id);
+    qCDebug(lcSpeech) << "speak text" << job.Id << "of" << text.size() << "characters";
     m_pipeline->Enqueue(std::move(job));
 }
 
@@ -175,25 +175,25 @@ QStringList TTTS::VoiceNames() const {
 }
 
 void TTTS::Deliver(const SpeechEvent &event) {
-    if (event.generation != m_generation || m_outstanding.empty() ||
-        m_outstanding.front() != event.textId)
+    if (event.Generation != m_generation || m_outstanding.empty() ||
+        m_outstanding.front() != event.TextId)
         return; // from before a reset or a deactivation
     const qint64 now = SteadyNowNs();
-    m_lastTiming = EventTiming{event.position, event.heardNs, event.postedNs, now};
-    const double lateMs = double(now - event.heardNs) / 1e6;
-    if (event.kind == SpeechEvent::Word) {
+    m_lastTiming = EventTiming{event.Position, event.HeardNs, event.PostedNs, now};
+    const double lateMs = double(now - event.HeardNs) / 1e6;
+    if (event.Kind == SpeechEvent::Word) {
         qCDebug(lcSpeech).nospace()
-            << "text " << event.textId << " word at byte " << event.byteOffset << " (sample "
-            << event.position << ", delivered " << lateMs << " ms after heard)";
-        Q_EMIT OnWordPosition(event.byteOffset);
+            << "text " << event.TextId << " word at byte " << event.ByteOffset << " (sample "
+            << event.Position << ", delivered " << lateMs << " ms after heard)";
+        Q_EMIT OnWordPosition(event.ByteOffset);
     } else {
         m_outstanding.pop_front();
-        if (event.engineFailed) {
-            qCWarning(lcSpeech) << "text" << event.textId
-                                << "stopped: the speech engine ended:" << event.failure;
-            Q_EMIT OnEngineStopped(event.failure);
+        if (event.EngineFailed) {
+            qCWarning(lcSpeech) << "text" << event.TextId
+                                << "stopped: the speech engine ended:" << event.Failure;
+            Q_EMIT OnEngineStopped(event.Failure);
         }
-        qCDebug(lcSpeech).nospace() << "text " << event.textId << " done (sample " << event.position
+        qCDebug(lcSpeech).nospace() << "text " << event.TextId << " done (sample " << event.Position
                                     << ", delivered " << lateMs << " ms after heard)";
         Q_EMIT OnTextDataDone();
     }

@@ -95,10 +95,10 @@ public:
     // handler): the stream sample it fell due at and when that sample was heard, by
     // SteadyNowNs(). For measurements and logs.
     struct EventTiming {
-        qint64 position = 0;
-        qint64 heardNs = 0;
-        qint64 postedNs = 0;
-        qint64 deliveredNs = 0;
+        qint64 Position = 0;
+        qint64 HeardNs = 0;
+        qint64 PostedNs = 0;
+        qint64 DeliveredNs = 0;
     };
     const EventTiming &LastEventTiming() const { return m_lastTiming; }
 

@@ -103,9 +103,9 @@ int main() {
         case Frame::Speak: {
             const quint64 id = r.U64();
             SpeechSettings settings;
-            settings.rate = r.I32();
-            settings.pitch = r.I32();
-            settings.voice = r.String();
+            settings.Rate = r.I32();
+            settings.Pitch = r.I32();
+            settings.Voice = r.String();
             const QString text = r.String();
             if (!r.Ok())
                 std::_Exit(3);

@@ -45,10 +45,10 @@ const QStringList kSentences = {
     QStringLiteral("A farmer walked to the field."), QStringLiteral("He smiled at the morning.")};
 
 struct Sound {
-    int rate = 0;
-    int channels = 0;
-    std::vector<short> samples;
-    double Seconds() const { return rate ? double(samples.size()) / rate : 0; }
+    int Rate = 0;
+    int Channels = 0;
+    std::vector<short> Samples;
+    double Seconds() const { return Rate ? double(Samples.size()) / Rate : 0; }
 };
 
 Sound ReadSound(const QString &path) {
@@ -57,15 +57,15 @@ Sound ReadSound(const QString &path) {
     SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
     if (!f)
         return sound;
-    sound.rate = info.samplerate;
-    sound.channels = info.channels;
+    sound.Rate = info.samplerate;
+    sound.Channels = info.channels;
     std::vector<short> buffer(8192 * size_t(std::max(1, info.channels)));
     for (;;) {
         const sf_count_t n = sf_readf_short(f, buffer.data(), 8192);
         if (n <= 0)
             break;
         for (sf_count_t i = 0; i < n; ++i)
-            sound.samples.push_back(buffer[size_t(i) * size_t(info.channels)]);
+            sound.Samples.push_back(buffer[size_t(i) * size_t(info.channels)]);
     }
     sf_close(f);
     return sound;
@@ -75,26 +75,26 @@ Sound ReadSound(const QString &path) {
 // in seconds, measured over 10 ms windows.
 std::vector<double> SoundOnsets(const Sound &sound, double minSilence) {
     std::vector<double> onsets;
-    const int window = sound.rate / 100;
+    const int window = sound.Rate / 100;
     int quietWindows = 1 << 30;
-    for (size_t start = 0; start + size_t(window) <= sound.samples.size();
+    for (size_t start = 0; start + size_t(window) <= sound.Samples.size();
          start += size_t(window)) {
         double energy = 0;
         for (int i = 0; i < window; ++i)
-            energy += double(sound.samples[start + size_t(i)]) * sound.samples[start + size_t(i)];
+            energy += double(sound.Samples[start + size_t(i)]) * sound.Samples[start + size_t(i)];
         const bool loud = std::sqrt(energy / window) > 300;
         if (loud && quietWindows * 0.01 >= minSilence)
-            onsets.push_back(double(start) / sound.rate);
+            onsets.push_back(double(start) / sound.Rate);
         quietWindows = loud ? 0 : quietWindows + 1;
     }
     return onsets;
 }
 
 struct ParsedCue {
-    double start = 0;
-    double end = 0;
-    QString text;              // without the word times
-    std::vector<double> words; // LRC word times
+    double Start = 0;
+    double End = 0;
+    QString Text;              // without the word times
+    std::vector<double> Words; // LRC word times
 };
 
 double ClockSeconds(const QString &h, const QString &m, const QString &s, const QString &ms) {
@@ -117,15 +117,15 @@ std::vector<ParsedCue> ParseSubtitles(TSubtitleFormat format, const QString &tex
                 return {};
             }
             ParsedCue cue;
-            cue.start =
+            cue.Start =
                 m.captured(1).toInt() * 60 + m.captured(2).toInt() + m.captured(3).toInt() / 100.0;
             QString body = m.captured(4);
             for (auto it = tag.globalMatch(body); it.hasNext();) {
                 const auto t = it.next();
-                cue.words.push_back(t.captured(1).toInt() * 60 + t.captured(2).toInt() +
+                cue.Words.push_back(t.captured(1).toInt() * 60 + t.captured(2).toInt() +
                                     t.captured(3).toInt() / 100.0);
             }
-            cue.text = body.remove(tag);
+            cue.Text = body.remove(tag);
             cues.push_back(cue);
         }
         return cues;
@@ -254,7 +254,7 @@ qint64 TestExport::ComponentWavFrames(const QStringList &texts, const QString &v
             return -1;
         tts.SetActive(false);
     }
-    return qint64(ReadSound(path).samples.size());
+    return qint64(ReadSound(path).Samples.size());
 }
 
 // --- Cutting ---------------------------------------------------------------------------------
@@ -323,14 +323,14 @@ void TestExport::plan() {
     QStringList gotSpoken;
     QStringList gotCues;
     for (const TExportPiece &p : pieces) {
-        gotSpoken << (p.pauseBefore ? QStringLiteral("|") : QString()) + p.spoken;
-        for (const TExportPiece::Cue &c : p.cues)
-            gotCues << CleanCueText(p.spoken.mid(c.spokenStart, c.spokenEnd - c.spokenStart));
+        gotSpoken << (p.PauseBefore ? QStringLiteral("|") : QString()) + p.Spoken;
+        for (const TExportPiece::Cue &c : p.Cues)
+            gotCues << CleanCueText(p.Spoken.mid(c.SpokenStart, c.SpokenEnd - c.SpokenStart));
         // The piece's source range holds exactly its text (before the removal of the excluded
         // characters).
-        QString source = text.mid(p.sourceStart, p.sourceEnd - p.sourceStart);
+        QString source = text.mid(p.SourceStart, p.SourceEnd - p.SourceStart);
         source.remove(u'<').remove(u'>');
-        QCOMPARE(source, p.spoken);
+        QCOMPARE(source, p.Spoken);
     }
     QCOMPARE(gotSpoken, spoken);
     QCOMPARE(gotCues, cues);
@@ -431,12 +431,12 @@ void TestExport::formats() {
     QFETCH(double, onsetTolerance);
     QTemporaryDir dir;
     TExportRequest request;
-    request.text = kText;
-    request.voice = QStringLiteral("en-us");
-    request.speed = 190;
-    request.paragraphPauseMs = 300;
-    request.subtitles = subtitles;
-    request.outputPath = dir.filePath(QStringLiteral("talk.") + extension);
+    request.Text = kText;
+    request.Voice = QStringLiteral("en-us");
+    request.Speed = 190;
+    request.ParagraphPauseMs = 300;
+    request.Subtitles = subtitles;
+    request.OutputPath = dir.filePath(QStringLiteral("talk.") + extension);
     // What a killed export left of the subtitles is cleared by the next export of them.
     QVERIFY(WriteBytes(dir.filePath(QStringLiteral(".talk.") + SubtitleExtension(subtitles) +
                                     QStringLiteral(".lectavo-AbC123.tmp")),
@@ -445,22 +445,22 @@ void TestExport::formats() {
     int reports = 0;
     QVERIFY(RunOffThread(
         [&] { result = RunExport(request, [&](const TExportProgress &) { ++reports; }); }));
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.Ok, qPrintable(result.Error));
     QVERIFY(reports > 0);
-    QCOMPARE(result.subtitlePath,
+    QCOMPARE(result.SubtitlePath,
              dir.filePath(QStringLiteral("talk.") + SubtitleExtension(subtitles)));
     // Nothing else is left in the folder: no temporary file, new or left over.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
-    const Sound sound = ReadSound(request.outputPath);
-    QCOMPARE(sound.channels, 1);
-    QCOMPARE(sound.rate, rate);
+    const Sound sound = ReadSound(request.OutputPath);
+    QCOMPARE(sound.Channels, 1);
+    QCOMPARE(sound.Rate, rate);
     // As long as the same sentences sent to the speech component's WAV output, plus the one
     // paragraph pause.
     QStringList spoken;
-    for (const TExportPiece &piece : PlanExport(kText, 0, -1, false, request.excluded))
-        spoken << piece.spoken;
-    const qint64 reference = ComponentWavFrames(spoken, request.voice, request.speed);
+    for (const TExportPiece &piece : PlanExport(kText, 0, -1, false, request.Excluded))
+        spoken << piece.Spoken;
+    const qint64 reference = ComponentWavFrames(spoken, request.Voice, request.Speed);
     QVERIFY(reference > 0);
     const double expected = double(reference) / 22050 + 0.3;
     QVERIFY2(std::abs(sound.Seconds() - expected) < 0.03 * expected,
@@ -468,41 +468,41 @@ void TestExport::formats() {
     if (extension == QLatin1String("wav")) {
         // The sound itself, sample for sample but for the engine's last one or two per text
         // that the component's output does not write.
-        const qint64 extra = qint64(sound.samples.size()) - (reference + 22050 * 3 / 10);
+        const qint64 extra = qint64(sound.Samples.size()) - (reference + 22050 * 3 / 10);
         QVERIFY2(extra >= 0 && extra <= 2 * spoken.size(), qPrintable(QString::number(extra)));
     }
 
     // The subtitles: every sentence once, in order, each starting where the sound of a sentence
     // starts after a silence.
-    QFile file(result.subtitlePath);
+    QFile file(result.SubtitlePath);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QString problem;
     const auto cues = ParseSubtitles(subtitles, QString::fromUtf8(file.readAll()), &problem);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QStringList texts;
     for (const ParsedCue &c : cues)
-        texts << c.text;
+        texts << c.Text;
     QCOMPARE(texts, kSentences);
     const std::vector<double> onsets = SoundOnsets(sound, 0.2);
     QCOMPARE(onsets.size(), cues.size());
     for (size_t i = 0; i < cues.size(); ++i) {
-        QVERIFY2(std::abs(cues[i].start - onsets[i]) <= onsetTolerance,
+        QVERIFY2(std::abs(cues[i].Start - onsets[i]) <= onsetTolerance,
                  qPrintable(QStringLiteral("cue %1 at %2 s, sound at %3 s")
                                 .arg(i)
-                                .arg(cues[i].start)
+                                .arg(cues[i].Start)
                                 .arg(onsets[i])));
         if (i > 0)
-            QVERIFY(cues[i].start >= cues[i - 1].end || subtitles == TSubtitleFormat::Lrc);
+            QVERIFY(cues[i].Start >= cues[i - 1].End || subtitles == TSubtitleFormat::Lrc);
         if (subtitles == TSubtitleFormat::Lrc) {
             // A time for every word, rising, the first at the line's own time.
-            QCOMPARE(int(cues[i].words.size()), int(cues[i].text.split(u' ').size()) + 1);
-            QCOMPARE(cues[i].words.front(), cues[i].start);
-            QVERIFY(std::is_sorted(cues[i].words.begin(), cues[i].words.end()));
+            QCOMPARE(int(cues[i].Words.size()), int(cues[i].Text.split(u' ').size()) + 1);
+            QCOMPARE(cues[i].Words.front(), cues[i].Start);
+            QVERIFY(std::is_sorted(cues[i].Words.begin(), cues[i].Words.end()));
         } else {
-            QVERIFY(cues[i].end > cues[i].start);
+            QVERIFY(cues[i].End > cues[i].Start);
         }
     }
-    QVERIFY(cues.back().start < sound.Seconds());
+    QVERIFY(cues.back().Start < sound.Seconds());
 }
 
 void TestExport::selectionReadsAsOnePiece() {
@@ -510,24 +510,24 @@ void TestExport::selectionReadsAsOnePiece() {
     // to the speech component, with a cue at each sentence inside it.
     QTemporaryDir dir;
     TExportRequest request;
-    request.text = kText;
-    request.from = 35;
-    request.to = kText.size();
-    request.selectionOnly = true;
-    request.voice = QStringLiteral("en-us");
-    request.subtitles = TSubtitleFormat::Srt;
-    request.outputPath = dir.filePath(QStringLiteral("part.wav"));
+    request.Text = kText;
+    request.From = 35;
+    request.To = kText.size();
+    request.SelectionOnly = true;
+    request.Voice = QStringLiteral("en-us");
+    request.Subtitles = TSubtitleFormat::Srt;
+    request.OutputPath = dir.filePath(QStringLiteral("part.wav"));
     TExportResult result;
     QVERIFY(RunOffThread([&] { result = RunExport(request); }));
-    QVERIFY2(result.ok, qPrintable(result.error));
-    const qint64 reference = ComponentWavFrames({kText.mid(35)}, request.voice, request.speed);
-    const qint64 extra = qint64(ReadSound(request.outputPath).samples.size()) - reference;
+    QVERIFY2(result.Ok, qPrintable(result.Error));
+    const qint64 reference = ComponentWavFrames({kText.mid(35)}, request.Voice, request.Speed);
+    const qint64 extra = qint64(ReadSound(request.OutputPath).Samples.size()) - reference;
     QVERIFY2(extra >= 0 && extra <= 2, qPrintable(QString::number(extra)));
-    QCOMPARE(int(result.cues.size()), 3);
-    QCOMPARE(result.cues[0].text, kSentences[1]);
-    QCOMPARE(result.cues[2].text, kSentences[3]);
-    QVERIFY(result.cues[0].startSample < result.cues[1].startSample);
-    QVERIFY(result.cues[1].startSample < result.cues[2].startSample);
+    QCOMPARE(int(result.Cues.size()), 3);
+    QCOMPARE(result.Cues[0].Text, kSentences[1]);
+    QCOMPARE(result.Cues[2].Text, kSentences[3]);
+    QVERIFY(result.Cues[0].StartSample < result.Cues[1].StartSample);
+    QVERIFY(result.Cues[1].StartSample < result.Cues[2].StartSample);
 }
 
 void TestExport::cancelLeavesNoFile() {
@@ -539,17 +539,17 @@ void TestExport::cancelLeavesNoFile() {
     const auto before = FolderFiles(dir.path());
     TExportRequest request;
     for (int i = 0; i < 40; ++i)
-        request.text += kText + QStringLiteral("\r\n");
-    request.outputPath = path;
-    request.subtitles = TSubtitleFormat::Lrc;
+        request.Text += kText + QStringLiteral("\r\n");
+    request.OutputPath = path;
+    request.Subtitles = TSubtitleFormat::Lrc;
     std::atomic<bool> cancel{false};
     TExportResult result;
     QVERIFY(RunOffThread([&] {
         result = RunExport(
             request, [&](const TExportProgress &) { cancel = true; }, &cancel);
     }));
-    QVERIFY(result.cancelled);
-    QVERIFY(!result.ok);
+    QVERIFY(result.Cancelled);
+    QVERIFY(!result.Ok);
     QCOMPARE(FolderFiles(dir.path()), before);
 }
 
@@ -636,12 +636,12 @@ void TestExport::longestOutputNameExports() {
     QTemporaryDir dir;
     const QString out = dir.filePath(QString(246, u'a') + QStringLiteral(".wav"));
     TExportRequest request;
-    request.text = kText;
-    request.outputPath = out;
-    request.subtitles = TSubtitleFormat::Srt;
+    request.Text = kText;
+    request.OutputPath = out;
+    request.Subtitles = TSubtitleFormat::Srt;
     TExportResult result;
     QVERIFY(RunOffThread([&] { result = RunExport(request); }));
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.Ok, qPrintable(result.Error));
     QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     names.sort();
     QCOMPARE(names, (QStringList{QString(246, u'a') + QStringLiteral(".srt"),
@@ -685,7 +685,7 @@ void TestExport::smallWavStaysPlainRiffWave() {
     sf_close(sf);
     QCOMPARE(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     QCOMPARE(info.frames, sf_count_t(samples.size()));
-    QCOMPARE(ReadSound(path).samples, std::vector<short>(samples.begin(), samples.end()));
+    QCOMPARE(ReadSound(path).Samples, std::vector<short>(samples.begin(), samples.end()));
 }
 
 void TestExport::wavPastRiffSizesNeedsRf64_data() {
@@ -739,7 +739,7 @@ void TestExport::wavConvertedToRf64KeepsEverySample() {
     QCOMPARE(info.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
     QCOMPARE(info.frames, sf_count_t(samples.size()));
     QCOMPARE(info.samplerate, 22050);
-    QVERIFY(ReadSound(path).samples == std::vector<short>(samples.begin(), samples.end()));
+    QVERIFY(ReadSound(path).Samples == std::vector<short>(samples.begin(), samples.end()));
 
     // A file of another layout (here the converted one) is refused and left as it was.
     const int again = ::open(QFile::encodeName(path).constData(), O_RDWR);
@@ -797,13 +797,13 @@ void TestExport::unwritableFolder() {
     const QString out = dir.filePath(folder + QStringLiteral("/talk.wav"));
 
     TExportRequest request;
-    request.text = kText;
-    request.outputPath = out;
-    request.subtitles = TSubtitleFormat::Srt;
+    request.Text = kText;
+    request.OutputPath = out;
+    request.Subtitles = TSubtitleFormat::Srt;
     TExportResult result;
     QVERIFY(RunOffThread([&] { result = RunExport(request); }));
-    QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(message), qPrintable(result.error));
+    QVERIFY(!result.Ok);
+    QVERIFY2(result.Error.contains(message), qPrintable(result.Error));
 
     // The command line says so and fails.
     const QString input = dir.filePath(QStringLiteral("text.txt"));
@@ -836,12 +836,12 @@ void TestExport::engineEndingFailsTheExport() {
     const QString message = QStringLiteral("The speech engine stopped unexpectedly");
 
     TExportRequest request;
-    request.text = text;
-    request.outputPath = out;
+    request.Text = text;
+    request.OutputPath = out;
     TExportResult result;
     QVERIFY(RunOffThread([&] { result = RunExport(request); }));
-    QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(message), qPrintable(result.error));
+    QVERIFY(!result.Ok);
+    QVERIFY2(result.Error.contains(message), qPrintable(result.Error));
     QCOMPARE(FolderFiles(dir.path()), before);
 
     QProcess lectavo;
@@ -963,15 +963,15 @@ void TestExport::parseArguments() {
         return;
     }
     if (args.contains(QStringLiteral("--help"))) {
-        QCOMPARE(command.action, TExportCommand::Action::Help);
+        QCOMPARE(command.Action, TExportCommand::Action::Help);
         return;
     }
-    QCOMPARE(command.action, TExportCommand::Action::Export);
-    QCOMPARE(command.output, output);
-    QCOMPARE(command.input, input);
-    QCOMPARE(command.voice, voice);
-    QCOMPARE(command.speed, speed);
-    QCOMPARE(int(command.subtitles), subtitles);
+    QCOMPARE(command.Action, TExportCommand::Action::Export);
+    QCOMPARE(command.Output, output);
+    QCOMPARE(command.Input, input);
+    QCOMPARE(command.Voice, voice);
+    QCOMPARE(command.Speed, speed);
+    QCOMPARE(int(command.Subtitles), subtitles);
     // A window start is never taken for an export.
     QVERIFY(!IsExportCommandLine({QStringLiteral("/FILE=--export"), QStringLiteral("a.txt")}));
     QVERIFY(!IsExportCommandLine({QStringLiteral("--"), QStringLiteral("--export")}));
@@ -998,7 +998,7 @@ void TestExport::commandLineInAPipe() {
     QCOMPARE(shell.readAllStandardError(), QByteArray());
     QCOMPARE(shell.exitCode(), 0);
     const Sound sound = ReadSound(out);
-    QCOMPARE(sound.rate, 22050);
+    QCOMPARE(sound.Rate, 22050);
     QVERIFY(sound.Seconds() > 1.0);
     QFile vtt(dir.filePath(QStringLiteral("piped.vtt")));
     QVERIFY(vtt.open(QIODevice::ReadOnly));
@@ -1007,7 +1007,7 @@ void TestExport::commandLineInAPipe() {
         ParseSubtitles(TSubtitleFormat::WebVtt, QString::fromUtf8(vtt.readAll()), &problem);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(int(cues.size()), 2);
-    QCOMPARE(cues[1].text, QStringLiteral("Second one."));
+    QCOMPARE(cues[1].Text, QStringLiteral("Second one."));
 
     // --list-voices names the catalogue's voices and the engine's.
     QProcess list;

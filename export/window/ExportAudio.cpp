@@ -31,8 +31,8 @@ namespace lectavo {
 namespace {
 
 struct FormatFilter {
-    const char *filter;
-    const char *suffix;
+    const char *Filter;
+    const char *Suffix;
 };
 constexpr FormatFilter kFilters[] = {
     {"MP3 audio (*.mp3)", "mp3"},
@@ -63,7 +63,7 @@ public:
     }
 
     void Start() {
-        const QString name = QFileInfo(m_request.outputPath).fileName();
+        const QString name = QFileInfo(m_request.OutputPath).fileName();
         m_progress = new QProgressDialog(m_window);
         m_progress->setWindowTitle(QStringLiteral("Save as audio"));
         m_progress->setLabelText(QStringLiteral("Saving %1...").arg(name));
@@ -97,15 +97,15 @@ private:
     void ShowProgress(const TExportProgress &p) {
         if (!m_progress || m_cancel)
             return;
-        const QString name = QFileInfo(m_request.outputPath).fileName();
-        const QString left = p.secondsLeft < 0
+        const QString name = QFileInfo(m_request.OutputPath).fileName();
+        const QString left = p.SecondsLeft < 0
                                  ? QString()
-                                 : QStringLiteral(", about %1 left").arg(Minutes(p.secondsLeft));
+                                 : QStringLiteral(", about %1 left").arg(Minutes(p.SecondsLeft));
         m_progress->setLabelText(
-            QStringLiteral("Saving %1: %2% done%3").arg(name).arg(int(p.done * 100)).arg(left));
+            QStringLiteral("Saving %1: %2% done%3").arg(name).arg(int(p.Done * 100)).arg(left));
         // Last: on a modal dialog setValue handles pending events, the end of the export among
         // them.
-        m_progress->setValue(int(p.done * 1000));
+        m_progress->setValue(int(p.Done * 1000));
     }
 
     void Finish(const TExportResult &result) {
@@ -116,8 +116,8 @@ private:
             m_progress->hide();
             m_progress->deleteLater();
         }
-        if (!result.ok && !result.cancelled)
-            TApplication::ShowException(result.error);
+        if (!result.Ok && !result.Cancelled)
+            TApplication::ShowException(result.Error);
         // The progress dialog had the keyboard; it goes back to the text.
         if (m_editor && m_window->isVisible() && !m_window->isMinimized()) {
             m_window->activateWindow();
@@ -163,14 +163,14 @@ void TfrmMain::SaveAsAudio1Click() {
 
     // What Play, or Play selection, would read, as the reading would speak it now.
     TExportRequest request;
-    request.text = PlusMemo1->Lines().Text();
+    request.Text = PlusMemo1->Lines().Text();
     const int selStart = PlusMemo1->SelStart();
     const int selLength = PlusMemo1->SelLength();
-    request.selectionOnly = selLength != 0;
-    request.from = request.selectionOnly ? std::min(selStart, selStart + selLength) : 0;
-    request.to = request.selectionOnly ? std::max(selStart, selStart + selLength) : -1;
+    request.SelectionOnly = selLength != 0;
+    request.From = request.SelectionOnly ? std::min(selStart, selStart + selLength) : 0;
+    request.To = request.SelectionOnly ? std::max(selStart, selStart + selLength) : -1;
     if (FLanguage)
-        request.excluded = FLanguage->Exclude();
+        request.Excluded = FLanguage->Exclude();
     // Nothing to speak: the user is told before being asked for a file, and none is written.
     if (!HasSomethingToRead(request)) {
         QMessageBox::information(this, TApplication::Title(), QString::fromLatin1(kNothingToRead));
@@ -191,14 +191,14 @@ void TfrmMain::SaveAsAudio1Click() {
                        "chosen below"));
     QStringList filters;
     for (const FormatFilter &f : kFilters)
-        filters << QString::fromLatin1(f.filter);
+        filters << QString::fromLatin1(f.Filter);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.front());
-    dialog.setDefaultSuffix(QString::fromLatin1(kFilters[0].suffix));
+    dialog.setDefaultSuffix(QString::fromLatin1(kFilters[0].Suffix));
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString &f) {
         const qsizetype i = filters.indexOf(f);
         if (i >= 0)
-            dialog.setDefaultSuffix(QString::fromLatin1(kFilters[i].suffix));
+            dialog.setDefaultSuffix(QString::fromLatin1(kFilters[i].Suffix));
     });
     const QString base = FDocumentFile.isEmpty() ? QStringLiteral("Reading")
                                                  : QFileInfo(FDocumentFile).completeBaseName();
@@ -234,18 +234,18 @@ void TfrmMain::SaveAsAudio1Click() {
     if (!AudioFormatForFile(path, format)) {
         // A name typed without one of the formats' extensions takes the chosen filter's.
         const qsizetype i = filters.indexOf(dialog.selectedNameFilter());
-        path += u'.' + QString::fromLatin1(kFilters[std::max<qsizetype>(i, 0)].suffix);
+        path += u'.' + QString::fromLatin1(kFilters[std::max<qsizetype>(i, 0)].Suffix);
     }
 
     if (FVoice) {
-        request.voice = FVoice->ModeName();
-        request.speed = FVoice->CurrentSpeed();
-        request.pitch = FVoice->CurrentPitch();
+        request.Voice = FVoice->ModeName();
+        request.Speed = FVoice->CurrentSpeed();
+        request.Pitch = FVoice->CurrentPitch();
     }
-    request.paragraphPauseMs = TimerParDelay->interval();
-    request.lexicon = TTS1->Lexicon();
-    request.outputPath = path;
-    request.subtitles = TSubtitleFormat(subtitles->currentData().toInt());
+    request.ParagraphPauseMs = TimerParDelay->interval();
+    request.Lexicon = TTS1->Lexicon();
+    request.OutputPath = path;
+    request.Subtitles = TSubtitleFormat(subtitles->currentData().toInt());
 
     auto *job = new TAudioExportJob(this, PlusMemo1, std::move(request));
     job->Start();

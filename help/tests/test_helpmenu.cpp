@@ -94,8 +94,8 @@ private:
     // Runs the About box; inside runs while it is shown, and must close it. Returns the box's
     // state as inside left it, and whether it closed by itself (not by the safety bound).
     struct AboutRun {
-        QString caption, version;
-        bool creditsShown = false, noticeShown = false, closedByKeys = false, freed = false;
+        QString Caption, Version;
+        bool CreditsShown = false, NoticeShown = false, ClosedByKeys = false, Freed = false;
     };
     AboutRun RunAbout(const std::function<void(TfrmAbout &)> &inside) {
         AboutRun run;
@@ -105,12 +105,12 @@ private:
             box = qobject_cast<TfrmAbout *>(QApplication::activeModalWidget());
             if (!box)
                 return;
-            run.caption = box->windowTitle();
-            run.version = box->lblVersion->text();
+            run.Caption = box->windowTitle();
+            run.Version = box->lblVersion->text();
             inside(*box);
             if (box) {
-                run.creditsShown = box->memCredits->isVisibleTo(box);
-                run.noticeShown = box->memCopyright->isVisibleTo(box);
+                run.CreditsShown = box->memCredits->isVisibleTo(box);
+                run.NoticeShown = box->memCopyright->isVisibleTo(box);
             }
         });
         QTimer safety;
@@ -122,8 +122,8 @@ private:
         });
         safety.start(kWait);
         F().About1Click();
-        run.closedByKeys = !safetyFired && box.isNull();
-        run.freed = box.isNull();
+        run.ClosedByKeys = !safetyFired && box.isNull();
+        run.Freed = box.isNull();
         return run;
     }
     static void Key(TfrmAbout &box, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -428,10 +428,10 @@ private Q_SLOTS:
         QFETCH(int, key);
         Open();
         const AboutRun run = RunAbout([key](TfrmAbout &box) { Key(box, key); });
-        QCOMPARE(run.caption, QStringLiteral("About -Lectavo 2002"));
-        QCOMPARE(run.version, QStringLiteral("Lectavo 2002 v1.10.06"));
-        QVERIFY(run.closedByKeys);
-        QVERIFY(run.freed);
+        QCOMPARE(run.Caption, QStringLiteral("About -Lectavo 2002"));
+        QCOMPARE(run.Version, QStringLiteral("Lectavo 2002 v1.10.06"));
+        QVERIFY(run.ClosedByKeys);
+        QVERIFY(run.Freed);
     }
 
     void aboutUsesTheProgramTitle() {
@@ -440,8 +440,8 @@ private Q_SLOTS:
                      QStringLiteral("[Program]\nProgramTitle=My Reader\n"));
         m_form = m_dir->Start();
         const AboutRun run = RunAbout([](TfrmAbout &box) { Key(box, Qt::Key_Escape); });
-        QCOMPARE(run.caption, QStringLiteral("About -My Reader"));
-        QCOMPARE(run.version, QStringLiteral("My Reader v1.10.06"));
+        QCOMPARE(run.Caption, QStringLiteral("About -My Reader"));
+        QCOMPARE(run.Version, QStringLiteral("My Reader v1.10.06"));
     }
 
     void hiddenWordWithAltShowsCredits_data() {
@@ -471,9 +471,9 @@ private Q_SLOTS:
             QTimer::singleShot(0, &box, [&box] { Key(box, Qt::Key_Escape); });
         });
         QVERIFY(!shownBeforeKeys);
-        QCOMPARE(run.creditsShown, credits);
-        QCOMPARE(run.noticeShown, !credits);
-        QVERIFY(run.closedByKeys);
+        QCOMPARE(run.CreditsShown, credits);
+        QCOMPARE(run.NoticeShown, !credits);
+        QVERIFY(run.ClosedByKeys);
     }
 
     // Names as a screen reader gets them, through the accessibility interface.

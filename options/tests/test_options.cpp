@@ -703,10 +703,10 @@ private Q_SLOTS:
             QTest::keyClick(row1.SpeedSlider, Qt::Key_Up);
             WaitForTestText();
             QCOMPARE(m_dir->Engine->Texts().size(), 1);
-            QCOMPARE(m_dir->Engine->CurrentSettings().voice, QStringLiteral("en-us+f3"));
-            QCOMPARE(m_dir->Engine->CurrentSettings().rate, row1.SpeedSlider->Value());
+            QCOMPARE(m_dir->Engine->CurrentSettings().Voice, QStringLiteral("en-us+f3"));
+            QCOMPARE(m_dir->Engine->CurrentSettings().Rate, row1.SpeedSlider->Value());
             QVERIFY(row1.SpeedSlider->Value() != 220);
-            QCOMPARE(m_dir->Engine->CurrentSettings().pitch, 70);
+            QCOMPARE(m_dir->Engine->CurrentSettings().Pitch, 70);
             QVERIFY(F().FAsideSpeaking);
         } else if (is("the try-out Play speaks row 0 whichever voice is current")) {
             F().FVoiceIndex = 1;
@@ -716,9 +716,9 @@ private Q_SLOTS:
             row0.PitchSlider->SetValue(45);
             V().sbtnOptionsPlay->click();
             WaitForTestText();
-            QCOMPARE(m_dir->Engine->CurrentSettings().voice, QStringLiteral("en-us"));
-            QCOMPARE(m_dir->Engine->CurrentSettings().rate, 123);
-            QCOMPARE(m_dir->Engine->CurrentSettings().pitch, 45);
+            QCOMPARE(m_dir->Engine->CurrentSettings().Voice, QStringLiteral("en-us"));
+            QCOMPARE(m_dir->Engine->CurrentSettings().Rate, 123);
+            QCOMPARE(m_dir->Engine->CurrentSettings().Pitch, 45);
             // The stored values are not touched by a try-out.
             QCOMPARE(ann->CurrentSpeed(), 200);
             QVERIFY(!ann->Modified());
@@ -734,8 +734,8 @@ private Q_SLOTS:
             QVERIFY(!F().sbtnVCRPlay->Down());
             QVERIFY(F().FAsideSpeaking);
             WaitForTestText();
-            QCOMPARE(m_dir->Engine->CurrentSettings().pitch, 33);
-            QCOMPARE(m_dir->Engine->CurrentSettings().voice, QStringLiteral("en-us+f3"));
+            QCOMPARE(m_dir->Engine->CurrentSettings().Pitch, 33);
+            QCOMPARE(m_dir->Engine->CurrentSettings().Voice, QStringLiteral("en-us+f3"));
         } else if (is("Reset then close keeps the stored values")) {
             Show();
             row0.SpeedSlider->SetValue(250);
@@ -743,7 +743,7 @@ private Q_SLOTS:
             QCOMPARE(row0.SpeedSlider->Position(), 170);
             QCOMPARE(row0.PitchSlider->Position(), 40);
             WaitForTestText();
-            QCOMPARE(m_dir->Engine->CurrentSettings().rate, 170);
+            QCOMPARE(m_dir->Engine->CurrentSettings().Rate, 170);
             D().close();
             QCOMPARE(ann->CurrentSpeed(), 200);
             QCOMPARE(ann->CurrentPitch(), 60);
@@ -832,7 +832,7 @@ private Q_SLOTS:
             F().sbtnVCRPlay->click();
             QTRY_COMPARE_WITH_TIMEOUT(m_dir->Engine->CurrentText(), QStringLiteral("Read me."),
                                       kWait);
-            QCOMPARE(m_dir->Engine->CurrentSettings().voice, QStringLiteral("en-us"));
+            QCOMPARE(m_dir->Engine->CurrentSettings().Voice, QStringLiteral("en-us"));
         } else if (is("the paragraph-delay slider sets the timer")) {
             Show();
             QCOMPARE(V().slbParaDelay->Position(), F().TimerParDelay->interval());

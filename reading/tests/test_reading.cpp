@@ -29,10 +29,10 @@ namespace {
 class MessageCounter : public QObject {
 public:
     explicit MessageCounter(int type) : m_type(type) {}
-    int count = 0;
+    int Count = 0;
     bool eventFilter(QObject *, QEvent *e) override {
         if (e->type() == m_type)
-            ++count;
+            ++Count;
         return false;
     }
 
@@ -872,7 +872,7 @@ private Q_SLOTS:
         QTest::mousePress(Memo().viewport(), b, {}, QPoint(5, 5));
         QTest::mouseRelease(Memo().viewport(), b, {}, QPoint(5, 5));
         Settle();
-        QCOMPARE(counter.count, messages);
+        QCOMPARE(counter.Count, messages);
     }
 
     void readOnStartupPressesTop() {

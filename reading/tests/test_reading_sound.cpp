@@ -39,7 +39,7 @@ std::vector<bool> SoundWindows(const std::vector<qint16> &s) {
 }
 
 struct Segment {
-    int startMs, endMs;
+    int StartMs, EndMs;
 };
 
 // Runs of sound separated by at least minGapMs of silence.
@@ -52,7 +52,7 @@ std::vector<Segment> Segments(const std::vector<bool> &w, int minGapMs) {
         const int ms = i * kWindowMs;
         if (out.empty() || ms - lastSound > minGapMs)
             out.push_back({ms, ms + kWindowMs});
-        out.back().endMs = ms + kWindowMs;
+        out.back().EndMs = ms + kWindowMs;
         lastSound = ms;
     }
     return out;
@@ -97,9 +97,9 @@ private Q_SLOTS:
                                                         "Here comes the second one now.\r\n"
                                                         "And the third closes the text."));
         struct Highlight {
-            qint64 atMs;
-            int par;
-            QString word;
+            qint64 AtMs;
+            int Par;
+            QString Word;
         };
         std::vector<Highlight> highlights;
         SinkRecorder rec(kRate);
@@ -122,7 +122,7 @@ private Q_SLOTS:
         const std::vector<Segment> segs = Segments(SoundWindows(samples), 600);
         QCOMPARE(int(segs.size()), 3); // three paragraphs, two long pauses between them
         for (int i = 0; i < 2; ++i) {
-            const int gap = segs[size_t(i) + 1].startMs - segs[size_t(i)].endMs;
+            const int gap = segs[size_t(i) + 1].StartMs - segs[size_t(i)].EndMs;
             qInfo("pause %d: %d ms of silence", i + 1, gap);
             QVERIFY2(gap >= 900 && gap <= 1900, qPrintable(QString::number(gap)));
         }
@@ -130,17 +130,17 @@ private Q_SLOTS:
         QVERIFY(highlights.size() >= 12);
         for (int par = 0; par < 3; ++par) {
             const auto it = std::find_if(highlights.begin(), highlights.end(),
-                                         [par](const Highlight &h) { return h.par == par; });
+                                         [par](const Highlight &h) { return h.Par == par; });
             QVERIFY(it != highlights.end());
-            const qint64 delta = it->atMs - segs[size_t(par)].startMs;
+            const qint64 delta = it->AtMs - segs[size_t(par)].StartMs;
             qInfo("paragraph %d: first word \"%s\" highlighted %lld ms after its sound began", par,
-                  qPrintable(it->word), static_cast<long long>(delta));
+                  qPrintable(it->Word), static_cast<long long>(delta));
             QVERIFY2(delta > -150 && delta < 250, qPrintable(QString::number(delta)));
         }
         // Every highlight falls inside the sound of its paragraph.
         for (const Highlight &h : highlights)
-            QVERIFY(h.atMs >= segs[size_t(h.par)].startMs - 150 &&
-                    h.atMs <= segs[size_t(h.par)].endMs + 150);
+            QVERIFY(h.AtMs >= segs[size_t(h.Par)].StartMs - 150 &&
+                    h.AtMs <= segs[size_t(h.Par)].EndMs + 150);
     }
 
     void screenshotInTheMiddleOfALongReading() {

@@ -42,7 +42,7 @@ private Q_SLOTS:
         QCOMPARE(loaded.Entries().size(), lexicon.Entries().size());
         QVERIFY(loaded == lexicon);
         if (!stored.isEmpty())
-            QCOMPARE(loaded.Entries().back().word, stored);
+            QCOMPARE(loaded.Entries().back().Word, stored);
     }
 };
 

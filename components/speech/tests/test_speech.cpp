@@ -66,11 +66,11 @@ const QString kLongText = QStringLiteral(
 
 // One call of TStalledPlaybackWatch::Check and what it must answer.
 struct WatchStep {
-    qint64 ms;
-    qint64 heard;
-    qint64 written;
-    bool paused;
-    bool restart;
+    qint64 Ms;
+    qint64 Heard;
+    qint64 Written;
+    bool Paused;
+    bool Restart;
 };
 Q_DECLARE_METATYPE(WatchStep)
 
@@ -149,8 +149,8 @@ private Q_SLOTS:
         QFETCH(QList<WatchStep>, steps);
         TStalledPlaybackWatch watch;
         for (const WatchStep &s : steps) {
-            const bool restart = watch.Check(s.heard, s.written, s.paused, s.ms * 1'000'000 + 7);
-            QVERIFY2(restart == s.restart, qPrintable(QStringLiteral("at %1 ms").arg(s.ms)));
+            const bool restart = watch.Check(s.Heard, s.Written, s.Paused, s.Ms * 1'000'000 + 7);
+            QVERIFY2(restart == s.Restart, qPrintable(QStringLiteral("at %1 ms").arg(s.Ms)));
         }
     }
 
@@ -478,7 +478,7 @@ private Q_SLOTS:
         tts.Speak(QStringLiteral("Second."));
         QVERIFY(script->Busy());
         QCOMPARE(script->CurrentText(), QStringLiteral("Hello world. This is a test."));
-        QCOMPARE(script->CurrentSettings().rate, 220);
+        QCOMPARE(script->CurrentSettings().Rate, 220);
         script->EmitWord(0);
         script->EmitSilence(50);
         script->EmitWord(8);           // inside "world": reported at its start

@@ -29,20 +29,20 @@ const QString kAbortWord = QStringLiteral("Zebrafinchcrash");
 // What one text gave: the events in order (word byte offsets; -1 the end report; -2 the engine
 // stopped), and whether its end came at all.
 struct Spoken {
-    QList<qint64> events;
-    bool done = false;
+    QList<qint64> Events;
+    bool Done = false;
 };
 
 Spoken SpeakAndWait(TTTS &tts, const QString &text, int timeoutMs = 20000) {
     Spoken out;
     QEventLoop loop;
     const auto c1 = QObject::connect(&tts, &TTTS::OnWordPosition, &loop,
-                                     [&](quint32 offset) { out.events.append(qint64(offset)); });
+                                     [&](quint32 offset) { out.Events.append(qint64(offset)); });
     const auto c2 = QObject::connect(&tts, &TTTS::OnEngineStopped, &loop,
-                                     [&](const QString &) { out.events.append(-2); });
+                                     [&](const QString &) { out.Events.append(-2); });
     const auto c3 = QObject::connect(&tts, &TTTS::OnTextDataDone, &loop, [&] {
-        out.events.append(-1);
-        out.done = true;
+        out.Events.append(-1);
+        out.Done = true;
         loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
@@ -55,16 +55,16 @@ Spoken SpeakAndWait(TTTS &tts, const QString &text, int timeoutMs = 20000) {
 }
 
 struct Component {
-    TProcessSpeechEngine *engine = nullptr;
-    std::unique_ptr<TTTS> tts;
+    TProcessSpeechEngine *Engine = nullptr;
+    std::unique_ptr<TTTS> Tts;
 };
 
 Component MakeComponent(double speedUp = 50) {
     Component c;
     auto engine = std::make_unique<TProcessSpeechEngine>();
-    c.engine = engine.get();
-    c.tts = std::make_unique<TTTS>(std::move(engine), MakeNullAudioOutput(speedUp));
-    c.tts->SetActive(true);
+    c.Engine = engine.get();
+    c.Tts = std::make_unique<TTTS>(std::move(engine), MakeNullAudioOutput(speedUp));
+    c.Tts->SetActive(true);
     return c;
 }
 
@@ -103,12 +103,12 @@ private Q_SLOTS:
         Component process = MakeComponent();
         TTTS local(std::make_unique<TEspeakEngine>(), MakeNullAudioOutput(50));
         local.SetActive(true);
-        QVERIFY(process.tts->Active());
-        const Spoken a = SpeakAndWait(*process.tts, text);
+        QVERIFY(process.Tts->Active());
+        const Spoken a = SpeakAndWait(*process.Tts, text);
         const Spoken b = SpeakAndWait(local, text);
-        QVERIFY(a.done && b.done);
-        QCOMPARE(a.events, b.events);
-        QVERIFY(a.events.size() > 2);
+        QVERIFY(a.Done && b.Done);
+        QCOMPARE(a.Events, b.Events);
+        QVERIFY(a.Events.size() > 2);
     }
 
     // The speech program ends in the middle of a text: that text stops with OnEngineStopped
@@ -124,10 +124,10 @@ private Q_SLOTS:
         if (!kill)
             qputenv("LECTAVO_SPEECH_HELPER_ABORT_ON", kAbortWord.toUtf8());
         Component c = MakeComponent(kill ? 1 : 50);
-        QVERIFY(c.tts->Active());
-        const qint64 first = c.engine->HelperProcessId();
+        QVERIFY(c.Tts->Active());
+        const qint64 first = c.Engine->HelperProcessId();
         QVERIFY(first > 0);
-        QSignalSpy stopped(c.tts.get(), &TTTS::OnEngineStopped);
+        QSignalSpy stopped(c.Tts.get(), &TTTS::OnEngineStopped);
         if (kill) {
             // Real-time pace: the text is still being heard when its speech program goes.
             QTimer::singleShot(300, [first] { ::kill(pid_t(first), SIGKILL); });
@@ -138,20 +138,20 @@ private Q_SLOTS:
             kill ? QStringLiteral("This sentence is said again and again, for a long while. ")
                        .repeated(20)
                  : QStringLiteral("Hello ") + kAbortWord + QStringLiteral(" world.");
-        const Spoken s = SpeakAndWait(*c.tts, text);
-        QVERIFY(s.done);
+        const Spoken s = SpeakAndWait(*c.Tts, text);
+        QVERIFY(s.Done);
         QCOMPARE(stopped.size(), 1);
-        QCOMPARE(s.events.count(-1), 1);
-        QCOMPARE(s.events.at(s.events.size() - 2), qint64(-2)); // just before the end report
+        QCOMPARE(s.Events.count(-1), 1);
+        QCOMPARE(s.Events.at(s.Events.size() - 2), qint64(-2)); // just before the end report
         QVERIFY(stopped.at(0).at(0).toString().contains(QStringLiteral("signal")));
 
         const QString next = QStringLiteral("Hello there, how are you?");
-        const Spoken again = SpeakAndWait(*c.tts, next);
-        QVERIFY(again.done);
+        const Spoken again = SpeakAndWait(*c.Tts, next);
+        QVERIFY(again.Done);
         QCOMPARE(stopped.size(), 1);
-        QCOMPARE(again.events.size(), CountWords(next) + 1);
-        QCOMPARE(c.engine->HelperStarts(), 2);
-        QVERIFY(c.engine->HelperProcessId() != first);
+        QCOMPARE(again.Events.size(), CountWords(next) + 1);
+        QCOMPARE(c.Engine->HelperStarts(), 2);
+        QVERIFY(c.Engine->HelperProcessId() != first);
     }
 
     // Two texts queued at once, the first ending its speech program: the first stops, the
@@ -159,10 +159,10 @@ private Q_SLOTS:
     void queuedTextFollowsAStoppedOne() {
         qputenv("LECTAVO_SPEECH_HELPER_ABORT_ON", kAbortWord.toUtf8());
         Component c = MakeComponent();
-        EventLog log(*c.tts);
-        QSignalSpy stopped(c.tts.get(), &TTTS::OnEngineStopped);
-        c.tts->Speak(QStringLiteral("Hello ") + kAbortWord + QStringLiteral(" world."));
-        c.tts->Speak(QStringLiteral("Second text here."));
+        EventLog log(*c.Tts);
+        QSignalSpy stopped(c.Tts.get(), &TTTS::OnEngineStopped);
+        c.Tts->Speak(QStringLiteral("Hello ") + kAbortWord + QStringLiteral(" world."));
+        c.Tts->Speak(QStringLiteral("Second text here."));
         QTRY_COMPARE_WITH_TIMEOUT(log.Done(), 2, 20000);
         QCOMPARE(stopped.size(), 1);
         QCOMPARE(log.WordsOfText(1), (QList<qint64>{0, 14, 24}));
@@ -172,17 +172,17 @@ private Q_SLOTS:
     // its own, none of the aborted text's.
     void resetThenNextText() {
         Component c = MakeComponent(1);
-        EventLog log(*c.tts);
-        c.tts->Speak(QStringLiteral("This is a long sentence that will be cut off by a reset "
+        EventLog log(*c.Tts);
+        c.Tts->Speak(QStringLiteral("This is a long sentence that will be cut off by a reset "
                                     "long before its end is heard."));
         QTRY_VERIFY_WITH_TIMEOUT(log.Words() >= 2, 10000);
-        c.tts->AudioReset();
+        c.Tts->AudioReset();
         QTRY_COMPARE(log.Done(), 1);
         const QString next = QStringLiteral("Short one.");
-        const Spoken s = SpeakAndWait(*c.tts, next);
-        QVERIFY(s.done);
-        QCOMPARE(s.events, (QList<qint64>{0, 12, -1}));
-        QCOMPARE(c.engine->HelperStarts(), 1);
+        const Spoken s = SpeakAndWait(*c.Tts, next);
+        QVERIFY(s.Done);
+        QCOMPARE(s.Events, (QList<qint64>{0, 12, -1}));
+        QCOMPARE(c.Engine->HelperStarts(), 1);
     }
 
     // Texts that make espeak-ng 1.51 read freed memory: spoken (or stopped) in the speech
@@ -199,11 +199,11 @@ private Q_SLOTS:
     void textsThatUpsetEspeakNeverEndTheProgram() {
         QFETCH(QString, text);
         Component c = MakeComponent(1000);
-        QVERIFY(c.tts->Active());
-        const Spoken s = SpeakAndWait(*c.tts, text, 60000);
-        QVERIFY(s.done);
-        const Spoken after = SpeakAndWait(*c.tts, QStringLiteral("Still here."));
-        QCOMPARE(after.events, (QList<qint64>{0, 12, -1}));
+        QVERIFY(c.Tts->Active());
+        const Spoken s = SpeakAndWait(*c.Tts, text, 60000);
+        QVERIFY(s.Done);
+        const Spoken after = SpeakAndWait(*c.Tts, QStringLiteral("Still here."));
+        QCOMPARE(after.Events, (QList<qint64>{0, 12, -1}));
     }
 
     // No speech program: the component stays inactive and says why.

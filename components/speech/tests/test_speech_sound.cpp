@@ -58,18 +58,18 @@ std::vector<bool> SoundWindows(const Samples &s) {
 }
 
 struct Span {
-    int first = -1; // first sound window
-    int last = -1;  // last sound window
-    int Length() const { return first < 0 ? 0 : last - first + 1; }
+    int First = -1; // first sound window
+    int Last = -1;  // last sound window
+    int Length() const { return First < 0 ? 0 : Last - First + 1; }
 };
 
 Span SoundSpan(const std::vector<bool> &w) {
     Span s;
     for (int i = 0; i < int(w.size()); ++i) {
         if (w[size_t(i)]) {
-            if (s.first < 0)
-                s.first = i;
-            s.last = i;
+            if (s.First < 0)
+                s.First = i;
+            s.Last = i;
         }
     }
     return s;
@@ -79,7 +79,7 @@ Span SoundSpan(const std::vector<bool> &w) {
 std::pair<int, int> LongestGap(const std::vector<bool> &w, const Span &span) {
     std::pair<int, int> best{-1, 0};
     int start = -1;
-    for (int i = span.first; i <= span.last; ++i) {
+    for (int i = span.First; i <= span.Last; ++i) {
         if (!w[size_t(i)]) {
             if (start < 0)
                 start = i;
@@ -233,7 +233,7 @@ private Q_SLOTS:
         const Span m = SoundSpan(made);
         qInfo() << "sound span: recorded" << h.Length() * 10 << "ms, made" << m.Length() * 10
                 << "ms; sound windows" << SoundCount(heard) << "of" << SoundCount(made);
-        QVERIFY2(h.first >= 0, "the recording is silent");
+        QVERIFY2(h.First >= 0, "the recording is silent");
         QVERIFY(std::abs(h.Length() - m.Length()) <= 3 + m.Length() / 50);
         QVERIFY(std::abs(SoundCount(heard) - SoundCount(made)) <= 3 + SoundCount(made) / 50);
         QCOMPARE(log.WordsOfText(0).first(), 0);
@@ -320,7 +320,7 @@ private Q_SLOTS:
         qInfo() << "paused" << pauseMs << "ms; recorded span" << h.Length() * 10
                 << "ms with a gap of" << gap.second * 10 << "ms; made span" << m.Length() * 10
                 << "ms, longest natural gap" << naturalGap.second * 10 << "ms";
-        QVERIFY2(h.first >= 0, "the recording is silent");
+        QVERIFY2(h.First >= 0, "the recording is silent");
         // The pause is a silence of the pause's length (plus at most a natural gap it fell in).
         QVERIFY(gap.second * 10 >= pauseMs - 30);
         QVERIFY(gap.second * 10 <= pauseMs + naturalGap.second * 10 + 30);
@@ -340,7 +340,7 @@ private Q_SLOTS:
         qint64 firstHeardNs = 0;
         connect(&tts, &TTTS::OnWordPosition, this, [&](quint32 offset) {
             if (offset == 0)
-                firstHeardNs = tts.LastEventTiming().heardNs;
+                firstHeardNs = tts.LastEventTiming().HeardNs;
         });
         SinkRecorder rec(kRate);
         QVERIFY(rec.Start(200));
@@ -357,17 +357,17 @@ private Q_SLOTS:
         const std::vector<bool> heard = SoundWindows(recording);
         const Span h = SoundSpan(heard);
         const Span m = SoundSpan(SoundWindows(m_long));
-        QVERIFY2(h.first >= 0, "the recording is silent");
+        QVERIFY2(h.First >= 0, "the recording is silent");
         QVERIFY(firstHeardNs > 0);
         // The recording's first sound window is the reference's first sound window.
         const double resetMsIntoText = double(resetNs - firstHeardNs) / 1e6;
-        const double lastSoundMsIntoText = (h.last + 1 - h.first + m.first) * 10.0;
+        const double lastSoundMsIntoText = (h.Last + 1 - h.First + m.First) * 10.0;
         qInfo() << "reset at" << resetMsIntoText << "ms into the text; last sound ends at"
                 << lastSoundMsIntoText << "ms; silence after it"
-                << (int(heard.size()) - h.last - 1) * 10 << "ms";
+                << (int(heard.size()) - h.Last - 1) * 10 << "ms";
         QVERIFY(lastSoundMsIntoText <= resetMsIntoText + 20);
         QVERIFY(lastSoundMsIntoText >= resetMsIntoText - 400); // it did speak up to near the reset
-        QVERIFY((int(heard.size()) - h.last - 1) * 10 >= 500);
+        QVERIFY((int(heard.size()) - h.Last - 1) * 10 >= 500);
         QCOMPARE(log.Done(), 2);
     }
 
@@ -406,7 +406,7 @@ private Q_SLOTS:
         QVERIFY(WaitDone(log, 2, 5000));
         QTest::qWait(300);
         const Span h = SoundSpan(SoundWindows(rec.Stop()));
-        QVERIFY2(h.first >= 0, "the next text was not heard");
+        QVERIFY2(h.First >= 0, "the next text was not heard");
         QCOMPARE(log.WordsOfText(1).first(), 0);
     }
 

@@ -104,8 +104,8 @@ void TLexiconDialog::Fill(const QString &select) {
     m_list->setSortingEnabled(false);
     m_list->clear();
     for (const TLexicon::Entry &e : m_lexicon.Entries()) {
-        auto *item = new QTreeWidgetItem(m_list, {e.word, e.sayAs});
-        if (!select.isEmpty() && e.word.compare(select, Qt::CaseInsensitive) == 0)
+        auto *item = new QTreeWidgetItem(m_list, {e.Word, e.SayAs});
+        if (!select.isEmpty() && e.Word.compare(select, Qt::CaseInsensitive) == 0)
             m_list->setCurrentItem(item);
     }
     m_list->setSortingEnabled(true);
@@ -126,8 +126,8 @@ void TLexiconDialog::EditsChanged() {
     const qsizetype index = m_lexicon.IndexOf(word);
     m_add->setText(index >= 0 ? tr("&Change") : tr("&Add"));
     m_add->setEnabled(!word.isEmpty() && !sayAs.isEmpty() &&
-                      (index < 0 || m_lexicon.Entries().at(index).sayAs != sayAs ||
-                       m_lexicon.Entries().at(index).word != word));
+                      (index < 0 || m_lexicon.Entries().at(index).SayAs != sayAs ||
+                       m_lexicon.Entries().at(index).Word != word));
     m_remove->setEnabled(index >= 0);
     m_try->setEnabled(!sayAs.isEmpty());
 }
