@@ -322,6 +322,9 @@ public:
     QAction *SaveAsAudio1 = nullptr;
     // Asks for the file and the subtitles, then saves on a worker thread with a progress dialog.
     void SaveAsAudio1Click();
+    // The size the user left the "Save as audio" dialog at, kept for the run (invalid: not yet
+    // shown).
+    QSize FExportDialogSize;
 
     // ===== Help, samples and About (help/window/HelpCommands.cpp) ============================
     QMenu *mnuHelpSamples = nullptr;

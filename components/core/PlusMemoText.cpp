@@ -172,6 +172,23 @@ int TPlusMemoText::SnapDown(int pos) const {
     return pos;
 }
 
+// After [a, b) was replaced by `inserted` positions: the paragraph starts are stale, and every
+// navigator behind the change moves by the difference, one inside the replaced range moves to
+// its start.
+void TPlusMemoText::NoteReplaced(int a, int b, int inserted) {
+    m_startsValid = false;
+    ++m_generation;
+    const int delta = inserted - (b - a);
+    for (auto &nav : m_navs) {
+        if (nav->m_pos >= b)
+            nav->m_pos += delta;
+        else if (nav->m_pos > a)
+            nav->m_pos = a;
+        nav->m_stamp = ~0ull;
+    }
+    m_modified = true;
+}
+
 int TPlusMemoText::ReplaceRaw(int a, int b, const QString &text, bool wholeTextBreaks) {
     const int pa = ParagraphAt(a);
     const int pb = ParagraphAt(b);
@@ -195,18 +212,7 @@ int TPlusMemoText::ReplaceRaw(int a, int b, const QString &text, bool wholeTextB
     std::vector<QString> fresh(parts.begin(), parts.end());
     m_paras.erase(m_paras.begin() + pa, m_paras.begin() + pb + 1);
     m_paras.insert(m_paras.begin() + pa, fresh.begin(), fresh.end());
-    m_startsValid = false;
-    ++m_generation;
-
-    const int delta = inserted - (b - a);
-    for (auto &nav : m_navs) {
-        if (nav->m_pos >= b)
-            nav->m_pos += delta;
-        else if (nav->m_pos > a)
-            nav->m_pos = a;
-        nav->m_stamp = ~0ull;
-    }
-    m_modified = true;
+    NoteReplaced(a, b, inserted);
     Q_EMIT Changed(a, b - a, inserted);
     if (caretBefore != m_caret->m_pos || anchorBefore != m_anchor->m_pos)
         Q_EMIT SelMoved();
@@ -545,17 +551,7 @@ int TPlusMemoText::ReplaceAll(const QString &s, const QString &with, bool wholeW
     }
     for (int p = firstPar; p <= lastPar; ++p)
         m_paras[static_cast<size_t>(p)] = std::move(fresh[static_cast<size_t>(p - firstPar)]);
-    m_startsValid = false;
-    ++m_generation;
-    const int delta = newLength - (b - a);
-    for (auto &nav : m_navs) {
-        if (nav->m_pos >= b)
-            nav->m_pos += delta;
-        else if (nav->m_pos > a)
-            nav->m_pos = a;
-        nav->m_stamp = ~0ull;
-    }
-    m_modified = true;
+    NoteReplaced(a, b, newLength);
     Q_EMIT Changed(a, b - a, newLength);
     SetSelection(a + newLength, a + newLength);
     step.inserted = GetTextPart(a, a + newLength);

@@ -162,6 +162,7 @@ private:
     };
 
     int ReplaceRaw(int a, int b, const QString &text, bool wholeTextBreaks);
+    void NoteReplaced(int a, int b, int inserted);
     void RecomputeStarts() const;
     int SnapUp(int pos) const;
     int SnapDown(int pos) const;

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -149,6 +150,33 @@ private Q_SLOTS:
         // The selection and the text are as they were.
         QCOMPARE(Memo().SelStart(), 15);
         CloseWindow();
+    }
+
+    void dialogSizeKeptForTheRun() {
+        // The dialog opens big enough for the folder's path, the columns and the format list
+        // (the screen allowing), and again at the size the user left it at.
+        Open(QStringLiteral("Something to read."));
+        const QSize room = F().screen()->availableGeometry().size();
+        const QSize least = QSize(800, 500).boundedTo(room);
+        auto cancelNoting = [this](QSize *size, QSize resizeBy) {
+            QTimer::singleShot(0, this, [size, resizeBy] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                *size = dialog->size();
+                dialog->resize(dialog->size() - resizeBy);
+                dialog->reject();
+            });
+        };
+        QSize first, second;
+        cancelNoting(&first, QSize(40, 30));
+        F().SaveAsAudio1->trigger();
+        QVERIFY2(first.width() >= least.width() && first.height() >= least.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(first.width()).arg(first.height())));
+        QVERIFY(first.width() <= room.width() && first.height() <= room.height());
+        cancelNoting(&second, QSize());
+        F().SaveAsAudio1->trigger();
+        QCOMPARE(second, first - QSize(40, 30));
+        QVERIFY(!Job());
     }
 
     void closingTheWindowCancels() {

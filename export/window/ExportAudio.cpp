@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "app/MainFormU.h"
+#include "components/dialogs/FileDialogFit.h"
 #include "components/editor/PlusMemoU.h"
 #include "components/speech/TTS.h"
 #include "export/AudioExport.h"
@@ -227,6 +228,16 @@ void TfrmMain::SaveAsAudio1Click() {
         grid->addWidget(label, row, 0);
         grid->addWidget(subtitles, row, 1);
     }
+    // It opens at the size the user left it at this run, or else big enough for the folder's
+    // path, the list's columns and the format list.
+    if (FExportDialogSize.isValid())
+        dialog.resize(FExportDialogSize);
+    else
+        GiveFileDialogItsFirstSize(&dialog);
+    connect(&dialog, &QDialog::finished, this, [this, &dialog] {
+        CloseFileNameCompletion(&dialog);
+        FExportDialogSize = dialog.size();
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QString path = dialog.selectedFiles().front();
