@@ -57,6 +57,7 @@ TInstallPaths PortablePaths(const QString &programDir) {
     p.LanguageDir = p.DataDir + QStringLiteral("Language/");
     p.UserLanguageDir = p.LanguageDir;
     p.RecoveryFile = p.DataDir + QStringLiteral("lvUnsaved.txt");
+    p.PlacesFile = p.DataDir + QStringLiteral("lvPlaces.json");
     return p;
 }
 
@@ -76,6 +77,7 @@ TInstallPaths InstalledPaths(const QString &programDir, const QString &dataRelat
     p.HomeTextDir = data;
     p.UserLanguageDir = data + QStringLiteral("Language/");
     p.RecoveryFile = data + QStringLiteral("lvUnsaved.txt");
+    p.PlacesFile = data + QStringLiteral("lvPlaces.json");
     // The user's own copy of the catalogue once it was changed, else the shipped one.
     p.LanguageDir = QFileInfo::exists(p.UserLanguageDir + QStringLiteral("lvplusLanguage.ini"))
                         ? p.UserLanguageDir

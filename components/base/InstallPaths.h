@@ -22,6 +22,7 @@ struct TInstallPaths {
     QString LanguageDir;     // the voice catalogue read at start
     QString UserLanguageDir; // where the catalogue is written on its first change
     QString RecoveryFile;    // the recovery copy of unsaved text, in the user's data folder
+    QString PlacesFile;      // where the listener stopped in each document, beside it
 };
 
 // True when the folder holds the portable marker.

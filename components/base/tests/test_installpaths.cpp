@@ -41,6 +41,7 @@ private Q_SLOTS:
         QCOMPARE(p.LanguageDir, QStringLiteral("/opt/lv/Language/"));
         QCOMPARE(p.UserLanguageDir, p.LanguageDir);
         QCOMPARE(p.RecoveryFile, QStringLiteral("/opt/lv/lvUnsaved.txt"));
+        QCOMPARE(p.PlacesFile, QStringLiteral("/opt/lv/lvPlaces.json"));
     }
 
     void installedUsesXdgFolders_data() {
@@ -80,6 +81,7 @@ private Q_SLOTS:
         QCOMPARE(p.HomeTextDir, data);
         QCOMPARE(p.UserLanguageDir, data + QStringLiteral("Language/"));
         QCOMPARE(p.RecoveryFile, data + QStringLiteral("lvUnsaved.txt"));
+        QCOMPARE(p.PlacesFile, data + QStringLiteral("lvPlaces.json"));
         // No user copy of the catalogue yet: the shipped one is read.
         QCOMPARE(p.LanguageDir, QStringLiteral("/usr/share/lectavo/Language/"));
         // Nothing of the user's under the install folders.

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "documents/DocumentParts.h"
+
+#include <algorithm>
+#include <map>
+
+namespace lectavo {
+
+namespace {
+
+struct Paragraph {
+    qsizetype Start = 0; // index of its first character in the whole text
+    QString Text;
+};
+
+// Splits a whole text into paragraphs: CR, LF, CR LF and LF CR each end one.
+std::vector<Paragraph> SplitWithStarts(const QString &text) {
+    std::vector<Paragraph> out;
+    Paragraph cur;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            out.push_back(std::move(cur));
+            const QChar pair = c == u'\r' ? u'\n' : u'\r';
+            if (i + 1 < n && text[i + 1] == pair)
+                ++i;
+            cur = Paragraph{i + 1, QString()};
+        } else {
+            cur.Text.append(c);
+        }
+    }
+    out.push_back(std::move(cur));
+    return out;
+}
+
+bool EndsSentence(QChar c) {
+    switch (c.unicode()) {
+    case u'.':
+    case u'!':
+    case u'?':
+    case 0x2026: // horizontal ellipsis
+    case 0x3002: // ideographic full stop
+    case 0xFF01: // fullwidth exclamation mark
+    case 0xFF1F: // fullwidth question mark
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ClosesSentence(QChar c) {
+    switch (c.unicode()) {
+    case u'"':
+    case u'\'':
+    case u')':
+    case u']':
+    case 0x2019: // right single quotation mark
+    case 0x201D: // right double quotation mark
+    case 0x00BB: // right-pointing double angle quotation mark
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsMark(QChar c) {
+    const QChar::Category cat = c.category();
+    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
+           cat == QChar::Mark_Enclosing;
+}
+
+// Where a paragraph longer than `limit` is cut: after the last sentence end (with its closing
+// quotes and the blanks after it) within the limit; failing that after the last blank; failing
+// that at the limit, moved back so that neither a surrogate pair nor a character and its
+// combining marks are split. Always in (0, limit].
+qsizetype CutInParagraph(const QString &text, qsizetype limit) {
+    const qsizetype n = text.size();
+    limit = std::min(limit, n);
+    qsizetype lastBlank = 0;
+    for (qsizetype c = limit; c > 0; --c) {
+        if (!text[c - 1].isSpace() || (c < n && text[c].isSpace()))
+            continue;
+        if (lastBlank == 0)
+            lastBlank = c;
+        qsizetype k = c - 1;
+        while (k > 0 && text[k].isSpace())
+            --k;
+        while (k > 0 && ClosesSentence(text[k]))
+            --k;
+        if (EndsSentence(text[k]))
+            return c;
+    }
+    if (lastBlank > 0)
+        return lastBlank;
+    qsizetype c = limit;
+    while (c > 1 && c < n && (text[c].isLowSurrogate() || IsMark(text[c])))
+        --c;
+    return c;
+}
+
+} // namespace
+
+QList<TDocumentPart> CutIntoParts(const QString &text, const QList<TChapterStart> &chapters,
+                                  int limit) {
+    limit = std::max(limit, 2);
+    const std::vector<Paragraph> paragraphs = SplitWithStarts(text);
+
+    // The paragraph each chapter starts in; the first title wins where two share one.
+    std::map<size_t, QString> chapterAt;
+    for (const TChapterStart &chapter : chapters) {
+        auto after = std::upper_bound(
+            paragraphs.begin(), paragraphs.end(), chapter.Position,
+            [](qsizetype pos, const Paragraph &p) { return pos < p.Start; });
+        const size_t index = after == paragraphs.begin()
+                                 ? 0
+                                 : static_cast<size_t>(after - paragraphs.begin() - 1);
+        chapterAt.emplace(index, chapter.Title);
+    }
+
+    QList<TDocumentPart> parts;
+    TDocumentPart current;
+    int paragraphsInCurrent = 0;
+    QString title;
+    auto close = [&] {
+        parts.push_back(std::move(current));
+        current = TDocumentPart{};
+        current.Title = title;
+        paragraphsInCurrent = 0;
+    };
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        if (auto chapter = chapterAt.find(i); chapter != chapterAt.end()) {
+            if (paragraphsInCurrent > 0)
+                close();
+            title = chapter->second;
+            current.Title = title;
+            current.StartsChapter = true;
+        }
+        QString piece = paragraphs[i].Text;
+        bool continued = false;
+        while (true) {
+            const qsizetype need = (paragraphsInCurrent > 0 ? 2 : 0) + piece.size();
+            if (current.Text.size() + need <= limit) {
+                if (paragraphsInCurrent > 0)
+                    current.Text += QStringLiteral("\r\n");
+                else
+                    current.ContinuesParagraph = continued;
+                current.Text += piece;
+                ++paragraphsInCurrent;
+                break;
+            }
+            if (paragraphsInCurrent > 0) {
+                close();
+                continue;
+            }
+            // The paragraph alone is longer than a part: its beginning fills this one.
+            const qsizetype cut = CutInParagraph(piece, limit);
+            current.Text = piece.left(cut);
+            current.ContinuesParagraph = continued;
+            paragraphsInCurrent = 1;
+            close();
+            piece = piece.mid(cut);
+            continued = true;
+        }
+    }
+    parts.push_back(std::move(current));
+    return parts;
+}
+
+QString JoinParts(const QList<TDocumentPart> &parts) {
+    QString whole;
+    qsizetype size = 0;
+    for (const TDocumentPart &part : parts)
+        size += part.Text.size() + 2;
+    whole.reserve(size);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0 && !parts[i].ContinuesParagraph)
+            whole += QStringLiteral("\r\n");
+        whole += parts[i].Text;
+    }
+    return whole;
+}
+
+void TDocumentParts::Load(const QString &text, const QList<TChapterStart> &chapters, int limit) {
+    m_parts = CutIntoParts(text, chapters, limit);
+    m_current = 0;
+}
+
+void TDocumentParts::LoadSingle(const QString &text) {
+    m_parts = {TDocumentPart{text, QString(), false, false, false}};
+    m_current = 0;
+}
+
+void TDocumentParts::SetCurrent(int part) {
+    m_current = std::clamp(part, 0, Count() - 1);
+}
+
+void TDocumentParts::Keep(const QString &text, bool modified) {
+    TDocumentPart &part = m_parts[m_current];
+    part.Text = text;
+    part.Modified = modified;
+}
+
+bool TDocumentParts::AnyModified() const {
+    return std::any_of(m_parts.begin(), m_parts.end(),
+                       [](const TDocumentPart &p) { return p.Modified; });
+}
+
+void TDocumentParts::SetAllSaved() {
+    for (TDocumentPart &part : m_parts)
+        part.Modified = false;
+}
+
+QList<TChapterEntry> TDocumentParts::Chapters() const {
+    QList<TChapterEntry> out;
+    for (int i = 0; i < Count(); ++i) {
+        if (m_parts[i].StartsChapter)
+            out.push_back({m_parts[i].Title, i});
+    }
+    return out;
+}
+
+QString TDocumentParts::StatusText() const {
+    QString text = QStringLiteral("Part %1 of %2").arg(m_current + 1).arg(Count());
+    const QString &title = m_parts[m_current].Title;
+    if (!title.isEmpty())
+        text += QStringLiteral(" - ") + title;
+    return text;
+}
+
+} // namespace lectavo
