@@ -75,17 +75,11 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
                 // was kept (with the name it had).
                 KeepTextForOutsideRequest();
                 FDocumentFile.clear();
-                const TLoadResult loaded = PlusMemo1->Lines().SetText(text);
+                RememberReadingPlace();
+                // A long text is kept in parts, its first part shown; the status bar says so.
+                LoadDocumentText(text);
+                FPlaceFile = sw.Kind != swText ? name : QString();
                 documentTaken = true;
-                ShowNewDocumentStatus();
-                if (loaded.Clipped() && sw.Kind != swText) {
-                    // Only the beginning is held, as after Open: the user is told so.
-                    const QString note = LongFileNote(name, loaded.Total, loaded.Kept);
-                    StatusPanel0->ShowMessage(note);
-                    QTimer::singleShot(0, this, [this, note] {
-                        QMessageBox::information(this, TApplication::Title(), note);
-                    });
-                }
             } catch (const EError &e) {
                 FDocumentFile.clear();
                 // The message says why: missing, a folder, not a regular file, too large.
@@ -95,12 +89,14 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
                 // Shown once the events at hand are handled (at start-up: once the window is
                 // up), so that a refused document never goes unnoticed.
                 QTimer::singleShot(0, qApp, [message] { TApplication::ShowException(message); });
-                if (PlusMemo1->Modified()) {
+                if (HasUnsavedText()) {
                     // Unsaved text is never thrown away for a document that did not load: it
                     // stays as it is, unread.
                     break;
                 }
-                PlusMemo1->Clear();
+                RememberReadingPlace();
+                FPlaceFile.clear();
+                ClearDocument();
             }
             PlusMemo1->SetModified(false);
             pending = sbtnVCRPlayBegin;

@@ -6,6 +6,7 @@
 #include "components/base/ProgramInfo.h"
 #include "components/core/Errors.h"
 #include "components/core/Logging.h"
+#include "components/core/TextCodec.h"
 #include "components/core/siLang.h"
 #include "components/dialogs/PBOpenPreviewDialog.h"
 #include "components/dialogs/SaveDialog.h"
@@ -48,6 +49,7 @@ TfrmMain::TfrmMain(const TStartParams &params, QWidget *parent)
     ConnectReading();
     ConnectPrinting();
     ConnectDocuments();
+    ConnectParts();
     ConnectHelp();
     ConnectDisplay();
     ConnectOptions();
@@ -134,6 +136,7 @@ void TfrmMain::FormCreate() {
     FHomeTextDir = paths.HomeTextDir;
     FSettingsFile = paths.SettingsFile;
     m_recoveryWriter->SetPath(paths.RecoveryFile);
+    FPlacesStore = paths.PlacesFile;
     // An installed program keeps the user's files in folders that may not exist yet.
     if (QString error; !PrepareUserFolders(paths, &error))
         qCWarning(lcApp) << error;
@@ -275,13 +278,12 @@ void TfrmMain::LoadHomeDocument() {
     const QString path = HomeDocumentPath(FHomeKind, FHomeTextDir, FHomeFile);
     if (path.isEmpty())
         return;
-    try {
-        PlusMemo1->Lines().LoadFromFile(path);
+    QString text;
+    if (ReadTextFile(path, text)) {
+        LoadDocumentText(text);
         qCDebug(lcApp) << "home document loaded:" << path;
-    } catch (const EError &) {
-        PlusMemo1->Clear();
-        if (FHomeKind == hkFile)
-            PlusMemo1->Lines().SetText(QStringLiteral("Error loading ") + path);
+    } else {
+        LoadDocumentText(FHomeKind == hkFile ? QStringLiteral("Error loading ") + path : QString());
         qCDebug(lcApp) << "home document failed:" << path;
     }
 }
@@ -365,6 +367,7 @@ void TfrmMain::closeEvent(QCloseEvent *e) {
         e->ignore();
         return;
     }
+    RememberReadingPlace();
     FormClose();
     m_terminating = true;
     // Every close leaves the recovery copy as the document is now: its unsaved text, or no copy

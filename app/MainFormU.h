@@ -9,6 +9,7 @@
 #include "components/core/MemIniFile.h"
 #include "components/editor/PlusMemoU.h"
 #include "display/DisplayScheme.h"
+#include "documents/DocumentParts.h"
 #include "host/WindowHost.h"
 
 #include <QEvent>
@@ -206,6 +207,38 @@ public:
     void ShowNewDocumentStatus();
     // The close question asked when the desktop session ends; true when the session may end.
     bool SessionCommitData(bool allowsInteraction);
+    // A long document in parts (documents/window/LongDocuments.cpp). The editor shows one part;
+    // FParts keeps the others with their edits. FPlaceFile is the file the document was opened
+    // from (also when a long one is not bound to it), for remembering where the listener
+    // stopped.
+    QAction *NextPart1 = nullptr, *PreviousPart1 = nullptr;
+    QMenu *mnuChapters = nullptr;
+    TDocumentParts FParts;
+    QString FPlaceFile;
+    QString FPlacesStore;
+    void ConnectParts();
+    // Puts a whole text in the window, cut into parts when the editor cannot hold it, and shows
+    // the first part; the document counts as saved. Unsaved text must have been dealt with.
+    void LoadDocumentText(const QString &text, const QList<TChapterStart> &chapters = {});
+    // Empties the editor (an edit, as the editor's Clear is) and forgets the parts.
+    void ClearDocument();
+    // Shows another part (stopping a reading first), keeping the edits of the one on screen.
+    void ShowPart(int part, int caret = 0);
+    void ShowPartText(int part, int caret);
+    // The whole document, every part, as Save writes it.
+    QString DocumentText() const;
+    // True when the document has edits not yet saved, in any part.
+    bool HasUnsavedText() const;
+    // After the whole document was written: nothing unsaved in any part.
+    void SetDocumentSaved();
+    void UpdatePartCommands();
+    // At the end of a part, a reading of the whole text goes on in the next part; false when
+    // there is none.
+    bool ContinueInNextPart();
+    // Remembers where the listener is in the document opened from FPlaceFile.
+    void RememberReadingPlace();
+    // Opening a file the listener has been in before returns to that place.
+    void ReturnToReadingPlace();
     // Find and replace (documents/window/SearchCommands.cpp).
     void Find1Click(QAction *sender);
     void FindDialog1Find(TFindDialog *sender);

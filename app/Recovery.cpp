@@ -53,8 +53,8 @@ void TfrmMain::ConnectRecovery() {
 
 TRecoveryContent TfrmMain::RecoveryContent() const {
     TRecoveryContent content;
-    if (PlusMemo1->Modified() && PlusMemo1->CharCount() > 0)
-        content.Unsaved = TRecoveredText{FDocumentFile, PlusMemo1->Lines().Text()};
+    if (HasUnsavedText())
+        content.Unsaved = TRecoveredText{FDocumentFile, DocumentText()};
     content.Kept = m_keptText;
     return content;
 }
@@ -92,22 +92,23 @@ void TfrmMain::RestoreRecoveryCopy() {
         m_keptText = last.Kept; // still kept until this run's close
     if (!text || text->Text.isEmpty())
         return;
-    PlusMemo1->Lines().SetText(text->Text);
+    LoadDocumentText(text->Text);
     PlusMemo1->SetModified(true);
-    FDocumentFile = text->DocumentFile;
+    // A text in parts is not bound to a file: Save asks for a name.
+    FDocumentFile = FParts.IsLong() ? QString() : text->DocumentFile;
     SetDocumentCaption(FDocumentFile);
     m_recoveryNote = QStringLiteral("Your unsaved text from last time was restored");
     qCDebug(lcApp) << "unsaved text restored from" << RecoveryFilePath();
 }
 
 bool TfrmMain::ConfirmOutsideReplacement() {
-    if (!PlusMemo1->Modified() || PlusMemo1->CharCount() == 0 || m_discardAnswered)
+    if (!HasUnsavedText() || m_discardAnswered)
         return true;
     if (FPromptSave && !m_startingUp && !TApplication::TerminationRequested()) {
         if (!FormCloseQuery())
             return false;
         // "No": the user gave the text up; it is not asked about again.
-        if (PlusMemo1->Modified())
+        if (HasUnsavedText())
             m_discardAnswered = true;
         return true;
     }
@@ -117,9 +118,9 @@ bool TfrmMain::ConfirmOutsideReplacement() {
 }
 
 void TfrmMain::KeepTextForOutsideRequest() {
-    if (!PlusMemo1->Modified() || PlusMemo1->CharCount() == 0 || m_discardAnswered)
+    if (!HasUnsavedText() || m_discardAnswered)
         return;
-    m_keptText = TRecoveredText{FDocumentFile, PlusMemo1->Lines().Text()};
+    m_keptText = TRecoveredText{FDocumentFile, DocumentText()};
     // Written at once, as the only text in the copy: whatever replaces it is not unsaved yet.
     m_recoveryTimer->stop();
     QString error;

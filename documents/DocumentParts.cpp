@@ -70,19 +70,13 @@ bool IsMark(QChar c) {
            cat == QChar::Mark_Enclosing;
 }
 
-// Where a paragraph longer than `limit` is cut: after the last sentence end (with its closing
-// quotes and the blanks after it) within the limit; failing that after the last blank; failing
-// that at the limit, moved back so that neither a surrogate pair nor a character and its
-// combining marks are split. Always in (0, limit].
-qsizetype CutInParagraph(const QString &text, qsizetype limit) {
+// The end of the last sentence within `limit` positions of a paragraph (after its closing quotes
+// and the blanks after it), or 0 when no sentence ends there.
+qsizetype SentenceCut(const QString &text, qsizetype limit) {
     const qsizetype n = text.size();
-    limit = std::min(limit, n);
-    qsizetype lastBlank = 0;
-    for (qsizetype c = limit; c > 0; --c) {
+    for (qsizetype c = std::min(limit, n); c > 0; --c) {
         if (!text[c - 1].isSpace() || (c < n && text[c].isSpace()))
             continue;
-        if (lastBlank == 0)
-            lastBlank = c;
         qsizetype k = c - 1;
         while (k > 0 && text[k].isSpace())
             --k;
@@ -91,8 +85,21 @@ qsizetype CutInParagraph(const QString &text, qsizetype limit) {
         if (EndsSentence(text[k]))
             return c;
     }
-    if (lastBlank > 0)
-        return lastBlank;
+    return 0;
+}
+
+// Where a paragraph longer than `limit` is cut: at the last sentence end within the limit;
+// failing that after the last blank; failing that at the limit, moved back so that neither a
+// surrogate pair nor a character and its combining marks are split. Always in (0, limit].
+qsizetype CutInParagraph(const QString &text, qsizetype limit) {
+    const qsizetype n = text.size();
+    limit = std::min(limit, n);
+    if (const qsizetype c = SentenceCut(text, limit); c > 0)
+        return c;
+    for (qsizetype c = limit; c > 0; --c) {
+        if (text[c - 1].isSpace() && (c == n || !text[c].isSpace()))
+            return c;
+    }
     qsizetype c = limit;
     while (c > 1 && c < n && (text[c].isLowSurrogate() || IsMark(text[c])))
         --c;
@@ -109,12 +116,11 @@ QList<TDocumentPart> CutIntoParts(const QString &text, const QList<TChapterStart
     // The paragraph each chapter starts in; the first title wins where two share one.
     std::map<size_t, QString> chapterAt;
     for (const TChapterStart &chapter : chapters) {
-        auto after = std::upper_bound(
-            paragraphs.begin(), paragraphs.end(), chapter.Position,
-            [](qsizetype pos, const Paragraph &p) { return pos < p.Start; });
-        const size_t index = after == paragraphs.begin()
-                                 ? 0
-                                 : static_cast<size_t>(after - paragraphs.begin() - 1);
+        auto after =
+            std::upper_bound(paragraphs.begin(), paragraphs.end(), chapter.Position,
+                             [](qsizetype pos, const Paragraph &p) { return pos < p.Start; });
+        const size_t index =
+            after == paragraphs.begin() ? 0 : static_cast<size_t>(after - paragraphs.begin() - 1);
         chapterAt.emplace(index, chapter.Title);
     }
 
@@ -150,6 +156,19 @@ QList<TDocumentPart> CutIntoParts(const QString &text, const QList<TChapterStart
                 break;
             }
             if (paragraphsInCurrent > 0) {
+                // A paragraph longer than a part fills the room left in this one up to a
+                // sentence end, where there is one; otherwise it starts the next part.
+                const qsizetype room = limit - current.Text.size() - 2;
+                const qsizetype cut =
+                    piece.size() > limit && room > 0 ? SentenceCut(piece, room) : 0;
+                if (cut > 0) {
+                    current.Text += QStringLiteral("\r\n");
+                    current.Text += piece.left(cut);
+                    close();
+                    piece = piece.mid(cut);
+                    continued = true;
+                    continue;
+                }
                 close();
                 continue;
             }
@@ -199,6 +218,20 @@ void TDocumentParts::Keep(const QString &text, bool modified) {
     TDocumentPart &part = m_parts[m_current];
     part.Text = text;
     part.Modified = modified;
+}
+
+QString TDocumentParts::WholeTextWith(const QString &currentText) const {
+    QList<TDocumentPart> parts = m_parts;
+    parts[m_current].Text = currentText;
+    return JoinParts(parts);
+}
+
+bool TDocumentParts::OthersModified() const {
+    for (int i = 0; i < Count(); ++i) {
+        if (i != m_current && m_parts[i].Modified)
+            return true;
+    }
+    return false;
 }
 
 bool TDocumentParts::AnyModified() const {

@@ -68,8 +68,12 @@ public:
     void Keep(const QString &text, bool modified);
     // The whole text, every part joined (call Keep first for the part on screen).
     QString WholeText() const { return JoinParts(m_parts); }
+    // The whole text with `currentText` standing for the part on screen.
+    QString WholeTextWith(const QString &currentText) const;
     // True when any part has edits not yet saved.
     bool AnyModified() const;
+    // True when a part other than the current one has edits not yet saved.
+    bool OthersModified() const;
     // Marks every part saved.
     void SetAllSaved();
 

@@ -56,14 +56,4 @@ QString LimitCutNote(qint64 removed) {
         .arg(removed);
 }
 
-QString LongFileNote(const QString &fileName, qint64 total, qint64 kept) {
-    return QStringLiteral("The file %1 has %2 characters; a document keeps at most %3, so only the "
-                          "first %4 were loaded. The document is not bound to that file: Save "
-                          "asks for a new name, so the file itself stays as it is.")
-        .arg(QDir::toNativeSeparators(fileName))
-        .arg(total)
-        .arg(MaxDocumentChars)
-        .arg(kept);
-}
-
 } // namespace lectavo

@@ -33,7 +33,5 @@ QString DocumentCaption(const QString &title, const QString &documentName);
 
 // The status-bar note after a change pushed text off the end of the document.
 QString LimitCutNote(qint64 removed);
-// The message after a file longer than the limit was opened.
-QString LongFileNote(const QString &fileName, qint64 total, qint64 kept);
 
 } // namespace lectavo

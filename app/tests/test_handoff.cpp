@@ -131,43 +131,45 @@ private Q_SLOTS:
         QCOMPARE(Memo().Lines().Text(), QString());
     }
 
-    // A document of 8 MB given at start-up or handed over keeps its first positions, and the
-    // user is told so, as after Open; the document is bound to no file.
-    void longDocumentIsCutWithANote_data() {
+    // A document of 8 MB given at start-up or handed over is kept whole, in parts: the first
+    // part is shown, the status bar gives the part count, nothing is lost and no box holds the
+    // start-up; the document is bound to no file.
+    void longDocumentIsKeptInParts_data() {
         QTest::addColumn<bool>("atStartup");
         QTest::newRow("start-up") << true;
         QTest::newRow("hand-off") << false;
     }
-    void longDocumentIsCutWithANote() {
+    void longDocumentIsKeptInParts() {
         QFETCH(bool, atStartup);
         m_dir = std::make_unique<ProgramFolder>();
         m_dir->AutoSpeak = false;
         const QString name = m_dir->File(QStringLiteral("long.txt"));
+        QByteArray whole;
         {
-            QFile f(name);
-            QVERIFY(f.open(QIODevice::WriteOnly));
             const QByteArray line = QByteArray(70, 'z') + "\r\n";
             for (qint64 i = 0; i < kMaxTextFileBytes / line.size(); ++i)
-                f.write(line);
+                whole += line;
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(whole), whole.size());
         }
-        const qint64 total = (kMaxTextFileBytes / 72) * 72;
-        std::unique_ptr<ModalAnswers> modals;
         if (atStartup) {
-            modals = std::make_unique<ModalAnswers>(QStringList{u"ok"_qs}, m_dir->Path());
             m_form = m_dir->Start({name});
         } else {
             m_form = m_dir->Start();
-            modals = std::make_unique<ModalAnswers>(QStringList{u"ok"_qs}, m_dir->Path());
             F().OneInstance1InstanceStarted({name});
         }
-        QTRY_VERIFY_WITH_TIMEOUT(modals->Left().isEmpty(), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(modals->Texts.size(), 1, kWait);
-        const QString note = LongFileNote(name, total, Memo().CharCount());
-        QCOMPARE(modals->Texts.first(), note);
-        QCOMPARE(F().StatusPanel0->text(), note);
-        QVERIFY(Memo().CharCount() <= MaxDocumentChars + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(F().FParts.IsLong(), kWait);
+        const int parts = F().FParts.Count();
+        QVERIFY(parts > 100);
+        QCOMPARE(F().StatusPanel0->text(), QStringLiteral("Part 1 of %1").arg(parts));
+        QVERIFY(Memo().CharCount() <= MaxDocumentChars);
+        QVERIFY(Memo().CharCount() > MaxDocumentChars - 80);
+        QCOMPARE(F().DocumentText(), QString::fromLatin1(whole));
         QVERIFY(F().FDocumentFile.isEmpty());
         QVERIFY(!Memo().Modified());
+        QVERIFY(!F().HasUnsavedText());
+        QVERIFY(m_dir->Errors.isEmpty());
     }
     // A request from outside while a reading runs: the reading is stopped first (its text is
     // taken from the engine), the new one starts, and the highlight is in the new text.

@@ -59,21 +59,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("continued"); // per part: 'c' continues a paragraph, '-' not
         const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
         const QString acute = QString::fromUtf8("\xCC\x81");
-        QTest::newRow("fits") << "one\r\ntwo" << ChapterList{} << 10
-                              << QStringList{"one\r\ntwo"} << "-";
+        QTest::newRow("fits") << "one\r\ntwo" << ChapterList{} << 10 << QStringList{"one\r\ntwo"}
+                              << "-";
         QTest::newRow("empty") << "" << ChapterList{} << 10 << QStringList{""} << "-";
-        QTest::newRow("break counts two")
-            << "aaaa\r\nbbbb\r\ncccc" << ChapterList{} << 10
-            << QStringList{"aaaa\r\nbbbb", "cccc"} << "--";
+        QTest::newRow("break counts two") << "aaaa\r\nbbbb\r\ncccc" << ChapterList{} << 10
+                                          << QStringList{"aaaa\r\nbbbb", "cccc"} << "--";
         QTest::newRow("one position short of two paragraphs")
-            << "aaaa\r\nbbbb\r\ncccc" << ChapterList{} << 9
-            << QStringList{"aaaa", "bbbb", "cccc"} << "---";
-        QTest::newRow("every kind of break")
-            << "aa\rbb\ncc\n\rdd" << ChapterList{} << 6
-            << QStringList{"aa\r\nbb", "cc\r\ndd"} << "--";
+            << "aaaa\r\nbbbb\r\ncccc" << ChapterList{} << 9 << QStringList{"aaaa", "bbbb", "cccc"}
+            << "---";
+        QTest::newRow("every kind of break") << "aa\rbb\ncc\n\rdd" << ChapterList{} << 6
+                                             << QStringList{"aa\r\nbb", "cc\r\ndd"} << "--";
         QTest::newRow("empty paragraphs are kept")
-            << "aa\r\n\r\n\r\nbb\r\n" << ChapterList{} << 6
-            << QStringList{"aa\r\n\r\n", "bb\r\n"} << "--";
+            << "aa\r\n\r\n\r\nbb\r\n"
+            << ChapterList{} << 6 << QStringList{"aa\r\n\r\n", "bb\r\n"} << "--";
         QTest::newRow("long paragraph at a sentence end")
             << "One two. Three four. Five six" << ChapterList{} << 22
             << QStringList{"One two. Three four. ", "Five six"} << "-c";
@@ -85,28 +83,29 @@ private Q_SLOTS:
             << QStringList{"alpha beta ", "gamma delta"} << "-c";
         QTest::newRow("no blank: at the limit")
             << "abcdefghij" << ChapterList{} << 4 << QStringList{"abcd", "efgh", "ij"} << "-cc";
-        QTest::newRow("a pair is never split")
-            << "abc" + pair + "def" << ChapterList{} << 4
-            << QStringList{"abc", pair + "de", "f"} << "-cc";
+        QTest::newRow("a pair is never split") << "abc" + pair + "def" << ChapterList{} << 4
+                                               << QStringList{"abc", pair + "de", "f"} << "-cc";
         QTest::newRow("a combining mark stays with its letter")
-            << "abce" + acute + "fg" << ChapterList{} << 5
-            << QStringList{"abce" + acute, "fg"} << "-c";
+            << "abce" + acute + "fg" << ChapterList{} << 5 << QStringList{"abce" + acute, "fg"}
+            << "-c";
         QTest::newRow("combining mark on the limit")
-            << "abcde" + acute + "g" << ChapterList{} << 5
-            << QStringList{"abcd", "e" + acute + "g"} << "-c";
+            << "abcde" + acute + "g" << ChapterList{} << 5 << QStringList{"abcd", "e" + acute + "g"}
+            << "-c";
         QTest::newRow("long paragraph after short ones")
             << "aa\r\nOne two. Three four.\r\nbb" << ChapterList{} << 12
             << QStringList{"aa", "One two. ", "Three four.", "bb"} << "--c-";
+        QTest::newRow("a long paragraph fills the room left up to a sentence end")
+            << "aa\r\nOne. Two three four five six." << ChapterList{} << 12
+            << QStringList{"aa\r\nOne. ", "Two three ", "four five ", "six."} << "-ccc";
         QTest::newRow("chapters start parts")
-            << "Title\r\ntext one\r\nNext\r\ntext two"
-            << ChapterList{{0, "First"}, {17, "Second"}} << 100
-            << QStringList{"Title\r\ntext one", "Next\r\ntext two"} << "--";
+            << "Title\r\ntext one\r\nNext\r\ntext two" << ChapterList{{0, "First"}, {17, "Second"}}
+            << 100 << QStringList{"Title\r\ntext one", "Next\r\ntext two"} << "--";
         QTest::newRow("chapter inside a paragraph starts at that paragraph")
-            << "aa\r\nbbbb\r\ncc" << ChapterList{{6, "B"}} << 100
-            << QStringList{"aa", "bbbb\r\ncc"} << "--";
+            << "aa\r\nbbbb\r\ncc" << ChapterList{{6, "B"}} << 100 << QStringList{"aa", "bbbb\r\ncc"}
+            << "--";
         QTest::newRow("two chapters in one paragraph: one part")
-            << "aa\r\nbb" << ChapterList{{4, "X"}, {5, "Y"}} << 100
-            << QStringList{"aa", "bb"} << "--";
+            << "aa\r\nbb" << ChapterList{{4, "X"}, {5, "Y"}} << 100 << QStringList{"aa", "bb"}
+            << "--";
     }
     void cut() {
         QFETCH(QString, text);
@@ -186,7 +185,9 @@ private Q_SLOTS:
         QCOMPARE(doc.Part(2).Text, QStringLiteral("cccc"));
         doc.Keep(QStringLiteral("cc"), false);
         QVERIFY(doc.AnyModified());
+        QVERIFY(doc.OthersModified());
         QCOMPARE(doc.WholeText(), QStringLiteral("AAAA\r\nbbbb\r\ncc"));
+        QCOMPARE(doc.WholeTextWith(QStringLiteral("x")), QStringLiteral("AAAA\r\nbbbb\r\nx"));
         doc.SetAllSaved();
         QVERIFY(!doc.AnyModified());
         doc.SetCurrent(7);

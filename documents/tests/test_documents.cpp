@@ -131,7 +131,7 @@ private Q_SLOTS:
 
         const QString question = QStringLiteral("Save current content before closing?");
         const QString text20000 = Words(20000);
-        // Position 16384 is the LF of a break: the break is kept whole.
+        // Position 16384 is the LF of a break: the part ends before the break.
         const QString breakAtLimit = Repeat(u'x', 16383) + QStringLiteral("\r\n") + Words(500);
 
         QTest::newRow("save as adds .lvps to a bare name")
@@ -164,14 +164,17 @@ private Q_SLOTS:
             << QStringList{"dismiss"} << "text" << true << ""
             << "-" << QStringList{} << "";
 
-        QTest::newRow("open a 20000-character file keeps 16384 and no name")
+        // A long file is kept in parts, bound to no file; the first part of one long paragraph
+        // ends at the last blank within the limit, never inside a word.
+        QTest::newRow("open a 20000-character file shows its first part and no name")
             << "" << false << false << QStringList{"long.txt", text20000} << QStringList{"open"}
-            << QStringList{"file:long.txt", "ok"} << text20000.left(16384) << false << ""
-            << "-" << QStringList{"long.txt", text20000} << "The file ";
-        QTest::newRow("open keeps the LF of a break at the limit")
+            << QStringList{"file:long.txt"}
+            << text20000.left(text20000.lastIndexOf(u' ', 16383) + 1) << false << ""
+            << "-" << QStringList{"long.txt", text20000} << "Part 1 of 2";
+        QTest::newRow("a part ends at the paragraph break on the limit")
             << "" << false << false << QStringList{"brk.txt", breakAtLimit} << QStringList{"open"}
-            << QStringList{"file:brk.txt", "ok"} << breakAtLimit.left(16385) << false << ""
-            << "-" << QStringList{} << "The file ";
+            << QStringList{"file:brk.txt"} << Repeat(u'x', 16383) << false << ""
+            << "-" << QStringList{} << "Part 1 of 2";
         QTest::newRow("open then save a file of lone LF ends")
             << "" << false << false << QStringList{"lf.txt", "one\ntwo\n\nthree"}
             << QStringList{"open", "save"} << QStringList{"file:lf.txt"}
@@ -456,16 +459,9 @@ private Q_SLOTS:
     // A message longer than the window is wide is cut, with the whole message as its tooltip
     // and as what a screen reader reads.
     void statusMessageTooLongForTheWindow() {
-        const QString name = Readings() + QStringLiteral("a-file-with-a-long-name-") +
-                             Repeat(u'n', 60) + QStringLiteral(".txt");
-        {
-            QFile f(name);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(Words(MaxDocumentChars + 100).toUtf8());
-        }
-        ModalAnswers modals({QStringLiteral("file:") + name, QStringLiteral("ok")}, Readings());
-        F().Open1->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(modals.Left(), QStringList(), kWait);
+        // A long document whose chapter has a long title: the status line names it.
+        const QString name = QStringLiteral("A chapter with a long title, ") + Repeat(u'n', 80);
+        F().LoadDocumentText(Words(MaxDocumentChars + 100), {{0, name}});
         QLabel *panel = F().StatusPanel0;
         const QString note = panel->text();
         QVERIFY2(note.contains(name), qPrintable(note));

@@ -93,7 +93,7 @@ bool TfrmMain::FormCloseQuery() {
     bool canClose = true;
     // A termination signal ends the program without asking: the unsaved text goes to the
     // recovery copy as the window closes.
-    if (PlusMemo1->Modified() && PlusMemo1->CharCount() > 0 && FPromptSave && !m_discardAnswered &&
+    if (HasUnsavedText() && FPromptSave && !m_discardAnswered &&
         !TApplication::TerminationRequested()) {
         const auto answer = QMessageBox::question(
             this, TApplication::Title(), QStringLiteral("Save current content before closing?"),
@@ -102,7 +102,7 @@ bool TfrmMain::FormCloseQuery() {
             // The text goes to exactly the chosen name; the document keeps its own name.
             if (SaveDialog1->Execute()) {
                 if (WriteDocument(SaveDialog1->FileName())) {
-                    PlusMemo1->SetModified(false);
+                    SetDocumentSaved();
                     SaveRecoveryCopyNow();
                 } else
                     canClose = false;
@@ -127,8 +127,7 @@ void TfrmMain::CommitDataRequest(QSessionManager &manager) {
 #endif
 
 bool TfrmMain::SessionCommitData(bool allowsInteraction) {
-    const bool wouldAsk =
-        PlusMemo1->Modified() && PlusMemo1->CharCount() > 0 && FPromptSave && !m_discardAnswered;
+    const bool wouldAsk = HasUnsavedText() && FPromptSave && !m_discardAnswered;
     if (!wouldAsk) {
         if (FReading)
             btnResetClick();
@@ -155,7 +154,9 @@ void TfrmMain::File1Click() {
 void TfrmMain::New1Click() {
     if (!FormCloseQuery())
         return;
-    PlusMemo1->Clear();
+    RememberReadingPlace();
+    FPlaceFile.clear();
+    ClearDocument();
     ShowNewDocumentStatus();
 }
 
@@ -169,26 +170,20 @@ void TfrmMain::Open1Click() {
     if (!PBOpenPreviewDialog1->Execute())
         return;
     const QString name = PBOpenPreviewDialog1->FileName();
-    TLoadResult loaded;
-    try {
-        loaded = PlusMemo1->Lines().LoadFromFile(name);
-    } catch (const EError &e) {
-        TApplication::ShowException(e.message());
+    // The file is read whole first: the editor keeps its text when it cannot be read.
+    QString text, error;
+    if (!ReadTextFile(name, text, &error)) {
+        TApplication::ShowException(error);
         return;
     }
-    PlusMemo1->SetModified(false);
-    ShowNewDocumentStatus();
-    if (loaded.Clipped()) {
-        // Only the beginning is held: a later Save must never write it over the whole file.
-        FDocumentFile.clear();
-        SetDocumentCaption(QString());
-        StatusPanel0->ShowMessage(LongFileNote(name, loaded.Total, loaded.Kept));
-        QMessageBox::information(this, TApplication::Title(),
-                                 LongFileNote(name, loaded.Total, loaded.Kept));
-        return;
-    }
-    FDocumentFile = name;
+    RememberReadingPlace();
+    LoadDocumentText(text);
+    FPlaceFile = name;
+    // A document in parts is not bound to its file: Save asks for a name, so the file is never
+    // written over with a text it was not read as.
+    FDocumentFile = FParts.IsLong() ? QString() : name;
     SetDocumentCaption(FDocumentFile);
+    ReturnToReadingPlace();
 }
 
 void TfrmMain::InsertFile1Click() {
@@ -224,19 +219,20 @@ void TfrmMain::ShowOpenDialogAs(const QString &title, const QString &name,
 void TfrmMain::Close1Click() {
     if (!FormCloseQuery())
         return;
-    PlusMemo1->Clear();
+    RememberReadingPlace();
+    FPlaceFile.clear();
+    ClearDocument();
     PlusMemo1->SetModified(false);
     ShowNewDocumentStatus();
 }
 
 bool TfrmMain::WriteDocument(const QString &fileName) {
-    try {
-        PlusMemo1->Lines().SaveToFile(fileName);
+    // Every part of a long document, not only the one on screen.
+    QString error;
+    if (WriteTextFile(fileName, DocumentText(), &error))
         return true;
-    } catch (const EError &e) {
-        TApplication::ShowException(e.message());
-        return false;
-    }
+    TApplication::ShowException(error);
+    return false;
 }
 
 void TfrmMain::Save1Click() {
@@ -245,14 +241,22 @@ void TfrmMain::Save1Click() {
         return;
     }
     if (WriteDocument(FDocumentFile)) {
-        PlusMemo1->SetModified(false);
+        SetDocumentSaved();
         SaveRecoveryCopyNow();
     }
 }
 
 void TfrmMain::SaveAs1Click() {
     SaveDialog1->SetFilter(FDocumentFilter);
-    SaveDialog1->SetFileName(FDocumentFile);
+    // A document not bound to a file (one in parts) is offered its file's name as a document
+    // of the program's own, never the file it was read from.
+    if (FDocumentFile.isEmpty() && !FPlaceFile.isEmpty()) {
+        const QFileInfo source(FPlaceFile);
+        SaveDialog1->SetFileName(source.absolutePath() + u'/' + source.completeBaseName() +
+                                 QStringLiteral(".lvps"));
+    } else {
+        SaveDialog1->SetFileName(FDocumentFile);
+    }
     if (!SaveDialog1->Execute())
         return;
     const QString chosen = SaveDialog1->FileName();
@@ -267,15 +271,15 @@ void TfrmMain::SaveAs1Click() {
                               QMessageBox::No) != QMessageBox::Yes)
         return;
     FDocumentFile = name;
-    try {
-        PlusMemo1->Lines().SaveToFile(FDocumentFile);
-    } catch (const EError &e) {
+    QString error;
+    if (!WriteTextFile(FDocumentFile, DocumentText(), &error)) {
         // The name is dropped so that Save asks again; the text stays modified.
         FDocumentFile.clear();
-        TApplication::ShowException(e.message());
+        TApplication::ShowException(error);
         return;
     }
-    PlusMemo1->SetModified(false);
+    FPlaceFile = FDocumentFile;
+    SetDocumentSaved();
     SaveRecoveryCopyNow();
     SetDocumentCaption(FDocumentFile);
 }

@@ -34,8 +34,8 @@ void TfrmMain::Print1Click(QObject *sender) {
     copy->setVisible(false);
     copy->lower();
     copy->SetFont(PlusMemo1->Font(), QColor(Qt::black));
-    copy->Lines().SetText(sender == Printselection1 ? PlusMemo1->SelText()
-                                                    : PlusMemo1->Lines().Text());
+    // Print prints the whole document, every part of a long one.
+    copy->Lines().SetText(sender == Printselection1 ? PlusMemo1->SelText() : DocumentText());
 
     // Whatever happens in the preview, the printer lets go of the copy before it is freed.
     struct Release {

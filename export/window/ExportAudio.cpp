@@ -164,9 +164,10 @@ void TfrmMain::SaveAsAudio1Click() {
 
     // What Play, or Play selection, would read, as the reading would speak it now.
     TExportRequest request;
-    request.Text = PlusMemo1->Lines().Text();
     const int selStart = PlusMemo1->SelStart();
     const int selLength = PlusMemo1->SelLength();
+    // A selection is saved from the part on screen; otherwise the whole document, every part.
+    request.Text = selLength != 0 ? PlusMemo1->Lines().Text() : DocumentText();
     request.SelectionOnly = selLength != 0;
     request.From = request.SelectionOnly ? std::min(selStart, selStart + selLength) : 0;
     request.To = request.SelectionOnly ? std::max(selStart, selStart + selLength) : -1;

@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/MainFormU.h"
 #include "components/core/Errors.h"
+#include "components/core/TextCodec.h"
 #include "components/widgets/TSpeedButton.h"
 #include "help/HelpCore.h"
 #include "help/HelpWindow.h"
@@ -52,16 +53,16 @@ void TfrmMain::mnuSamplesClick(QObject *sender) {
     if (FReading)
         btnResetClick();
     // The editor keeps its text when the sample cannot be read: the file is read whole first.
-    try {
-        PlusMemo1->Lines().LoadFromFile(file);
-    } catch (const EError &e) {
-        TApplication::ShowException(e.message());
+    QString text, error;
+    if (!ReadTextFile(file, text, &error)) {
+        TApplication::ShowException(error);
         return;
     }
+    RememberReadingPlace();
+    FPlaceFile.clear();
+    LoadDocumentText(text);
     FDocumentFile.clear();
     SetDocumentCaption(QString());
-    PlusMemo1->SetModified(false);
-    ShowNewDocumentStatus();
     sbtnVCRPlay->SetDown(true);
     btnPlayClick(sbtnVCRPlay);
 }

@@ -214,6 +214,9 @@ void TfrmMain::TTSold1TextDataDoneEvent() {
         FAdvanceOnDone = true;
         return;
     }
+    // Play reads a long document to its end: the next part follows the last sentence of this one.
+    if (FReading && !FSelectionOnly && !m_terminating && ContinueInNextPart())
+        return;
     FinishReading();
 }
 
