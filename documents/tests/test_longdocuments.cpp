@@ -145,6 +145,34 @@ private Q_SLOTS:
         F().btnResetClick();
     }
 
+    // Skipping forward from the last sentence of a part reads the first of the next; skipping
+    // back from the first sentence of a part reads the last of the one before.
+    void skipsCrossTheBoundary() {
+        m_dir->Engine->SetAutoSpeak(false);
+        F().LoadDocumentText(ThreeParts());
+        F().TimerParDelay->setInterval(1);
+        QTest::mouseClick(F().sbtnVCRPlay, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Engine().Busy(), kWait);
+        // Play reads from the start; skip to the part's last sentence first, one at a time.
+        for (int i = 1; i <= 14; ++i) {
+            F().btnFastForwardClick();
+            const QString first = QStringLiteral("Sentence%1 ").arg(i);
+            QTRY_VERIFY2_WITH_TIMEOUT(Engine().CurrentText().trimmed().startsWith(first),
+                                      qPrintable(first + Engine().CurrentText().left(12)), kWait);
+        }
+        F().btnFastForwardClick();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Engine().CurrentText().trimmed().startsWith(QStringLiteral("Sentence15 ")), kWait);
+        QCOMPARE(F().FParts.Current(), 1);
+        QVERIFY(F().FReading);
+        F().btnFastBackwardClick();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Engine().CurrentText().trimmed().startsWith(QStringLiteral("Sentence14 ")), kWait);
+        QCOMPARE(F().FParts.Current(), 0);
+        QVERIFY(F().FReading);
+        F().btnResetClick();
+    }
+
     // The chapters menu lists the chapters, ticks the one on screen and shows the part a chapter
     // starts; the status line names the chapter.
     void chaptersMenu() {

@@ -531,8 +531,9 @@ private Q_SLOTS:
         const QString two = QStringLiteral(" Two is here.");
         QTest::newRow("first sentence")
             << QStringLiteral("One is here. Two is here.") << 0 << QStringList{one, one, two};
+        // The last sentence starts again at the new speed, as any other.
         QTest::newRow("last sentence, no final break")
-            << QStringLiteral("One is here. Two is here.") << 1 << QStringList{one, two};
+            << QStringLiteral("One is here. Two is here.") << 1 << QStringList{one, two, two};
         QTest::newRow("first sentence after empty paragraphs")
             << QStringLiteral("\r\n\r\nOne is here. Two is here.") << 0
             << QStringList{one, one, two};
@@ -643,10 +644,11 @@ private Q_SLOTS:
         QCOMPARE(Engine().Texts().size(), 4);
     }
 
+    // A skip onto the last sentence speaks it, whether or not the text ends with a break.
     void skipForwardOntoLastSentence_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("spoken");
-        QTest::newRow("no final break") << QStringLiteral("One is here. Two is here.") << false;
+        QTest::newRow("no final break") << QStringLiteral("One is here. Two is here.") << true;
         QTest::newRow("final break") << QStringLiteral("One is here. Two is here.\r\n") << true;
     }
     void skipForwardOntoLastSentence() {

@@ -202,7 +202,9 @@ void TfrmMain::TTSold1TextDataDoneEvent() {
     const int prevPar = FSentences->FEndNav->ParNumber();
     bool more = FReading && !FSelectionOnly && !m_terminating;
     if (more)
-        more = FAdvanceOnDone ? FSentences->Next() : FSentences->GetEnd() < FRangeEnd;
+        // After a skip or a speed change the sentence now current is spoken when it starts
+        // within the range, the last one too.
+        more = FAdvanceOnDone ? FSentences->Next() : FSentences->GetStart() < FRangeEnd;
     if (more) {
         TTS1->SetActive(true);
         if (prevPar < FSentences->FStartNav->ParNumber()) {

@@ -17,9 +17,27 @@ void TfrmMain::Skip(bool forward) {
     if (!FReading)
         FSentences->SetPosition(PlusMemo1->SelStart());
     const bool moved = forward ? FSentences->Next() : FSentences->Previous();
-    if (!moved)
+    if (moved) {
+        ReadCurrentSentence();
         return;
-    ReadCurrentSentence();
+    }
+    // A running reading of a long document skips over the boundary of its part.
+    if (!FReading || sbtnVCRPause->Down() || FSelectionOnly || !FParts.IsLong())
+        return;
+    if (forward && FParts.Current() + 1 < FParts.Count()) {
+        // The sentence in the engine is dropped; its end report finds the part's end and goes on
+        // in the next part, as at the end of its last sentence.
+        TTS1->AudioReset();
+        FAdvanceOnDone = true;
+        TimerParDelay->stop();
+        ReportDoneIfEngineIdle();
+    } else if (!forward && FParts.Current() > 0) {
+        // The last sentence of the part before.
+        ShowPartText(FParts.Current() - 1, 0);
+        FRangeEnd = PlusMemo1->CharCount();
+        FSentences->SetPosition(std::max(0, PlusMemo1->CharCount() - 1));
+        ReadCurrentSentence();
+    }
 }
 
 // The navigator's current sentence is read from its start: while reading, the text in the
