@@ -6,6 +6,7 @@
 #include "components/dialogs/PBOpenPreviewDialog.h"
 #include "components/dialogs/SaveDialog.h"
 #include "components/editor/PlusMemoU.h"
+#include "documents/DocumentParts.h"
 #include "documents/DocumentRules.h"
 
 #include <QApplication>
@@ -60,6 +61,42 @@ void LoadFile(benchmark::State &state) {
 }
 // Files larger than 8 MiB are refused before they are read, so 8 is the largest that loads.
 BENCHMARK(LoadFile)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// A file of N MB cut into parts, as Open does with a long document.
+void CutLongFileIntoParts(benchmark::State &state) {
+    QTemporaryDir dir;
+    QString text;
+    ReadTextFile(MakeFile(dir, state.range(0) * 1024 * 1024), text);
+    qsizetype parts = 0;
+    for (auto _ : state) {
+        parts = CutIntoParts(text).size();
+        benchmark::DoNotOptimize(parts);
+    }
+    state.counters["parts"] = static_cast<double>(parts);
+}
+BENCHMARK(CutLongFileIntoParts)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// Showing the next part of a long document, as a reading that goes on into it does: the part
+// on screen kept, the next one put in the editor, the undo history cleared. This is what the
+// step from one part to the next adds to the usual paragraph pause.
+void ShowNextPart(benchmark::State &state) {
+    QTemporaryDir dir;
+    QString text;
+    ReadTextFile(MakeFile(dir, 2 * 1024 * 1024), text);
+    TDocumentParts parts;
+    parts.Load(text);
+    LimitedEditor e;
+    e.memo.Lines().SetText(parts.Part(0).Text);
+    for (auto _ : state) {
+        parts.Keep(e.memo.Lines().Text(), e.memo.Modified());
+        parts.SetCurrent((parts.Current() + 1) % parts.Count());
+        e.memo.Lines().SetText(parts.Part(parts.Current()).Text);
+        e.memo.Model().ClearUndo();
+        benchmark::DoNotOptimize(e.memo.CharCount());
+    }
+    state.counters["part chars"] = e.memo.CharCount();
+}
+BENCHMARK(ShowNextPart)->Unit(benchmark::kMillisecond);
 
 void PasteHugeText(benchmark::State &state) {
     const QString text = QString(state.range(0) * 1024 * 1024, u'x');
