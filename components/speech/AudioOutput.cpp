@@ -313,13 +313,16 @@ private:
 } // namespace
 
 TStalledPlaybackWatch::TStalledPlaybackWatch(int sampleRate, qint64 bufferSamples)
-    : m_limitNs(qint64(double(std::max<qint64>(bufferSamples, 0)) * 1e9 / std::max(sampleRate, 1)) +
+    : m_bufferSamples(std::max<qint64>(bufferSamples, 0)),
+      m_limitNs(qint64(double(std::max<qint64>(bufferSamples, 0)) * 1e9 / std::max(sampleRate, 1)) +
                 kGraceNs) {}
 
 bool TStalledPlaybackWatch::Check(qint64 heard, qint64 written, qint64 free, bool paused,
                                   qint64 nowNs) {
-    if (paused || heard >= written) {
-        m_heard = -1; // playing, or nothing waiting: nothing to watch
+    // Sound waits while not all of it was heard, and also while the sink is not empty although
+    // the heard position says all was heard (a clock that ran on while nothing played).
+    if (paused || (heard >= written && free >= m_bufferSamples)) {
+        m_heard = -1; // paused, or nothing waiting: nothing to watch
         return false;
     }
     const qint64 drained = written + free;

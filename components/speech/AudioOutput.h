@@ -87,7 +87,9 @@ public:
 // before what it holds has played out, so a stream is stuck when, with sound waiting, nothing has
 // left the sink and the heard position has not moved for as long as the sink's whole buffer plays
 // plus kGraceNs (one period of the sound server and its scheduling); it is restarted then, and
-// again after each further such time. Never while paused or when everything written was heard.
+// again after each further such time. Never while paused or when everything written was heard
+// and the sink is empty (sound the sink still holds waits, even when the heard position has run
+// on to it).
 class TStalledPlaybackWatch {
 public:
     static constexpr qint64 kGraceNs = 40'000'000;
@@ -105,6 +107,7 @@ public:
     bool Check(qint64 heard, qint64 written, qint64 free, bool paused, qint64 nowNs);
 
 private:
+    qint64 m_bufferSamples;
     qint64 m_limitNs;
     qint64 m_heard = -1;   // the position being watched (-1: nothing is waiting)
     qint64 m_drained = -1; // written plus free: grows by what leaves the sink

@@ -169,6 +169,12 @@ private Q_SLOTS:
                                 {4, 500, 1000, 100, false, false},
                                 {limit, 500, 1000, 100, false, false},
                                 {limit + 1, 500, 1000, 100, false, true}};
+        // The heard position ran on to everything written while the sink, full, played nothing.
+        QTest::newRow("a full sink with everything taken for heard")
+            << QList<WatchStep>{{0, 500, 770, 0, false, false},
+                                {100, 770, 770, 0, false, false},
+                                {100 + limit - 1, 770, 770, 0, false, false},
+                                {100 + limit, 770, 770, 0, false, true}};
         QTest::newRow("paused") << QList<WatchStep>{{0, 100, 370, 0, true, false},
                                                     {limit, 100, 370, 0, true, false},
                                                     {3 * limit, 100, 370, 0, true, false}};
