@@ -10,7 +10,8 @@
 # null sink otherwise stalls the first stream of a program for 1 to 2 s). COMMAND then runs
 # with PULSE_SERVER pointing at that daemon, so Qt Multimedia, pacat and parec all use it, and
 # with LECTAVO_PULSE_SINK set to the null sink's name (record its ".monitor" source to hear what
-# was played). Afterwards everything the script started is stopped by its process id and the
+# was played) and LECTAVO_PULSE_PID to the daemon's process id (the load benchmark stops it for
+# a moment, as a busy machine does). Afterwards everything the script started is stopped by its process id and the
 # script returns COMMAND's exit code.
 #
 # When the daemon cannot start, COMMAND still runs, with LECTAVO_NO_PULSE=1 exported: the
@@ -103,7 +104,7 @@ start_pulse() {
         fi
         sleep 0.05
     done
-    export LECTAVO_PULSE_SINK="$sink"
+    export LECTAVO_PULSE_SINK="$sink" LECTAVO_PULSE_PID="$daemon_pid"
     return 0
 }
 

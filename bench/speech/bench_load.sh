@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Load benchmark of the sound: reads a page of prose, a paused text and a stopped text through
-# the sound device (a PulseAudio null sink, scripts/with-pulse.sh) while two busy processes per
-# core run, records the sink's monitor and reports every silence inserted inside a sentence and
-# how long pause and stop kept sounding (analyse_load.py says how).
+# Load benchmark of the sound: reads a page of prose, a paused text, a stopped text and the page
+# again with the sound server stopped for 150 ms every 1.5 s through the sound device (a
+# PulseAudio null sink, scripts/with-pulse.sh) while two busy processes per core run, records the sink's monitor and reports, per run, the restarts of a stream the output
+# took for stalled, every silence cut into a sentence, the highlights that came late against the
+# recording, and how long pause and stop kept sounding by the recording's clock (analyse_load.py
+# says how), then the totals over all runs.
 #
 #     scripts/bench.sh speech/bench_load.sh [runs] [idle]
 #
 # The build folder (LECTAVO_BUILD_DIR, default build/) holds bench_load (configure with
-# LECTAVO_BUILD_BENCH=ON). `runs` repeats the whole measurement (default 3); "idle" as second
-# argument runs without the busy processes. Recordings are kept in BUILD/bench_load_runs/RUN/.
-# Exit status 1 when any run failed the goal.
+# LECTAVO_BUILD_BENCH=ON). `runs` repeats the whole measurement (default 4, about two minutes
+# each: the reading with the server stopped shows a stream restarted while it played in every
+# run; in the plain reading, where it happens by chance, it was seen in 2 of 15 runs, so count
+# on 12 or more runs to see it there); "idle" as second argument runs without the busy
+# processes. Recordings are kept in
+# BUILD/bench_load_runs/RUN/. Exit status 1 when any run failed the goal.
 set -u
-runs=${1:-3}
+runs=${1:-4}
 mode=${2:-load}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -41,6 +46,7 @@ if [ "$mode" != idle ]; then
     sleep 2 # let the busy processes take the processors
 fi
 rc=0
+dirs=()
 for run in $(seq "$runs"); do
     out="$build/bench_load_runs/$run"
     rm -rf "$out"
@@ -51,6 +57,9 @@ for run in $(seq "$runs"); do
     fi
     echo "== run $run ($(cut -d' ' -f1 /proc/loadavg) load)"
     python3 "$here/analyse_load.py" "$out" || rc=1
+    dirs+=("$out")
 done
 stop_busy
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+[ ${#dirs[@]} -gt 0 ] && python3 "$here/analyse_load.py" --summary "${dirs[@]}"
 exit $rc

@@ -312,20 +312,57 @@ private:
 
 } // namespace
 
-bool TStalledPlaybackWatch::Check(qint64 heard, qint64 written, bool paused, qint64 nowNs) {
-    if (paused || heard >= written) {
-        m_heard = -1; // playing, or nothing waiting: nothing to watch
+TStalledPlaybackWatch::TStalledPlaybackWatch(int sampleRate, qint64 bufferSamples)
+    : m_bufferSamples(std::max<qint64>(bufferSamples, 0)),
+      m_limitNs(qint64(double(std::max<qint64>(bufferSamples, 0)) * 1e9 / std::max(sampleRate, 1)) +
+                kGraceNs) {}
+
+bool TStalledPlaybackWatch::Check(qint64 heard, qint64 written, qint64 free, bool paused,
+                                  qint64 nowNs) {
+    // Sound waits while not all of it was heard, and also while the sink is not empty although
+    // the heard position says all was heard (a clock that ran on while nothing played).
+    if (paused || (heard >= written && free >= m_bufferSamples)) {
+        m_heard = -1; // paused, or nothing waiting: nothing to watch
         return false;
     }
-    if (heard != m_heard) {
+    const qint64 drained = written + free;
+    if (heard != m_heard || drained != m_drained) {
+        // Sound left the sink or the heard position moved: the stream plays.
         m_heard = heard;
+        m_drained = drained;
         m_sinceNs = nowNs;
         return false;
     }
-    if (nowNs - m_sinceNs < kStallNs)
+    if (nowNs - m_sinceNs < m_limitNs)
         return false;
     m_sinceNs = nowNs;
     return true;
+}
+
+qint64 THeardClockBridge::Heard(qint64 reported, qint64 drained, qint64 nowNs) {
+    const auto samples = [this](qint64 ns) { return qint64(double(ns) * 1e-9 * m_rate); };
+    if (m_reported < 0) {
+        m_lead = 0;
+    } else if (reported != m_reported) {
+        // The clock moves again: keep what the position gained while it stood still, less
+        // whatever it now moved beyond the time passed (it caught up).
+        const qint64 caughtUp = (reported - m_reported) - samples(nowNs - m_sinceNs);
+        m_lead = std::max<qint64>(0, std::max(m_lead, m_given - m_reported) -
+                                         std::max<qint64>(0, caughtUp));
+    }
+    if (reported != m_reported) {
+        m_reported = reported;
+        m_sinceNs = nowNs;
+        m_drained = drained;
+    }
+    qint64 heard = reported + m_lead;
+    const qint64 standing = nowNs - m_sinceNs;
+    if (standing >= kStandingNs && drained > m_drained) {
+        // The clock stands still while the sink plays on.
+        heard += std::min(samples(standing), drained - m_drained);
+    }
+    m_given = std::max(reported, heard);
+    return m_given;
 }
 
 std::unique_ptr<AudioOutput> MakeNullAudioOutput(double speedUp) {

@@ -78,18 +78,72 @@ public:
 // end of every text, or after a stall longer than its buffer) PulseAudio waits until the
 // stream's pre-buffer is full again before it plays; on a busy machine that was seen to hold a
 // new text for hundreds of milliseconds, or for good (the text never reported done). The output
-// asks every period; when the heard position has not moved for kStallNs while sound is waiting
-// in the sink, it restarts playback (cork and uncork), and again after each further kStallNs.
+// asks every period and restarts playback (cork and uncork) when the stream is stuck.
+//
+// A stream plays while sound leaves the sink (the sink takes what was written: its free space
+// grows by more than what is written meanwhile) or the heard position moves. The heard position
+// alone does not tell: it is the sound server's clock as last reported and interpolated since, and
+// it was seen to stand still for 180 ms while the sink played on. A playing sink takes sound again
+// before what it holds has played out, so a stream is stuck when, with sound waiting, nothing has
+// left the sink and the heard position has not moved for as long as the sink's whole buffer plays
+// plus kGraceNs (one period of the sound server and its scheduling); it is restarted then, and
+// again after each further such time. Never while paused or when everything written was heard
+// and the sink is empty (sound the sink still holds waits, even when the heard position has run
+// on to it).
 class TStalledPlaybackWatch {
 public:
-    static constexpr qint64 kStallNs = 40'000'000;
-    // heard: the heard position; written: samples handed to the sink. True when playback should
-    // be restarted now.
-    bool Check(qint64 heard, qint64 written, bool paused, qint64 nowNs);
+    static constexpr qint64 kGraceNs = 40'000'000;
+
+    // sampleRate: samples per second; bufferSamples: what the sink holds when full.
+    TStalledPlaybackWatch(int sampleRate, qint64 bufferSamples);
+
+    // How long a stream may stand still with sound waiting before it is restarted.
+    qint64 LimitNs() const { return m_limitNs; }
+
+    // heard: the heard position; written: samples handed to the sink; free: the sink's free
+    // space in samples (only its changes count: after running empty the sink reports more free
+    // space than its buffer holds); nowNs: SteadyNowNs(). True when playback should be
+    // restarted now.
+    bool Check(qint64 heard, qint64 written, qint64 free, bool paused, qint64 nowNs);
 
 private:
-    qint64 m_heard = -1; // the position being watched (-1: nothing is waiting)
+    qint64 m_bufferSamples;
+    qint64 m_limitNs;
+    qint64 m_heard = -1;   // the position being watched (-1: nothing is waiting)
+    qint64 m_drained = -1; // written plus free: grows by what leaves the sink
     qint64 m_sinceNs = 0;
+};
+
+// The heard position of the sound device when the sound server's clock loses time. That clock
+// (QAudioSink::processedUSecs()) is the server's last timing report, interpolated. After the
+// server was not scheduled for a while it was seen to stand still for about as long, 150 to
+// 180 ms, while the sink played on, and then to go on from where it stood, as far behind the
+// sound as before. So once it has stood still for kStandingNs while sound kept leaving the
+// sink, the position goes on with the wall clock from where it stood, by no more than the sound
+// that left the sink meanwhile; when the server's clock moves again, the position keeps the
+// lead it gained over it, until the clock catches up (moves faster than time passes).
+class THeardClockBridge {
+public:
+    static constexpr qint64 kStandingNs = 40'000'000;
+
+    explicit THeardClockBridge(int sampleRate) : m_rate(sampleRate) {}
+
+    // Forgets the clock's history and the lead: nothing is assumed to have played before the
+    // next call (after a reset, a pause or a silence).
+    void Restart() { m_reported = -1; }
+
+    // reported: the position by the server's clock; drained: samples written plus the sink's
+    // free space (it grows by what leaves the sink); nowNs: SteadyNowNs(). The heard position
+    // to use, never less than `reported`.
+    qint64 Heard(qint64 reported, qint64 drained, qint64 nowNs);
+
+private:
+    int m_rate;
+    qint64 m_reported = -1; // the server's clock when it last moved (-1: not known yet)
+    qint64 m_sinceNs = 0;   // when it last moved
+    qint64 m_drained = 0;   // written plus free then
+    qint64 m_lead = 0;      // samples the position is ahead of the server's clock
+    qint64 m_given = 0;     // the position last given
 };
 
 // The output named by `spec`, the value of LECTAVO_AUDIO:

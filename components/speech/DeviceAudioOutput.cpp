@@ -87,6 +87,10 @@ public:
         m_parkTimer->callOnTimeout(this, [this] { Park(); });
         m_parked = false;
         m_scratch.resize(4096);
+        // A stream is taken for stuck only once nothing has left the sink for longer than its
+        // whole buffer (as granted) plays.
+        m_stallWatch = TStalledPlaybackWatch(m_rate, m_sink->bufferSize() / 2);
+        m_clockBridge = THeardClockBridge(m_rate);
         qCDebug(lcSpeech) << "sound device" << device.description() << "opened, buffer"
                           << m_sink->bufferSize() << "bytes";
         return true;
@@ -125,9 +129,9 @@ public:
             m_kicked = true;
             m_sink->suspend();
             m_sink->resume();
-        } else if (m_stallWatch.Check(heard, Written(), m_paused, now)) {
-            qCDebug(lcSpeech) << "the sound stream stopped with" << Written() - heard
-                              << "samples waiting: restarting it";
+        } else if (m_stallWatch.Check(heard, Written(), Free(), m_paused, now)) {
+            qCDebug(lcSpeech) << "nothing left the sink for" << m_stallWatch.LimitNs() / 1'000'000
+                              << "ms with" << Written() - heard << "samples waiting: restarting it";
             m_sink->suspend();
             m_sink->resume();
         }
@@ -159,6 +163,7 @@ public:
         m_sink->resume();
         m_burstStartNs = SteadyNowNs();
         m_burstStartHeard = m_lastHeard;
+        m_clockBridge.Restart();
     }
 
     void SetPaused(bool paused) {
@@ -176,6 +181,7 @@ public:
             m_parked = false;
             m_burstStartNs = SteadyNowNs();
             m_burstStartHeard = m_lastHeard;
+            m_clockBridge.Restart();
             Pump();
         }
     }
@@ -194,6 +200,7 @@ public:
         m_lastHeard = m_base;
         m_burst = 0;
         m_kicked = false;
+        m_clockBridge.Restart();
         {
             std::lock_guard lock(m_shared.PumpMutex);
             m_shared.ResetPending = false;
@@ -205,6 +212,10 @@ public:
 
 private:
     qint64 Written() const { return m_readTotal - qint64(m_leftover.size()); }
+
+    // The sink's free space in samples. It grows as the sink takes sound out to be played (and
+    // after running empty it is more than the buffer holds: only its changes are used).
+    qint64 Free() const { return m_sink->bytesFree() / 2; }
 
     // Moves samples from the source into the sink, as many as it takes. True when the source
     // ran dry.
@@ -232,6 +243,7 @@ private:
                 m_kicked = false;
                 m_burstStartNs = SteadyNowNs();
                 m_burstStartHeard = Written();
+                m_clockBridge.Restart();
             }
             m_readTotal += got;
             m_burst += got;
@@ -249,9 +261,12 @@ private:
     qint64 MeasureHeard(qint64 now) {
         const qint64 usecs = m_sink->processedUSecs();
         qint64 heard = m_base + (usecs * m_rate + 500'000) / 1'000'000;
-        // processedUSecs() extrapolates from PulseAudio's last timing report, which may be old
-        // when a burst starts after a silence: never let the position run faster than the clock.
         if (!m_paused) {
+            // The server's clock may stand still while the sink plays on.
+            heard = m_clockBridge.Heard(heard, Written() + Free(), now);
+            // processedUSecs() extrapolates from PulseAudio's last timing report, which may be
+            // old when a burst starts after a silence: never let the position run faster than
+            // the wall clock.
             const qint64 cap =
                 m_burstStartHeard + qint64(double(now - m_burstStartNs) * 1e-9 * m_rate) + 1;
             heard = std::min(heard, std::max(cap, m_lastHeard));
@@ -287,7 +302,8 @@ private:
     qint64 m_burstStartHeard = 0;
     qint64 m_burst = 0;
     bool m_kicked = false;
-    TStalledPlaybackWatch m_stallWatch;
+    TStalledPlaybackWatch m_stallWatch{22050, 0};
+    THeardClockBridge m_clockBridge{22050};
     bool m_paused = false;
 };
 

@@ -69,10 +69,20 @@ struct WatchStep {
     qint64 Ms;
     qint64 Heard;
     qint64 Written;
+    qint64 Free;
     bool Paused;
     bool Restart;
 };
 Q_DECLARE_METATYPE(WatchStep)
+
+// One call of THeardClockBridge::Heard and the position it must give (-1: Restart instead).
+struct BridgeStep {
+    qint64 Ms;
+    qint64 Reported;
+    qint64 Drained;
+    qint64 Heard;
+};
+Q_DECLARE_METATYPE(BridgeStep)
 
 class TestSpeech : public QObject {
     Q_OBJECT
@@ -107,50 +117,137 @@ private Q_SLOTS:
     }
 
     // A stream that holds sound but does not play it (waiting for its pre-buffer after running
-    // empty) is restarted after kStallNs without movement, and again after each further kStallNs;
-    // never while the sound plays on, it is paused, or nothing is waiting.
+    // empty) is restarted once nothing has left the sink and the heard position has not moved
+    // for as long as the sink's buffer plays plus a grace, and again after each further such
+    // time; never while sound leaves the sink (even when the heard position stands still, as
+    // the sound server's clock was seen to for 180 ms), while the heard position moves, while
+    // paused or when nothing is waiting. Here one sample is one millisecond and the sink holds
+    // 270 ms when full; the columns are the time, heard, written, the sink's free space.
     void stalledPlaybackWatch_data() {
         QTest::addColumn<QList<WatchStep>>("steps");
-        const qint64 stall = TStalledPlaybackWatch::kStallNs / 1'000'000;
-        QTest::newRow("stuck with sound waiting")
-            << QList<WatchStep>{{0, 100, 500, false, false},
-                                {stall / 2, 100, 500, false, false},
-                                {stall, 100, 500, false, true},
-                                {stall + 1, 100, 500, false, false},
-                                {2 * stall, 100, 500, false, true}};
+        const qint64 limit = TStalledPlaybackWatch(1000, 270).LimitNs() / 1'000'000;
+        QCOMPARE(limit, 270 + TStalledPlaybackWatch::kGraceNs / 1'000'000);
+        // The heard position stands still at 100 while the sink takes 10 ms of sound every
+        // 10 ms and is topped up again at once (written grows, no free space left).
+        QList<WatchStep> frozenClock;
+        for (qint64 ms = 0; ms <= 3 * limit; ms += 10)
+            frozenClock.append({ms, 100, 400 + ms, 0, false, false});
+        QTest::newRow("frozen clock, the sink draining") << frozenClock;
+        // The same with the sink taking sound only every 200 ms, and the source run dry: the
+        // free space grows.
+        QTest::newRow("frozen clock, the sink taking in large pieces")
+            << QList<WatchStep>{{0, 100, 600, 0, false, false},
+                                {150, 100, 600, 0, false, false},
+                                {200, 100, 600, 200, false, false},
+                                {390, 100, 600, 200, false, false},
+                                {limit + 1, 100, 600, 200, false, false},
+                                {400, 100, 600, 270, false, false},
+                                {400 + limit - 1, 100, 600, 270, false, false}};
+        QTest::newRow("the heard position moving, nothing taken")
+            << QList<WatchStep>{{0, 100, 600, 0, false, false},
+                                {limit, 300, 600, 0, false, false},
+                                {2 * limit, 500, 600, 0, false, false}};
+        QTest::newRow("stuck with a full sink") << QList<WatchStep>{
+            {0, 100, 370, 0, false, false},         {limit / 2, 100, 370, 0, false, false},
+            {limit - 1, 100, 370, 0, false, false}, {limit, 100, 370, 0, false, true},
+            {limit + 1, 100, 370, 0, false, false}, {2 * limit, 100, 370, 0, false, true}};
+        QTest::newRow("stuck with the end of a text below the pre-buffer")
+            << QList<WatchStep>{{0, 100, 150, 220, false, false},
+                                {limit - 1, 100, 150, 220, false, false},
+                                {limit, 100, 150, 220, false, true}};
         QTest::newRow("moves again after a restart")
-            << QList<WatchStep>{{0, 100, 500, false, false},
-                                {stall, 100, 500, false, true},
-                                {stall + 4, 188, 500, false, false},
-                                {2 * stall + 3, 188, 500, false, false},
-                                {2 * stall + 4, 188, 500, false, true}};
-        QTest::newRow("playing on") << QList<WatchStep>{{0, 100, 500, false, false},
-                                                        {stall, 541, 1000, false, false},
-                                                        {2 * stall, 982, 1000, false, false}};
+            << QList<WatchStep>{{0, 100, 370, 0, false, false},
+                                {limit, 100, 370, 0, false, true},
+                                {limit + 4, 100, 380, 0, false, false},
+                                {2 * limit + 3, 100, 380, 0, false, false},
+                                {2 * limit + 4, 100, 380, 0, false, true}};
+        // After running empty the sink reports more free space than its buffer holds; writing
+        // into it is not sound leaving it.
         QTest::newRow("a new text held at its start")
-            << QList<WatchStep>{{0, 500, 500, false, false},
-                                {1, 500, 3000, false, false},
-                                {stall, 500, 3000, false, false},
-                                {stall + 1, 500, 3000, false, true}};
-        QTest::newRow("paused") << QList<WatchStep>{{0, 100, 500, true, false},
-                                                    {stall, 100, 500, true, false},
-                                                    {3 * stall, 100, 500, true, false}};
-        QTest::newRow("everything heard") << QList<WatchStep>{{0, 500, 500, false, false},
-                                                              {stall, 500, 500, false, false},
-                                                              {3 * stall, 500, 500, false, false}};
+            << QList<WatchStep>{{0, 500, 500, 600, false, false},
+                                {1, 500, 770, 330, false, false},
+                                {4, 500, 1000, 100, false, false},
+                                {limit, 500, 1000, 100, false, false},
+                                {limit + 1, 500, 1000, 100, false, true}};
+        // The heard position ran on to everything written while the sink, full, played nothing.
+        QTest::newRow("a full sink with everything taken for heard")
+            << QList<WatchStep>{{0, 500, 770, 0, false, false},
+                                {100, 770, 770, 0, false, false},
+                                {100 + limit - 1, 770, 770, 0, false, false},
+                                {100 + limit, 770, 770, 0, false, true}};
+        QTest::newRow("paused") << QList<WatchStep>{{0, 100, 370, 0, true, false},
+                                                    {limit, 100, 370, 0, true, false},
+                                                    {3 * limit, 100, 370, 0, true, false}};
+        QTest::newRow("everything heard")
+            << QList<WatchStep>{{0, 500, 500, 270, false, false},
+                                {limit, 500, 500, 270, false, false},
+                                {3 * limit, 500, 500, 270, false, false}};
         QTest::newRow("resumed after a pause counts afresh")
-            << QList<WatchStep>{{0, 100, 500, false, false},
-                                {stall - 1, 100, 500, true, false},
-                                {stall, 100, 500, false, false},
-                                {2 * stall - 1, 100, 500, false, false},
-                                {2 * stall, 100, 500, false, true}};
+            << QList<WatchStep>{{0, 100, 370, 0, false, false},
+                                {limit - 1, 100, 370, 0, true, false},
+                                {limit, 100, 370, 0, false, false},
+                                {2 * limit - 1, 100, 370, 0, false, false},
+                                {2 * limit, 100, 370, 0, false, true}};
     }
     void stalledPlaybackWatch() {
         QFETCH(QList<WatchStep>, steps);
-        TStalledPlaybackWatch watch;
+        TStalledPlaybackWatch watch(1000, 270);
         for (const WatchStep &s : steps) {
-            const bool restart = watch.Check(s.Heard, s.Written, s.Paused, s.Ms * 1'000'000 + 7);
+            const bool restart =
+                watch.Check(s.Heard, s.Written, s.Free, s.Paused, s.Ms * 1'000'000 + 7);
             QVERIFY2(restart == s.Restart, qPrintable(QStringLiteral("at %1 ms").arg(s.Ms)));
+        }
+    }
+
+    // While the sound server's clock stands still and sound keeps leaving the sink, the heard
+    // position goes on with the wall clock from where the clock stood (after kStandingNs), by
+    // no more than what left the sink meanwhile; when the clock moves on from where it stood, the
+    // position keeps its lead until the clock catches up; nothing is made up while nothing
+    // leaves the sink (the server not running, a stuck stream) or after a Restart. One sample
+    // is one millisecond here; the columns are the time, the server's clock, written plus the
+    // sink's free space (grows by what leaves it), the position given.
+    void heardClockBridge_data() {
+        QTest::addColumn<QList<BridgeStep>>("steps");
+        const qint64 standing = THeardClockBridge::kStandingNs / 1'000'000;
+        QTest::newRow("the clock moving")
+            << QList<BridgeStep>{{0, 100, 400, 100}, {50, 150, 450, 150}, {100, 200, 500, 200}};
+        QTest::newRow("the clock standing while the sink takes sound, then going on behind")
+            << QList<BridgeStep>{{0, 100, 370, 100},
+                                 {standing - 1, 100, 400, 100},
+                                 {standing, 100, 410, 100 + standing},
+                                 {180, 100, 550, 280},
+                                 {184, 104, 560, 284},
+                                 {200, 120, 580, 300},
+                                 {210, 310, 600, 310},
+                                 {220, 320, 610, 320}};
+        QTest::newRow("no further than what left the sink") << QList<BridgeStep>{
+            {0, 100, 120, 100}, {standing, 100, 130, 110}, {90, 100, 130, 110}};
+        QTest::newRow("nothing leaves the sink") << QList<BridgeStep>{
+            {0, 100, 370, 100}, {standing, 100, 370, 100}, {200, 100, 370, 100}};
+        QTest::newRow("the sink catching up after the server stood still")
+            << QList<BridgeStep>{{0, 100, 370, 100}, {150, 100, 370, 100}, {160, 100, 530, 260}};
+        QTest::newRow("restarted after a silence")
+            << QList<BridgeStep>{{0, 100, 100, 100},
+                                 {500, 100, 100, 100},
+                                 {500, -1, 0, 0},
+                                 {504, 100, 120, 100},
+                                 {504 + standing - 1, 100, 160, 100},
+                                 {504 + standing, 100, 160, 100 + standing}};
+        QTest::newRow("a restart drops the lead") << QList<BridgeStep>{{0, 100, 370, 100},
+                                                                       {100, 100, 470, 200},
+                                                                       {104, 104, 480, 204},
+                                                                       {104, -1, 0, 0},
+                                                                       {110, 110, 490, 110}};
+    }
+    void heardClockBridge() {
+        QFETCH(QList<BridgeStep>, steps);
+        THeardClockBridge bridge(1000);
+        for (const BridgeStep &s : steps) {
+            if (s.Reported < 0) {
+                bridge.Restart();
+                continue;
+            }
+            QCOMPARE(bridge.Heard(s.Reported, s.Drained, s.Ms * 1'000'000 + 7), s.Heard);
         }
     }
 
