@@ -6,7 +6,7 @@
 #include "components/base/InstallPaths.h"
 #include "components/core/Logging.h"
 #include "components/oneinstance/OneInstance.h"
-#include "components/speech/EspeakEngine.h"
+#include "components/speech/ProcessSpeechEngine.h"
 
 #include "components/core/Errors.h"
 
@@ -71,6 +71,10 @@ int main(int argc, char **argv) {
     // Nothing that needs cleaning up exists yet.
     if (TApplication::TerminationRequested())
         return 0;
+    // This copy is about to open its window: the speech program, which the window speaks with
+    // and asks about voices while it starts, loads espeak-ng meanwhile. (Should another copy
+    // take over after all, it ends with this one.)
+    TProcessSpeechEngine::StartEarly();
 
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Lectavo"));
@@ -105,8 +109,6 @@ int main(int argc, char **argv) {
         return 0;
     }
 
-    // This copy stays: espeak-ng loads on the speech thread while the window is built.
-    TEspeakEngine::StartLoading();
     auto form = std::make_unique<TfrmMain>(params);
     qCDebug(lcApp) << "start-up: window made after" << startup.elapsed() << "ms";
     TApplication::CloseOnTerminationSignals(form.get());

@@ -18,7 +18,11 @@ bool CopyShippedCatalogue(const QString &folder) {
 bool MakePortableCopy(const QString &folder, const QStringList &programs, bool withCatalogue) {
     const QString build = QStringLiteral(LECTAVO_BINARY_DIR "/");
     bool ok = true;
-    for (const QString &name : programs + QStringList{QStringLiteral("lectavo-portable")})
+    QStringList files = programs + QStringList{QStringLiteral("lectavo-portable")};
+    // The window program loads modules from beside it on first use.
+    if (programs.contains(QStringLiteral("lectavo-window")))
+        files += QDir(build).entryList({QStringLiteral("lectavo-*.so")}, QDir::Files);
+    for (const QString &name : std::as_const(files))
         ok = QFile::copy(build + name, folder + u'/' + name) && ok;
     if (withCatalogue)
         ok = CopyShippedCatalogue(folder) && ok;

@@ -21,8 +21,9 @@ inline const QStringList kEveryProgram{QStringLiteral("lectavo"), QStringLiteral
 // False when a file could not be copied.
 bool CopyShippedCatalogue(const QString &folder);
 
-// Copies the named programs of the build folder and the portable marker into folder, and the
-// shipped catalogue unless withCatalogue is false. False when something could not be copied.
+// Copies the named programs of the build folder and the portable marker into folder (with the
+// window program, the modules it loads), and the shipped catalogue unless withCatalogue is
+// false. False when something could not be copied.
 bool MakePortableCopy(const QString &folder, const QStringList &programs,
                       bool withCatalogue = true);
 

@@ -376,7 +376,7 @@ std::unique_ptr<AudioOutput> MakeWavAudioOutput(const QString &path) {
 std::unique_ptr<AudioOutput> MakeAudioOutput(const QString &spec) {
     const QString s = spec.trimmed();
     if (s.isEmpty() || s.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0)
-        return MakeDeviceAudioOutput();
+        return MakeDeviceAudioOutputOnFirstUse();
     if (s.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
         return MakeNullAudioOutput(1.0);
     if (s.startsWith(QLatin1String("null:"), Qt::CaseInsensitive)) {
@@ -389,7 +389,7 @@ std::unique_ptr<AudioOutput> MakeAudioOutput(const QString &spec) {
         return MakeWavAudioOutput(s.mid(4));
     qCWarning(lcSpeech) << "LECTAVO_AUDIO:" << spec
                         << "is not one of default, null, null:N, wav:PATH - using the sound device";
-    return MakeDeviceAudioOutput();
+    return MakeDeviceAudioOutputOnFirstUse();
 }
 
 std::unique_ptr<AudioOutput> MakeAudioOutputFromEnvironment() {

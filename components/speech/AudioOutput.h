@@ -158,6 +158,10 @@ std::unique_ptr<AudioOutput> MakeAudioOutputFromEnvironment();
 
 // The implementations, for tests and benchmarks that want one regardless of the environment.
 std::unique_ptr<AudioOutput> MakeDeviceAudioOutput();
+// The sound device output whose module (lectavo-sound, with Qt Multimedia) is loaded when it
+// first opens; what MakeAudioOutput gives for the sound device. MakeDeviceAudioOutput itself is
+// in the library lectavo_sound_device, which programs link only to use the device directly.
+std::unique_ptr<AudioOutput> MakeDeviceAudioOutputOnFirstUse();
 std::unique_ptr<AudioOutput> MakeNullAudioOutput(double speedUp = 1.0);
 std::unique_ptr<AudioOutput> MakeWavAudioOutput(const QString &path);
 

@@ -2,6 +2,7 @@
 #include "components/speech/EspeakEngine.h"
 
 #include "components/core/Logging.h"
+#include "components/speech/SpeechProtocol.h"
 
 #include <espeak-ng/speak_lib.h>
 
@@ -35,6 +36,8 @@ namespace {
 
 constexpr int kRateMin = espeakRATE_MINIMUM; // 80
 constexpr int kRateMax = espeakRATE_MAXIMUM; // 450
+static_assert(kRateMin == speechwire::kRateMin && kRateMax == speechwire::kRateMax,
+              "the program clamps rates without espeak-ng as espeak-ng does");
 constexpr char kDefaultVoice[] = "en";
 
 // espeak-ng itself: initialised once, on its own worker thread, and used only from there.

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/speech/ProcessSpeechEngine.h"
 
+#include "components/base/LoadedModule.h"
 #include "components/core/Logging.h"
+#include "components/speech/EspeakModule.h"
 #include "components/speech/SpeechProtocol.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -26,8 +29,10 @@ using namespace speechwire;
 
 namespace {
 
-// How long Open waits for a new speech program to load espeak-ng.
+// How long Open waits for a new speech program to load espeak-ng, and a voice question for
+// its answer (the full list reads every voice file).
 constexpr auto kReadyTimeout = std::chrono::seconds(20);
+constexpr auto kAnswerTimeout = std::chrono::seconds(20);
 
 struct InFlight {
     quint64 Id = 0;
@@ -63,6 +68,8 @@ struct TProcessSpeechEngine::Helper {
     bool Reaped = false; // its process id is no longer ours
     QString Reason;      // why it ended, or why it could not start
     std::deque<InFlight> Texts;
+    Frame Awaited{};                  // the answer to the voice question asked, if any
+    std::optional<QByteArray> Answer; // its payload, once it came
 
     bool Send(Frame type, const QByteArray &payload) { return SendFrame(Fd, type, payload); }
 };
@@ -110,34 +117,84 @@ QString TProcessSpeechEngine::DefaultHelperPath() {
     return self.absolutePath() + QStringLiteral("/lectavo-speech");
 }
 
+namespace {
+
+// Starts the speech program at path with its end of a new socket on descriptor 3. The program's
+// end of the socket in *fd, or false with the reason.
+bool SpawnSpeechProgram(const QString &helperPath, pid_t *pid, int *fd, QString *failure) {
+    int fds[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        *failure = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // The child's end goes to descriptor 3; moved above it first, so that dup2 always makes a
+    // copy without close-on-exec.
+    const int child = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+    ::close(fds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, child, kHelperFd);
+    const QByteArray path = QFile::encodeName(helperPath);
+    char *argv[] = {const_cast<char *>(path.constData()), nullptr};
+    const int rc = ::posix_spawn(pid, path.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(child);
+    if (rc != 0) {
+        *failure =
+            QStringLiteral("%1: %2").arg(helperPath, QString::fromLocal8Bit(std::strerror(rc)));
+        ::close(fds[0]);
+        return false;
+    }
+    *fd = fds[0];
+    return true;
+}
+
+// A speech program started by StartEarly, waiting for the first engine of its path.
+struct EarlyStart {
+    QString Path;
+    pid_t Pid = -1;
+    int Fd = -1;
+};
+std::mutex g_earlyMutex;
+std::optional<EarlyStart> g_early;
+
+} // namespace
+
+void TProcessSpeechEngine::StartEarly() {
+    if (qgetenv("LECTAVO_SPEECH_ENGINE") == "inprocess")
+        return;
+    const QString path = DefaultHelperPath();
+    if (!QFileInfo(path).isExecutable())
+        return;
+    std::lock_guard lock(g_earlyMutex);
+    if (g_early)
+        return;
+    EarlyStart early;
+    QString failure;
+    if (!SpawnSpeechProgram(path, &early.Pid, &early.Fd, &failure))
+        return; // the engine tries again, and says why it could not
+    early.Path = path;
+    g_early = early;
+}
+
 std::shared_ptr<TProcessSpeechEngine::Helper> TProcessSpeechEngine::SpawnLocked() {
     auto helper = std::make_shared<Helper>();
     ++m_starts;
-    int fds[2] = {-1, -1};
     QString failure;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-        failure = QString::fromLocal8Bit(std::strerror(errno));
-    } else {
-        // The child's end goes to descriptor 3; moved above it first, so that dup2 always makes
-        // a copy without close-on-exec.
-        const int child = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
-        ::close(fds[1]);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, child, kHelperFd);
-        const QByteArray path = QFile::encodeName(m_helperPath);
-        char *argv[] = {const_cast<char *>(path.constData()), nullptr};
+    {
+        std::lock_guard lock(g_earlyMutex);
+        if (g_early && g_early->Path == m_helperPath) {
+            helper->Pid = g_early->Pid;
+            helper->Fd = g_early->Fd;
+            g_early.reset();
+        }
+    }
+    if (helper->Fd < 0) {
         pid_t pid = -1;
-        const int rc = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(child);
-        if (rc != 0) {
-            failure = QStringLiteral("%1: %2").arg(m_helperPath,
-                                                   QString::fromLocal8Bit(std::strerror(rc)));
-            ::close(fds[0]);
-        } else {
+        int fd = -1;
+        if (SpawnSpeechProgram(m_helperPath, &pid, &fd, &failure)) {
             helper->Pid = pid;
-            helper->Fd = fds[0];
+            helper->Fd = fd;
         }
     }
     if (helper->Fd < 0) {
@@ -174,6 +231,15 @@ void TProcessSpeechEngine::ReadReplies(const std::shared_ptr<Helper> &helper) {
         if (type == Frame::Failed) {
             failed = r.String();
             break;
+        }
+        if (type == Frame::VoiceFound || type == Frame::VoiceList) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (helper->Awaited == type)
+                    helper->Answer = payload;
+            }
+            m_changed.notify_all();
+            continue;
         }
         const quint64 id = r.U64();
         std::shared_ptr<SpeechSink> sink;
@@ -297,12 +363,70 @@ int TProcessSpeechEngine::SampleRate() const {
     return m_rate;
 }
 
+std::optional<QByteArray> TProcessSpeechEngine::Ask(Frame question, const QByteArray &payload,
+                                                    Frame answer) const {
+    std::lock_guard asking(m_askMutex);
+    std::unique_lock lock(m_mutex);
+    const std::shared_ptr<Helper> helper = m_helper;
+    if (!helper)
+        return std::nullopt;
+    m_changed.wait_for(lock, kReadyTimeout,
+                       [&] { return helper->State != Helper::State::Starting; });
+    if (helper->State != Helper::State::Ready)
+        return std::nullopt;
+    helper->Awaited = answer;
+    helper->Answer.reset();
+    {
+        std::lock_guard send(helper->SendMutex);
+        lock.unlock();
+        helper->Send(question, payload);
+    }
+    lock.lock();
+    m_changed.wait_for(lock, kAnswerTimeout, [&] {
+        return helper->Answer.has_value() || helper->State == Helper::State::Ended;
+    });
+    std::optional<QByteArray> result = std::exchange(helper->Answer, std::nullopt);
+    helper->Awaited = Frame{};
+    if (!result)
+        qCWarning(lcSpeech) << "the speech program did not answer a voice question";
+    return result;
+}
+
+const SpeechEngine *TProcessSpeechEngine::LocalVoices() const {
+    std::lock_guard lock(m_localMutex);
+    if (!m_localTried) {
+        m_localTried = true;
+        m_local = MakeInProcessSpeechEngine();
+    }
+    return m_local.get();
+}
+
 QStringList TProcessSpeechEngine::VoiceNames() const {
-    return m_voices.VoiceNames();
+    if (const std::optional<QByteArray> answer = Ask(Frame::ListVoices, {}, Frame::VoiceList)) {
+        TFrameReader r(*answer);
+        const quint32 count = r.U32();
+        QStringList names;
+        for (quint32 i = 0; i < count && r.Ok(); ++i)
+            names << r.String();
+        if (r.Ok())
+            return names;
+    }
+    const SpeechEngine *local = LocalVoices();
+    return local ? local->VoiceNames() : QStringList();
 }
 
 bool TProcessSpeechEngine::HasVoice(const QString &modeName) const {
-    return m_voices.HasVoice(modeName);
+    TFrameWriter w;
+    w.String(modeName);
+    if (const std::optional<QByteArray> answer =
+            Ask(Frame::HasVoice, w.Bytes(), Frame::VoiceFound)) {
+        TFrameReader r(*answer);
+        const qint32 found = r.I32();
+        if (r.Ok())
+            return found != 0;
+    }
+    const SpeechEngine *local = LocalVoices();
+    return local && local->HasVoice(modeName);
 }
 
 void TProcessSpeechEngine::PrepareVoice(const QString &modeName) {
@@ -318,11 +442,11 @@ void TProcessSpeechEngine::PrepareVoice(const QString &modeName) {
 }
 
 int TProcessSpeechEngine::ClampRate(int rate) const {
-    return m_voices.ClampRate(rate);
+    return std::clamp(rate, kRateMin, kRateMax);
 }
 
 int TProcessSpeechEngine::ClampPitch(int pitch) const {
-    return m_voices.ClampPitch(pitch);
+    return std::clamp(pitch, kPitchMin, kPitchMax);
 }
 
 void TProcessSpeechEngine::Start(const QString &text, const SpeechSettings &settings,
@@ -375,15 +499,29 @@ int TProcessSpeechEngine::HelperStarts() const {
 }
 
 std::unique_ptr<SpeechEngine> MakeDefaultSpeechEngine() {
-    if (qgetenv("LECTAVO_SPEECH_ENGINE") == "inprocess")
-        return std::make_unique<TEspeakEngine>();
     const QString helper = TProcessSpeechEngine::DefaultHelperPath();
-    if (!QFileInfo(helper).isExecutable()) {
-        qCWarning(lcSpeech) << "no speech program" << helper
-                            << "- espeak-ng runs inside this process";
-        return std::make_unique<TEspeakEngine>();
+    const bool inProcess = qgetenv("LECTAVO_SPEECH_ENGINE") == "inprocess";
+    if (inProcess || !QFileInfo(helper).isExecutable()) {
+        if (!inProcess)
+            qCWarning(lcSpeech) << "no speech program" << helper
+                                << "- espeak-ng runs inside this process";
+        if (std::unique_ptr<SpeechEngine> engine = MakeInProcessSpeechEngine())
+            return engine;
     }
+    // Without espeak-ng in this process either, the speech program that cannot start says why
+    // when the engine is opened.
     return std::make_unique<TProcessSpeechEngine>(helper);
+}
+
+std::unique_ptr<SpeechEngine> MakeInProcessSpeechEngine() {
+    QString why;
+    const auto make = reinterpret_cast<TMakeEspeakEngine>(
+        ResolveModuleFunction(QString::fromLatin1(kEspeakModule), kMakeEspeakEngine, &why));
+    if (!make) {
+        qCWarning(lcSpeech) << "espeak-ng cannot run inside this process:" << why;
+        return nullptr;
+    }
+    return std::unique_ptr<SpeechEngine>(make());
 }
 
 } // namespace lectavo

@@ -17,23 +17,40 @@ namespace lectavo::speechwire {
 //   Speak   id (u64), rate (i32), pitch (i32), voice (string), text (string)
 //   Abort   id (u64): stop that text soon; its End still comes
 //   Prepare voice (string): load a voice ahead of its first text
+//   HasVoice  mode name (string): is it an installed voice? answered by VoiceFound
+//   ListVoices  the installed voices' names, answered by VoiceList
 // Speech program to program:
 //   Ready   sample rate (i32): the engine is loaded; texts are taken from now on
 //   Failed  reason (string): the engine could not be loaded; the speech program ends
 //   Audio   id (u64), count (u32), count mono 16-bit samples
 //   Word    id (u64), text index (i64, UTF-16), sample (i64, from the text's first sample, or -1)
 //   End     id (u64): every sample of the text was sent (or it was aborted)
-// Texts are spoken one after another in the order of their Speak frames.
+//   VoiceFound  found (i32, 0 or 1)
+//   VoiceList   count (u32), count names (strings)
+// Texts are spoken one after another in the order of their Speak frames; voice questions are
+// answered in the order they were asked, while texts are spoken.
 enum class Frame : quint8 {
     Speak = 1,
     Abort = 2,
     Prepare = 3,
+    HasVoice = 4,
+    ListVoices = 5,
     Ready = 10,
     Failed = 11,
     Audio = 12,
     Word = 13,
     End = 14,
+    VoiceFound = 15,
+    VoiceList = 16,
 };
+
+// The ranges espeak-ng accepts (espeakRATE_MINIMUM and espeakRATE_MAXIMUM in words per minute,
+// and its pitch), for the program that speaks through the speech program without loading
+// espeak-ng itself.
+inline constexpr int kRateMin = 80;
+inline constexpr int kRateMax = 450;
+inline constexpr int kPitchMin = 0;
+inline constexpr int kPitchMax = 100;
 
 // The file descriptor on which the speech program finds its socket.
 inline constexpr int kHelperFd = 3;

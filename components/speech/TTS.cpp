@@ -3,7 +3,6 @@
 
 #include "components/core/Errors.h"
 #include "components/core/Logging.h"
-#include "components/speech/EspeakEngine.h"
 #include "components/speech/ProcessSpeechEngine.h"
 #include "components/speech/SpeechPipeline.h"
 

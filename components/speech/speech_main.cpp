@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace lectavo;
@@ -124,6 +125,29 @@ int main() {
                 engine.PrepareVoice(voice);
             break;
         }
+        case Frame::HasVoice: {
+            const QString voice = r.String();
+            if (!r.Ok())
+                std::_Exit(3);
+            // Answered beside the loop, which goes on taking stops while espeak-ng reads its
+            // voice files; the program asks one question at a time.
+            std::thread([&engine, voice] {
+                TFrameWriter w;
+                w.I32(engine.HasVoice(voice) ? 1 : 0);
+                Send(Frame::VoiceFound, w.Bytes());
+            }).detach();
+            break;
+        }
+        case Frame::ListVoices:
+            std::thread([&engine] {
+                const QStringList names = engine.VoiceNames();
+                TFrameWriter w;
+                w.U32(quint32(names.size()));
+                for (const QString &name : names)
+                    w.String(name);
+                Send(Frame::VoiceList, w.Bytes());
+            }).detach();
+            break;
         default:
             std::_Exit(3); // not a request: the stream is damaged
         }

@@ -73,6 +73,8 @@ private Q_SLOTS:
             {"libexec/lectavo/lectavo-window", true},
             {"libexec/lectavo/lectavo-export", true},
             {"libexec/lectavo/lectavo-speech", true},
+            {"libexec/lectavo/lectavo-sound.so", false},
+            {"libexec/lectavo/lectavo-help.so", false},
             {"share/lectavo/Language/lvplusLanguage.ini", false},
             {"share/lectavo/Language/Nora.png", false},
             {"share/lectavo/Help/lvplus.qhc", false},

@@ -39,7 +39,8 @@ private Q_SLOTS:
                                       {QStringLiteral("--field"), deb, QStringLiteral("Depends")},
                                       sys, work.path());
         QVERIFY2(field.finished && field.exitCode == 0, qPrintable(field.output));
-        for (const char *dependency : {"espeak-ng-data", "libespeak-ng1", "libqt6widgets6"})
+        for (const char *dependency : {"espeak-ng-data", "libespeak-ng1", "libqt6widgets6",
+                                       "libqt6multimedia6", "libqt6help6"})
             QVERIFY2(field.output.contains(QLatin1String(dependency)), qPrintable(field.output));
         const TRun control = RunProcess(QStringLiteral("dpkg-deb"),
                                         {QStringLiteral("--ctrl-tarfile"), deb}, sys, work.path());
@@ -52,6 +53,7 @@ private Q_SLOTS:
         for (const char *file :
              {"./usr/bin/lectavo", "./usr/libexec/lectavo/lectavo-window",
               "./usr/libexec/lectavo/lectavo-export", "./usr/libexec/lectavo/lectavo-speech",
+              "./usr/libexec/lectavo/lectavo-sound.so", "./usr/libexec/lectavo/lectavo-help.so",
               "./usr/share/lectavo/Language/lvplusLanguage.ini",
               "./usr/share/lectavo/Help/lvplus.qhc",
               "./usr/share/applications/org.lectavo.Lectavo.desktop",

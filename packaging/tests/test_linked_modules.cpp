@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher, the export program and the speech program must start without loading widget
 // code: the launcher runs at every start (a hand-off costs little more than the connection), and
-// lectavo-export and lectavo-speech run where there is no display at all. This reads the libraries
+// lectavo-export and lectavo-speech run where there is no display at all. The window program
+// loads the sound device and the help window from modules when they are first used, and leaves
+// espeak-ng to the speech program, so that its start does not load Qt Multimedia, Qt Help,
+// espeak-ng and what they bring. This reads the libraries
 // each program names in its dynamic section, as the dynamic loader sees them, and fails when a
 // forbidden Qt module is among them.
 #include <QProcess>
@@ -52,6 +55,19 @@ private Q_SLOTS:
                                 << (widgetModules + QStringList{QStringLiteral("libQt6Gui"),
                                                                 QStringLiteral("libQt6Multimedia"),
                                                                 QStringLiteral("libQt6Network")});
+        // The window program loads what its first frame does not need when it is first used:
+        // the sound device output at the first Play, the help window when help is first shown;
+        // it speaks through the speech program, without espeak-ng and the sound libraries that
+        // brings.
+        QTest::newRow("window") << QStringLiteral("lectavo-window")
+                                << QStringList{QStringLiteral("libQt6Multimedia"),
+                                               QStringLiteral("libQt6Help"),
+                                               QStringLiteral("libQt6Sql"),
+                                               QStringLiteral("libespeak-ng")};
+        // The modules it loads hold them.
+        QTest::newRow("sound module")
+            << QStringLiteral("lectavo-sound.so")
+            << QStringList{QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6Help")};
         // The export program speaks and writes files; it plays nothing and shows nothing.
         QTest::newRow("export") << QStringLiteral("lectavo-export")
                                 << (widgetModules +

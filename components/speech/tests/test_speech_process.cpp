@@ -206,6 +206,39 @@ private Q_SLOTS:
         QCOMPARE(after.Events, (QList<qint64>{0, 12, -1}));
     }
 
+    // Voice questions are answered by the speech program as espeak-ng in this process answers
+    // them; with the speech program killed (a new one answers), and with none at all (espeak-ng
+    // is then loaded into this process from its module).
+    void voicesAnsweredAsInProcess_data() {
+        QTest::addColumn<QString>("helper"); // "running", "killed" or "missing"
+        QTest::newRow("running") << QStringLiteral("running");
+        QTest::newRow("killed") << QStringLiteral("killed");
+        QTest::newRow("missing") << QStringLiteral("missing");
+    }
+    void voicesAnsweredAsInProcess() {
+        QFETCH(QString, helper);
+        const TEspeakEngine local;
+        TProcessSpeechEngine engine(
+            helper == u"missing" ? QStringLiteral("/nonexistent/lectavo-speech") : QString());
+        if (helper == u"killed") {
+            QVERIFY(engine.HasVoice(QStringLiteral("en")));
+            const qint64 first = engine.HelperProcessId();
+            QVERIFY(first > 0);
+            QVERIFY(::kill(pid_t(first), SIGKILL) == 0);
+            QTRY_VERIFY(engine.HelperProcessId() != first);
+        }
+        for (const QString &name :
+             {QStringLiteral("Default"), QStringLiteral("en-us"), QStringLiteral("en-us+f3"),
+              QStringLiteral("fr"), QStringLiteral("english"), QStringLiteral("xx-nowhere"),
+              QStringLiteral("en-us+nosuchvariant"), QStringLiteral("en+"), QString()})
+            QVERIFY2(engine.HasVoice(name) == local.HasVoice(name), qPrintable(name));
+        QCOMPARE(engine.VoiceNames(), local.VoiceNames());
+        QCOMPARE(engine.ClampRate(10), local.ClampRate(10));
+        QCOMPARE(engine.ClampRate(1000), local.ClampRate(1000));
+        QCOMPARE(engine.ClampPitch(-5), local.ClampPitch(-5));
+        QCOMPARE(engine.ClampPitch(500), local.ClampPitch(500));
+    }
+
     // No speech program: the component stays inactive and says why.
     void missingSpeechProgram() {
         TTTS tts(
