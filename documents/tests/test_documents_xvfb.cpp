@@ -130,6 +130,9 @@ private Q_SLOTS:
         }
         QCOMPARE(memo->Lines().Text(), QStringLiteral("Hello there, world"));
         QVERIFY(!memo->Modified());
+        // Back where the caret was when the document was left; Ctrl+Home goes to its start.
+        QCOMPARE(memo->SelStart(), 18);
+        QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
 
         // Edit > Find... opens the dialog with the word at the caret; Find Next finds "world".
         QVERIFY(Activate(form.get()));
