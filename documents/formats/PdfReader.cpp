@@ -34,6 +34,7 @@ struct TPdfLine {
     // The column the line was ordered in.
     double ColumnLeft = 0, ColumnRight = 0;
     double Pitch = 0; // the column's usual distance from one line's top to the next
+    int ColumnLines = 0;
 };
 
 void QuietPoppler(const QString &, const QVariant &) {}
@@ -142,7 +143,8 @@ double Median(std::vector<double> values, double fallback) {
 }
 
 // Lines of one column, top to bottom, with the column's edges and line pitch noted.
-void AppendColumn(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out) {
+void AppendColumn(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out,
+                  std::vector<double> &allPitches) {
     if (lines.empty())
         return;
     std::sort(lines.begin(), lines.end(),
@@ -160,19 +162,23 @@ void AppendColumn(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out) {
                 pitches.push_back(d);
         }
     }
-    const double pitch = Median(pitches, Median(heights, 10) * 1.2);
+    // Too few steps to tell the line spacing from a paragraph gap: the whole document's is used.
+    const double pitch = pitches.size() >= 4 ? Median(pitches, 0) : 0;
+    allPitches.insert(allPitches.end(), pitches.begin(), pitches.end());
     for (TPdfLine &line : lines) {
         line.ColumnLeft = left;
         line.ColumnRight = right;
         line.Pitch = pitch;
+        line.ColumnLines = static_cast<int>(lines.size());
         out.push_back(std::move(line));
     }
 }
 
 // Orders a page's lines for reading: column by column where a gutter divides them.
-void OrderLines(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out, int depth = 0) {
+void OrderLines(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out,
+                std::vector<double> &allPitches, int depth = 0) {
     if (lines.size() < 6 || depth > 4) {
-        AppendColumn(std::move(lines), out);
+        AppendColumn(std::move(lines), out, allPitches);
         return;
     }
     double left = lines.front().Box.left(), right = lines.front().Box.right();
@@ -209,7 +215,7 @@ void OrderLines(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out, int dep
         }
     }
     if (best < 0 || best > static_cast<int>(lines.size()) * 35 / 100) {
-        AppendColumn(std::move(lines), out);
+        AppendColumn(std::move(lines), out, allPitches);
         return;
     }
     int leftCount = 0, rightCount = 0;
@@ -218,7 +224,7 @@ void OrderLines(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out, int dep
         rightCount += l.Box.left() > bestX;
     }
     if (leftCount < 3 || rightCount < 3) {
-        AppendColumn(std::move(lines), out);
+        AppendColumn(std::move(lines), out, allPitches);
         return;
     }
     // Rows of columns, separated by the lines that span the gutter.
@@ -226,8 +232,8 @@ void OrderLines(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out, int dep
               [](const TPdfLine &a, const TPdfLine &b) { return a.Box.top() < b.Box.top(); });
     std::vector<TPdfLine> leftColumn, rightColumn, spanning;
     auto flushRow = [&] {
-        OrderLines(std::move(leftColumn), out, depth + 1);
-        OrderLines(std::move(rightColumn), out, depth + 1);
+        OrderLines(std::move(leftColumn), out, allPitches, depth + 1);
+        OrderLines(std::move(rightColumn), out, allPitches, depth + 1);
         leftColumn.clear();
         rightColumn.clear();
     };
@@ -240,7 +246,7 @@ void OrderLines(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out, int dep
             flushRow();
             std::vector<TPdfLine> one;
             one.push_back(std::move(l));
-            AppendColumn(std::move(one), out);
+            AppendColumn(std::move(one), out, allPitches);
         }
     }
     flushRow();
@@ -265,10 +271,12 @@ bool StartsParagraph(const TPdfLine &a, const TPdfLine &b) {
         const bool aIndented = a.Box.left() > a.ColumnLeft + em * 0.8;
         return indented && !aIndented;
     }
-    // A new column or page: the paragraph goes on when the line before ran to the column's end
-    // and did not end a sentence, or ran to the end and the next line is not indented.
-    const bool full = a.Box.right() >= a.ColumnRight - em * 2;
-    return !full || indented;
+    // A new column or page: the paragraph goes on when the line before ran to the end of a
+    // column of several lines without ending a sentence, and the next line is not indented.
+    static const QString stops = QStringLiteral(".!?:\u2026");
+    const bool full = a.ColumnLines >= 2 && a.Box.right() >= a.ColumnRight - em * 2;
+    const bool sentenceEnd = stops.contains(a.Text.back());
+    return !full || sentenceEnd || indented;
 }
 
 bool IsHyphen(QChar c) {
@@ -287,6 +295,12 @@ void JoinLine(QString &paragraph, const QString &line) {
         line[0].isLetter()) {
         if (line[0].isLower() || paragraph[n - 1].unicode() == 0x00AD)
             paragraph.chop(1);
+        paragraph += line;
+        return;
+    }
+    // A range broken after its hyphen ("10-" "20") is joined with the hyphen kept.
+    if (n >= 2 && IsHyphen(paragraph[n - 1]) && paragraph[n - 2].isDigit() && !line.isEmpty() &&
+        line[0].isDigit()) {
         paragraph += line;
         return;
     }
@@ -348,8 +362,21 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
     QString paragraph;
     const TPdfLine *previous = nullptr;
     std::vector<std::vector<TPdfLine>> orderedPages(pages.size());
-    for (size_t p = 0; p < pages.size(); ++p)
-        OrderLines(std::move(pages[p]), orderedPages[p]);
+    std::vector<double> allPitches, allHeights;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        for (const TPdfLine &l : pages[p])
+            allHeights.push_back(l.Height);
+        OrderLines(std::move(pages[p]), orderedPages[p], allPitches);
+    }
+    // The document's line spacing, never more than a generous single spacing when there are
+    // too few lines to know it.
+    const double fallbackPitch =
+        allPitches.size() >= 4 ? Median(allPitches, 12)
+                               : std::min(Median(allPitches, 1e9), Median(allHeights, 10) * 1.35);
+    for (std::vector<TPdfLine> &lines : orderedPages)
+        for (TPdfLine &l : lines)
+            if (l.Pitch <= 0)
+                l.Pitch = fallbackPitch;
     for (const std::vector<TPdfLine> &lines : orderedPages) {
         for (const TPdfLine &line : lines) {
             if (previous && StartsParagraph(*previous, line)) {
