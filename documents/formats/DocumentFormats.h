@@ -15,8 +15,8 @@
 // damaged or truncated file gives a clear message. A failed read never crashes and returns Ok
 // false with the message in Error.
 //
-// HTML and Markdown are read through QTextDocument, which needs a QGuiApplication (the offscreen
-// platform will do); without one those two formats give an error.
+// HTML and Markdown are read through QTextDocument, which lays nothing out here: a
+// QCoreApplication (lectavo-export) will do.
 
 #include <QByteArray>
 #include <QList>

@@ -5,7 +5,6 @@
 #include "components/core/TextCodec.h"
 #include "documents/formats/FormatReaders.h"
 
-#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -24,11 +23,6 @@ public:
 protected:
     QVariant loadResource(int, const QUrl &) override { return {}; }
 };
-
-void RequireGuiApplication() {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        Fail(QStringLiteral("Web pages and Markdown can be read only by the window program."));
-}
 
 // The page without its script and style elements (their content included).
 QString WithoutScriptAndStyle(const QString &html) {
@@ -88,7 +82,6 @@ void BlocksToText(const QTextDocument &doc, TTextBuilder &out, bool headingChapt
 } // namespace
 
 QString HtmlToText(const QString &html, TTextBuilder &out, bool headingChapters) {
-    RequireGuiApplication();
     TOfflineTextDocument doc;
     doc.setHtml(WithoutScriptAndStyle(html));
     BlocksToText(doc, out, headingChapters);
@@ -115,7 +108,6 @@ void ReadHtml(const QByteArray &bytes, const TReadDocumentOptions &options,
 
 void ReadMarkdown(const QByteArray &bytes, const TReadDocumentOptions &options,
                   TReadDocumentResult &result) {
-    RequireGuiApplication();
     const QString markdown = DecodeText(bytes);
     if (markdown.size() > options.MaxTextChars)
         Fail(TooLargeMessage(options.MaxTextChars));
