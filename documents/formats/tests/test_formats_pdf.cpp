@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
 
 using namespace lectavo;
 using namespace lectavo::testing;
@@ -71,6 +72,63 @@ QString ExpectedTwoColumnText() {
                    << QStringLiteral("Indented start of more text on the right.");
     }
     return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+// A PDF written by hand, for what QPdfWriter cannot make: an outline. Each page's content is
+// lines of Helvetica at (72, y), y in PDF units from the bottom; the outline's entries point at
+// a page (from 0) and a height.
+QByteArray PdfWithOutline(const QList<QList<std::pair<int, QByteArray>>> &pages,
+                          const QList<std::tuple<QByteArray, int, int>> &outline) {
+    const int pageCount = static_cast<int>(pages.size());
+    const int font = 3 + 2 * pageCount, outlines = font + 1, firstItem = outlines + 1;
+    const int itemCount = static_cast<int>(outline.size());
+    QList<QByteArray> objects;
+    objects << "<< /Type /Catalog /Pages 2 0 R /Outlines " + QByteArray::number(outlines) +
+                   " 0 R >>";
+    QByteArray kids;
+    for (int p = 0; p < pageCount; ++p)
+        kids += QByteArray::number(3 + 2 * p) + " 0 R ";
+    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageCount) +
+                   " >>";
+    for (int p = 0; p < pageCount; ++p) {
+        QByteArray content;
+        for (const auto &[y, text] : pages[p])
+            content += "BT /F1 12 Tf 72 " + QByteArray::number(y) + " Td (" + text + ") Tj ET\n";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font "
+                   "<< /F1 " +
+                       QByteArray::number(font) + " 0 R >> >> /Contents " +
+                       QByteArray::number(4 + 2 * p) + " 0 R >>";
+        objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                       "endstream";
+    }
+    objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    objects << "<< /Type /Outlines /First " + QByteArray::number(firstItem) + " 0 R /Last " +
+                   QByteArray::number(firstItem + itemCount - 1) + " 0 R /Count " +
+                   QByteArray::number(itemCount) + " >>";
+    for (int i = 0; i < itemCount; ++i) {
+        const auto &[title, page, y] = outline[i];
+        QByteArray item = "<< /Title (" + title + ") /Parent " + QByteArray::number(outlines) +
+                          " 0 R /Dest [" + QByteArray::number(3 + 2 * page) + " 0 R /XYZ 0 " +
+                          QByteArray::number(y) + " 0]";
+        if (i > 0)
+            item += " /Prev " + QByteArray::number(firstItem + i - 1) + " 0 R";
+        if (i + 1 < itemCount)
+            item += " /Next " + QByteArray::number(firstItem + i + 1) + " 0 R";
+        objects << item + " >>";
+    }
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype at : offsets)
+        pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
 }
 
 } // namespace
@@ -170,6 +228,24 @@ private Q_SLOTS:
         const TReadDocumentResult one = ReadDocumentBytes(MakePdf(lone, 1), TDocumentFormat::Pdf);
         QVERIFY2(one.Ok, qPrintable(one.Error));
         QCOMPARE(one.Text, QStringLiteral("Lone page heading"));
+    }
+
+    // The outline's entries are the chapters, each at the first paragraph at or below the
+    // place it points to.
+    void outlineChapters() {
+        const QByteArray pdf =
+            PdfWithOutline({{{750, "First page text."}},
+                            {{700, "Upper text on page two."}, {400, "Lower part starts here."}}},
+                           {{"Opening", 0, 842}, {"Second Part", 1, 500}});
+        const TReadDocumentResult r = ReadDocumentBytes(pdf, TDocumentFormat::Pdf);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QCOMPARE(r.Text, QStringLiteral("First page text.\n\nUpper text on page two.\n\n"
+                                        "Lower part starts here."));
+        QCOMPARE(r.Chapters.size(), 2);
+        QCOMPARE(r.Chapters[0].Title, QStringLiteral("Opening"));
+        QCOMPARE(r.Chapters[0].Position, 0);
+        QCOMPARE(r.Chapters[1].Title, QStringLiteral("Second Part"));
+        QCOMPARE(r.Chapters[1].Position, r.Text.indexOf(QLatin1String("Lower part")));
     }
 
     // A scan: pictures and no text.
