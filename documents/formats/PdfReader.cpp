@@ -19,6 +19,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <poppler-qt6.h>
 
@@ -99,40 +100,23 @@ bool IsBarePageNumber(const QString &text) {
     return number.match(text).hasMatch();
 }
 
-// Leaves out running headers, running footers and bare page numbers: lines among the first or
-// last two of a page, in its top or bottom eighth, that are a page number or whose text (digits
-// aside) repeats there on other pages.
-void DropMargins(std::vector<std::vector<TPdfLine>> &pages, const std::vector<double> &heights) {
-    const int pageCount = static_cast<int>(pages.size());
-    auto isCandidate = [&](const std::vector<TPdfLine> &lines, size_t i) {
-        const double h = heights[static_cast<size_t>(lines[i].Page)];
-        const bool top = lines[i].Box.bottom() <= h / 8 && i < 2;
-        const bool bottom = lines[i].Box.top() >= h * 7 / 8 && i + 2 >= lines.size();
-        return top || bottom;
-    };
-    QHash<QString, int> seen; // key -> pages it stands on
-    for (std::vector<TPdfLine> &lines : pages) {
-        std::sort(lines.begin(), lines.end(),
-                  [](const TPdfLine &a, const TPdfLine &b) { return a.Box.top() < b.Box.top(); });
-        QSet<QString> keys;
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (isCandidate(lines, i))
-                keys.insert(MarginKey(lines[i].Text));
-        for (const QString &key : std::as_const(keys))
-            ++seen[key];
-    }
-    const int needed = pageCount >= 3 ? 3 : 2;
-    for (std::vector<TPdfLine> &lines : pages) {
-        std::vector<TPdfLine> kept;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const bool drop = isCandidate(lines, i) &&
-                              (IsBarePageNumber(lines[i].Text) ||
-                               (pageCount >= 2 && seen.value(MarginKey(lines[i].Text)) >= needed));
-            if (!drop)
-                kept.push_back(lines[i]);
-        }
-        lines.swap(kept);
-    }
+// Running headers, running footers and bare page numbers: lines among the first or last two
+// of a page (its lines sorted from the top), in its top or bottom eighth, that are a page number
+// or whose text (digits aside) stands there on other pages nearby as well.
+constexpr int kMarginWindow = 5; // pages before and after a page that are compared with it
+
+bool IsMarginCandidate(const std::vector<TPdfLine> &lines, size_t i, double pageHeight) {
+    const bool top = lines[i].Box.bottom() <= pageHeight / 8 && i < 2;
+    const bool bottom = lines[i].Box.top() >= pageHeight * 7 / 8 && i + 2 >= lines.size();
+    return top || bottom;
+}
+
+QSet<QString> MarginKeys(const std::vector<TPdfLine> &lines, double pageHeight) {
+    QSet<QString> keys;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (IsMarginCandidate(lines, i, pageHeight))
+            keys.insert(MarginKey(lines[i].Text));
+    return keys;
 }
 
 double Median(std::vector<double> values, double fallback) {
@@ -332,25 +316,13 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
     result.Info.Title = doc->info(QStringLiteral("Title"));
     result.Info.Author = doc->info(QStringLiteral("Author"));
 
-    std::vector<std::vector<TPdfLine>> pages(static_cast<size_t>(pageCount));
+    // Pages are read one after the other and each is turned into paragraphs as soon as the
+    // pages around it (kMarginWindow each way) are known, so only a few pages' lines are held.
     std::vector<double> heights(static_cast<size_t>(pageCount), 792);
+    std::vector<QSet<QString>> marginKeys(static_cast<size_t>(pageCount));
+    std::deque<std::vector<TPdfLine>> window; // the lines of the pages not yet turned into text
+    int firstInWindow = 0;
     qint64 words = 0, chars = 0;
-    for (int i = 0; i < pageCount; ++i) {
-        std::unique_ptr<Poppler::Page> page = doc->page(i);
-        if (!page)
-            continue;
-        heights[static_cast<size_t>(i)] = page->pageSizeF().height();
-        pages[static_cast<size_t>(i)] = PageLines(*page, i, words);
-        for (const TPdfLine &l : pages[static_cast<size_t>(i)])
-            chars += l.Text.size();
-        if (chars > options.MaxTextChars)
-            Fail(TooLargeMessage(options.MaxTextChars));
-    }
-    if (words == 0)
-        Fail(QStringLiteral("This PDF has no text layer; it may be a scanned image. The program "
-                            "reads only text, not pictures of text."));
-
-    DropMargins(pages, heights);
 
     TTextBuilder out(options.MaxTextChars);
     struct TParagraphStart {
@@ -360,26 +332,41 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
     };
     std::vector<TParagraphStart> starts;
     QString paragraph;
-    const TPdfLine *previous = nullptr;
-    std::vector<std::vector<TPdfLine>> orderedPages(pages.size());
+    TPdfLine previous;
+    bool havePrevious = false;
     std::vector<double> allPitches, allHeights;
-    for (size_t p = 0; p < pages.size(); ++p) {
-        for (const TPdfLine &l : pages[p])
-            allHeights.push_back(l.Height);
-        OrderLines(std::move(pages[p]), orderedPages[p], allPitches);
-    }
-    // The document's line spacing, never more than a generous single spacing when there are
-    // too few lines to know it.
-    const double fallbackPitch =
-        allPitches.size() >= 4 ? Median(allPitches, 12)
-                               : std::min(Median(allPitches, 1e9), Median(allHeights, 10) * 1.35);
-    for (std::vector<TPdfLine> &lines : orderedPages)
-        for (TPdfLine &l : lines)
-            if (l.Pitch <= 0)
-                l.Pitch = fallbackPitch;
-    for (const std::vector<TPdfLine> &lines : orderedPages) {
-        for (const TPdfLine &line : lines) {
-            if (previous && StartsParagraph(*previous, line)) {
+    const int needed = pageCount >= 3 ? 3 : 2;
+
+    auto emitPage = [&](int p, std::vector<TPdfLine> lines) {
+        const double h = heights[static_cast<size_t>(p)];
+        std::vector<TPdfLine> kept;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            bool drop = false;
+            if (IsMarginCandidate(lines, i, h)) {
+                const QString key = MarginKey(lines[i].Text);
+                int seen = 0;
+                for (int q = std::max(0, p - kMarginWindow);
+                     q <= std::min(pageCount - 1, p + kMarginWindow); ++q)
+                    seen += marginKeys[static_cast<size_t>(q)].contains(key);
+                drop = IsBarePageNumber(lines[i].Text) || (pageCount >= 2 && seen >= needed);
+            }
+            if (!drop) {
+                allHeights.push_back(lines[i].Height);
+                kept.push_back(std::move(lines[i]));
+            }
+        }
+        std::vector<TPdfLine> ordered;
+        OrderLines(std::move(kept), ordered, allPitches);
+        // The line spacing of the document so far, never more than a generous single spacing
+        // when there are too few lines to know it, for columns too short to show their own.
+        const double fallbackPitch =
+            allPitches.size() >= 4
+                ? Median(allPitches, 12)
+                : std::min(Median(allPitches, 1e9), Median(allHeights, 10) * 1.35);
+        for (TPdfLine &line : ordered) {
+            if (line.Pitch <= 0)
+                line.Pitch = fallbackPitch;
+            if (havePrevious && StartsParagraph(previous, line)) {
                 out.Append(paragraph);
                 out.EndParagraph();
                 paragraph.clear();
@@ -387,9 +374,46 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
             if (paragraph.isEmpty())
                 starts.push_back({line.Page, line.Box.top(), out.ParagraphPosition()});
             JoinLine(paragraph, line.Text);
-            previous = &line;
+            previous = std::move(line);
+            havePrevious = true;
+        }
+        if (allPitches.size() > 4096) {
+            // Enough to know the spacing; keep the median's sample small.
+            const double m = Median(allPitches, 12);
+            allPitches.assign(64, m);
+        }
+        if (allHeights.size() > 4096) {
+            const double m = Median(allHeights, 10);
+            allHeights.assign(64, m);
+        }
+    };
+
+    for (int i = 0; i < pageCount; ++i) {
+        std::vector<TPdfLine> lines;
+        if (std::unique_ptr<Poppler::Page> page = doc->page(i)) {
+            heights[static_cast<size_t>(i)] = page->pageSizeF().height();
+            lines = PageLines(*page, i, words);
+        }
+        std::sort(lines.begin(), lines.end(),
+                  [](const TPdfLine &a, const TPdfLine &b) { return a.Box.top() < b.Box.top(); });
+        for (const TPdfLine &l : lines)
+            chars += l.Text.size();
+        if (chars > options.MaxTextChars)
+            Fail(TooLargeMessage(options.MaxTextChars));
+        marginKeys[static_cast<size_t>(i)] = MarginKeys(lines, heights[static_cast<size_t>(i)]);
+        window.push_back(std::move(lines));
+        if (i - firstInWindow >= kMarginWindow) {
+            emitPage(firstInWindow++, std::move(window.front()));
+            window.pop_front();
         }
     }
+    while (!window.empty()) {
+        emitPage(firstInWindow++, std::move(window.front()));
+        window.pop_front();
+    }
+    if (words == 0)
+        Fail(QStringLiteral("This PDF has no text layer; it may be a scanned image. The program "
+                            "reads only text, not pictures of text."));
     out.Append(paragraph);
     result.Text = out.TakeText();
 
