@@ -421,8 +421,16 @@ TReadDocumentResult ReadDocument(const QString &path, const TReadDocumentOptions
         result.Error = error;
         return result;
     }
-    TReadDocumentResult result =
-        ReadDocumentBytes(bytes, DetectDocumentFormat(path, bytes.left(64 * 1024)), options);
+    const TDocumentFormat format = DetectDocumentFormat(path, bytes.left(64 * 1024));
+    // A text file's characters take at most four bytes each: a file larger than that is refused
+    // before it is decoded.
+    if (format == TDocumentFormat::PlainText && bytes.size() / 4 > options.MaxTextChars) {
+        TReadDocumentResult result;
+        result.Error = QStringLiteral("Cannot open %1: %2")
+                           .arg(QFileInfo(path).fileName(), TooLargeMessage(options.MaxTextChars));
+        return result;
+    }
+    TReadDocumentResult result = ReadDocumentBytes(bytes, format, options);
     if (!result.Ok && !result.NeedsPassword)
         result.Error =
             QStringLiteral("Cannot open %1 as %2: %3")

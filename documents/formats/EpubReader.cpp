@@ -53,23 +53,28 @@ int HeadingLevel(QStringView name) {
     return 0;
 }
 
-// A note, a note reference or a list of notes, by its epub:type or its ARIA role.
+// A note, a note reference or a list of notes, by its epub:type or its ARIA role (only the
+// digital-publishing roles: the plain "note" role marks an aside that belongs to the text).
 bool IsNote(const QXmlStreamReader &reader) {
-    static const QSet<QString> kinds = {
-        QStringLiteral("noteref"),     QStringLiteral("footnote"),
-        QStringLiteral("endnote"),     QStringLiteral("footnotes"),
-        QStringLiteral("endnotes"),    QStringLiteral("rearnote"),
-        QStringLiteral("rearnotes"),   QStringLiteral("note"),
-        QStringLiteral("doc-noteref"), QStringLiteral("doc-footnote"),
-        QStringLiteral("doc-endnote"), QStringLiteral("doc-endnotes"),
-        QStringLiteral("annoref"),     QStringLiteral("annotation"),
+    static const QSet<QString> types = {
+        QStringLiteral("noteref"),    QStringLiteral("footnote"), QStringLiteral("endnote"),
+        QStringLiteral("footnotes"),  QStringLiteral("endnotes"), QStringLiteral("rearnote"),
+        QStringLiteral("rearnotes"),  QStringLiteral("note"),     QStringLiteral("annoref"),
+        QStringLiteral("annotation"),
+    };
+    static const QSet<QString> roles = {
+        QStringLiteral("doc-noteref"),
+        QStringLiteral("doc-footnote"),
+        QStringLiteral("doc-endnote"),
+        QStringLiteral("doc-endnotes"),
     };
     for (const QXmlStreamAttribute &a : reader.attributes()) {
         const bool type = a.name() == u"type" && a.namespaceUri() == kOpsNamespace;
-        if (!type && a.name() != u"role")
+        const bool role = a.name() == u"role";
+        if (!type && !role)
             continue;
         for (const QString &token : a.value().toString().split(u' ', Qt::SkipEmptyParts))
-            if (kinds.contains(token.toLower()))
+            if ((type ? types : roles).contains(token.toLower()))
                 return true;
     }
     return false;

@@ -90,11 +90,13 @@ QString HtmlToText(const QString &html, TTextBuilder &out, bool headingChapters)
 
 void ReadHtml(const QByteArray &bytes, const TReadDocumentOptions &options,
               TReadDocumentResult &result) {
-    // A page that declares an encoding other than UTF-8 is decoded by it; otherwise by the
-    // program's own rule (UTF-8, each invalid byte its Windows-1252 character).
+    // A page that declares a UTF-16 or UTF-32 encoding is decoded by it; otherwise by the
+    // program's own rule (UTF-8, each invalid byte its Windows-1252 character, which is also
+    // what a page declared as Latin-1 means in practice).
     QString html;
     const auto declared = QStringConverter::encodingForHtml(bytes);
-    if (declared && *declared != QStringConverter::Utf8 && *declared != QStringConverter::System)
+    if (declared && *declared != QStringConverter::Utf8 && *declared != QStringConverter::System &&
+        *declared != QStringConverter::Latin1)
         html = QStringDecoder(*declared).decode(bytes);
     else
         html = DecodeText(bytes);

@@ -18,6 +18,8 @@ quint32 Le32(const QByteArray &b, qsizetype at) {
     return Le16(b, at) | Le16(b, at + 2) << 16;
 }
 
+constexpr zip_int64_t kMaxEntries = 20000;
+
 QString TooMuchUnpacked(qint64 cap) {
     return QStringLiteral("The document unpacks to more than %1 MB, which the program refuses (it "
                           "may be a zip bomb).")
@@ -48,6 +50,11 @@ struct TZipArchive::TImpl {
     zip_t *Archive = nullptr;
     qint64 Remaining = 0;
     qint64 Cap = 0;
+    // Closed here, so an archive refused by the constructor is closed as well.
+    ~TImpl() {
+        if (Archive)
+            zip_discard(Archive);
+    }
 };
 
 TZipArchive::TZipArchive(const QByteArray &bytes, qint64 maxUnpackedBytes)
@@ -74,12 +81,14 @@ TZipArchive::TZipArchive(const QByteArray &bytes, qint64 maxUnpackedBytes)
         Fail(QStringLiteral("The file's zip archive is damaged or incomplete; the file may be "
                             "truncated."));
     }
+    // No document holds this many parts; an archive that does is built to exhaust the reader.
+    if (zip_get_num_entries(m_impl->Archive, 0) > kMaxEntries)
+        Fail(QStringLiteral("The document's archive holds more than %1 files, which the program "
+                            "refuses.")
+                 .arg(kMaxEntries));
 }
 
-TZipArchive::~TZipArchive() {
-    if (m_impl->Archive)
-        zip_discard(m_impl->Archive);
-}
+TZipArchive::~TZipArchive() = default;
 
 bool TZipArchive::Contains(const QString &name) const {
     return zip_name_locate(m_impl->Archive, name.toUtf8().constData(), 0) >= 0;

@@ -199,7 +199,8 @@ private Q_SLOTS:
                        "href=\"notes.xhtml#n1\">1</a> goes on.</p>"
                        "<aside epub:type=\"footnote\" id=\"n1\"><p>A footnote body.</p></aside>"
                        "<p>Last &amp; <span role=\"doc-noteref\">[2]</span>line<br/>broken."
-                       "</p></section><script>var hidden = 'script text';</script>"),
+                       "</p><aside role=\"note\"><p>An aside.</p></aside></section><script>var "
+                       "hidden = 'script text';</script>"),
                    QStringLiteral("<style>p { color: red } .x:before { content: 'style text' }"
                                   "</style>"))},
             {QStringLiteral("OEBPS/Text/b.xhtml"),
@@ -213,7 +214,7 @@ private Q_SLOTS:
         QVERIFY2(r.Ok, qPrintable(r.Error));
         QCOMPARE(r.Text, QStringLiteral("First\n\nOne two three.\n\nSofthyphen\n\n  kept   spaces"
                                         "\n\nSecond part\n\nBefore the section.\n\nFragment text "
-                                        "goes on.\n\nLast & line\nbroken."));
+                                        "goes on.\n\nLast & line\nbroken.\n\nAn aside."));
         QCOMPARE(ChapterList(r), QStringLiteral("The First@0|The Second@6"));
         QCOMPARE(r.Info.Title, QStringLiteral("A Book"));
         QCOMPARE(r.Info.Author, QStringLiteral("Ann Writer"));
@@ -364,6 +365,11 @@ private Q_SLOTS:
             << docx.left(docx.size() - 30) << TDocumentFormat::Docx << big << "truncated";
         QTest::newRow("truncated fb2") << QByteArray("<FictionBook><body><section><p>cut")
                                        << TDocumentFormat::Fb2 << big << "truncated";
+        TArchiveEntries many{{QStringLiteral("mimetype"), QByteArray("application/epub+zip")}};
+        for (int i = 0; i <= 20000; ++i)
+            many.append({QString::number(i), QByteArray()});
+        QTest::newRow("too many files")
+            << MakeZip(many) << TDocumentFormat::Epub << big << "more than 20000 files";
         QTest::newRow("not a zip")
             << QByteArray("plain words") << TDocumentFormat::Odt << big << "not a zip archive";
         QTest::newRow("odt without content")
@@ -574,6 +580,28 @@ private Q_SLOTS:
         QVERIFY(!r.Ok);
         QVERIFY2(r.Error.startsWith(QLatin1String("Cannot open broken.odt as ODT: ")),
                  qPrintable(r.Error));
+    }
+
+    // A text file too large for the cap is refused before it is decoded; one within it is read
+    // whole, however long.
+    void largeTextFile() {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("long.txt"));
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'a'));
+        f.close();
+        TReadDocumentOptions options;
+        options.MaxTextChars = 1000;
+        TReadDocumentResult r = ReadDocument(name, options);
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Error.contains(QLatin1String("long.txt")) &&
+                     r.Error.contains(QLatin1String("larger than")),
+                 qPrintable(r.Error));
+        options.MaxTextChars = 5000;
+        r = ReadDocument(name, options);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QCOMPARE(r.Text.size(), 5000);
     }
 
     // The open dialogs' filters: all documents first, one per format, then all files.
