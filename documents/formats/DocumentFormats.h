@@ -7,7 +7,9 @@
 //
 // The text has the form of the program's own documents: one line per paragraph, paragraphs
 // separated by an empty line, a line break inside a paragraph (a <br>, a poem's line) a single
-// line end. Line ends are LF. Chapter titles stand as paragraphs of their own.
+// line end. Line ends are LF. Chapter titles stand as paragraphs of their own. A plain-text file
+// is the exception: its text is what the program's decoder gives (DecodeText), its own line
+// ends and characters untouched.
 //
 // Every reader guards against hostile input: the text and what an archive unpacks are capped
 // (the options below), a file inside an archive is found only inside it, XML that declares
