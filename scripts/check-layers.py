@@ -25,7 +25,7 @@ LAYERS = [
     # Components built on those: dialogs, printing, the lexicon dialog.
     ["components/dialogs", "components/printing", "components/speech/ui"],
     # The subsystems' own logic: the display scheme, documents, sentences and voices.
-    ["display", "documents", "reading"],
+    ["display", "documents", "documents/formats", "reading"],
     # Features built on reading and speech, and the window's interface for subsystems.
     ["export", "help", "host"],
     # The options dialog, which changes all of the above through the host interface.
