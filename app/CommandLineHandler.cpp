@@ -65,10 +65,11 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
             // until the user gives it one.
             const QString name = sw.Kind == swFile ? sw.Value : arg;
             try {
-                QString text = sw.Value;
+                TOpenedDocument doc;
+                doc.Text = sw.Value;
                 if (sw.Kind != swText) {
                     QString error;
-                    if (!ReadTextFile(name, text, &error))
+                    if (!ReadDocumentText(name, doc, &error))
                         throw EError(error);
                 }
                 // The file is read: only now is the editor's text replaced, after unsaved text
@@ -77,7 +78,9 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
                 FDocumentFile.clear();
                 RememberReadingPlace();
                 // A long text is kept in parts, its first part shown; the status bar says so.
-                LoadDocumentText(text);
+                LoadDocumentText(doc.Text, doc.Chapters);
+                if (!doc.Title.isEmpty())
+                    SetDocumentCaption(doc.Title);
                 FPlaceFile = sw.Kind != swText ? name : QString();
                 documentTaken = true;
             } catch (const EError &e) {

@@ -220,6 +220,20 @@ public:
     // Puts a whole text in the window, cut into parts when the editor cannot hold it, and shows
     // the first part; the document counts as saved. Unsaved text must have been dealt with.
     void LoadDocumentText(const QString &text, const QList<TChapterStart> &chapters = {});
+    // A document file as the window takes it: its text, chapters and title, and whether the
+    // program can write it back (plain text only).
+    struct TOpenedDocument {
+        QString Text;
+        QList<TChapterStart> Chapters;
+        QString Title;
+        bool Writable = true;
+    };
+    // Reads a file of any format the program reads. False with *error set when it cannot be
+    // read; *needsPassword is set for an encrypted PDF whose password is missing or wrong.
+    bool ReadDocumentText(const QString &name, TOpenedDocument &doc, QString *error,
+                          const QString &password = QString(), bool *needsPassword = nullptr);
+    // The same for a command of the user's: asks for a PDF's password, shows what went wrong.
+    bool ReadDocumentAsked(const QString &name, TOpenedDocument &doc);
     // Empties the editor (an edit, as the editor's Clear is) and forgets the parts.
     void ClearDocument();
     // Shows another part (stopping a reading first), keeping the edits of the one on screen.

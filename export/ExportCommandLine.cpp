@@ -2,9 +2,11 @@
 #include "export/ExportCommandLine.h"
 
 #include "components/core/Errors.h"
+#include "components/core/SafeRead.h"
 #include "components/core/TextCodec.h"
 #include "components/speech/EspeakEngine.h"
 #include "components/speech/Lexicon.h"
+#include "documents/formats/FormatsModule.h"
 #include "reading/LVUXLang.h"
 
 #include <QFile>
@@ -15,6 +17,24 @@
 namespace lectavo {
 
 namespace {
+
+// The text of the document to save as audio: a plain text file as it is, any other format the
+// program reads (PDF, EPUB, ...) through its reader.
+bool ReadExportDocument(const QString &path, QString &text, QString *error) {
+    QByteArray head;
+    if (!ReadFileBytes(path, 64 * 1024, head, error, TReadBound::Cut))
+        return false;
+    if (DetectDocumentFormat(path, head) == TDocumentFormat::PlainText)
+        return ReadTextFile(path, text, error);
+    TReadDocumentResult document = ReadDocumentFile(path);
+    if (!document.Ok) {
+        if (error)
+            *error = document.Error;
+        return false;
+    }
+    text = std::move(document.Text);
+    return true;
+}
 
 // Splits "--name=value" into name and value; a plain "--name" gives a null value.
 void SplitOption(const QString &arg, QString &name, QString &value) {
@@ -298,7 +318,7 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
     QString text;
     const bool read = command.Input == QLatin1String("-")
                           ? ReadStandardInput(text, &error)
-                          : ReadTextFile(command.Input, text, &error);
+                          : ReadExportDocument(command.Input, text, &error);
     if (!read) {
         Print(stderr,
               QStringLiteral("%1: cannot read %2: %3\n")

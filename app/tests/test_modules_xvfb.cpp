@@ -33,6 +33,10 @@ private Q_SLOTS:
         QTest::newRow("sound missing")
             << QStringLiteral("lectavo-sound.so") << false
             << QStringList{QStringLiteral("/TEXT=Hello there.")} << QString() << QString();
+        // A document that is not plain text, given on the command line, needs the readers.
+        QTest::newRow("document readers missing")
+            << QStringLiteral("lectavo-formats.so") << false
+            << QStringList{QStringLiteral("{dir}/book.epub")} << QString() << QString();
     }
     void moduleUsedOrMissing() {
         QFETCH(QString, module);
@@ -58,6 +62,14 @@ private Q_SLOTS:
         if (!present)
             QVERIFY(QFile::remove(moduleFile));
         const QString title = QStringLiteral("Lectavo 2002");
+        // A small book beside the copy, for the rows that open one.
+        {
+            QFile book(dir.filePath(QStringLiteral("book.epub")));
+            QVERIFY(book.open(QIODevice::WriteOnly));
+            book.write("PK\x03\x04\x14\0\0\0\0\0mimetypeapplication/epub+zip");
+        }
+        for (QString &arg : args)
+            arg.replace(QStringLiteral("{dir}"), dir.path());
 
         QProcess proc;
         StartOnDisplay(proc, dir.filePath(QStringLiteral("lectavo")), args,

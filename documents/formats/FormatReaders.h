@@ -88,6 +88,9 @@ private:
     std::unique_ptr<TImpl> m_impl;
 };
 
+// The format a file's name extension names (plain text for none or an unknown one).
+TDocumentFormat FormatByExtension(const QString &path);
+
 // True when the bytes begin a zip archive.
 bool LooksLikeZip(const QByteArray &head);
 // The name of an archive's first stored entry "mimetype" content, when it is the first entry.

@@ -11,13 +11,6 @@ namespace lectavo::formats {
 
 namespace {
 
-quint32 Le16(const QByteArray &b, qsizetype at) {
-    return static_cast<quint8>(b[at]) | static_cast<quint32>(static_cast<quint8>(b[at + 1])) << 8;
-}
-quint32 Le32(const QByteArray &b, qsizetype at) {
-    return Le16(b, at) | Le16(b, at + 2) << 16;
-}
-
 constexpr zip_int64_t kMaxEntries = 20000;
 
 QString TooMuchUnpacked(qint64 cap) {
@@ -27,23 +20,6 @@ QString TooMuchUnpacked(qint64 cap) {
 }
 
 } // namespace
-
-bool LooksLikeZip(const QByteArray &head) {
-    return head.startsWith("PK\x03\x04");
-}
-
-QByteArray ZipMimetype(const QByteArray &head) {
-    // The local header of the first entry: a stored entry named "mimetype" holds the type.
-    if (!LooksLikeZip(head) || head.size() < 30)
-        return {};
-    const quint32 method = Le16(head, 8);
-    const quint32 size = Le32(head, 18);
-    const quint32 nameLength = Le16(head, 26);
-    const quint32 extraLength = Le16(head, 28);
-    if (method != 0 || head.mid(30, nameLength) != "mimetype" || size > 200)
-        return {};
-    return head.mid(30 + nameLength + extraLength, size);
-}
 
 struct TZipArchive::TImpl {
     QByteArray Bytes; // libzip reads from this buffer; it must live as long as the archive

@@ -9,8 +9,13 @@
 #include "components/speech/ScriptedSpeechEngine.h"
 #include "components/widgets/TSpeedButton.h"
 #include "testsupport/AppFixture.h"
+#include "testsupport/DocumentFixtures.h"
 #include "testsupport/ModalAnswers.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -200,6 +205,78 @@ private Q_SLOTS:
         QVERIFY(!F().NextPart1->isEnabled());
         QVERIFY(!F().PreviousPart1->isEnabled());
         QVERIFY(!F().mnuChapters->isEnabled());
+    }
+
+    // A book opened from an EPUB: its chapters start parts and fill the Chapters menu, the
+    // caption shows its title, and it is bound to no file: Save asks for a name and offers the
+    // book's name as a document of the program's own.
+    void openingAnEpubBook() {
+        const QByteArray nav = Xhtml(
+            QStringLiteral("<nav epub:type=\"toc\"><ol><li><a href=\"a.xhtml\">Arrival</a></li>"
+                           "<li><a href=\"b.xhtml\">Departure</a></li></ol></nav>"));
+        const QByteArray book = MakeEpub(
+            {{QStringLiteral("OEBPS/content.opf"),
+              EpubPackage(QStringLiteral("<dc:title>A Short Book</dc:title>"),
+                          QStringLiteral("<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" "
+                                         "media-type=\"application/xhtml+xml\"/>"
+                                         "<item id=\"a\" href=\"a.xhtml\" "
+                                         "media-type=\"application/xhtml+xml\"/>"
+                                         "<item id=\"b\" href=\"b.xhtml\" "
+                                         "media-type=\"application/xhtml+xml\"/>"),
+                          QStringLiteral("<itemref idref=\"a\"/><itemref idref=\"b\"/>"))},
+             {QStringLiteral("OEBPS/nav.xhtml"), nav},
+             {QStringLiteral("OEBPS/a.xhtml"),
+              Xhtml(QStringLiteral("<h1>Arrival</h1><p>They came by night.</p>"))},
+             {QStringLiteral("OEBPS/b.xhtml"),
+              Xhtml(QStringLiteral("<h1>Departure</h1><p>They left by day.</p>"))}});
+        {
+            QFile f(m_dir->File(QStringLiteral("book.epub")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(book), book.size());
+        }
+        {
+            ModalAnswers answers({QStringLiteral("file:book.epub")}, m_dir->Path());
+            F().Open1->trigger();
+            QCOMPARE(answers.Left(), QStringList());
+        }
+        QVERIFY2(m_dir->Errors.isEmpty(), qPrintable(m_dir->Errors.join(u'\n')));
+        QCOMPARE(F().FParts.Count(), 2);
+        QVERIFY(Memo().Lines().Text().contains(QStringLiteral("They came by night.")));
+        QVERIFY(F().FDocumentFile.isEmpty());
+        QVERIFY(F().windowTitle().endsWith(QStringLiteral("A Short Book")));
+        Q_EMIT F().mnuChapters->aboutToShow();
+        const QList<QAction *> items = F().mnuChapters->actions();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[1]->text(), QStringLiteral("Departure"));
+        items[1]->trigger();
+        QVERIFY(Memo().Lines().Text().contains(QStringLiteral("They left by day.")));
+        QCOMPARE(F().StatusPanel0->text(), QStringLiteral("Part 2 of 2 - Departure"));
+
+        // Save asks for a name, offering book.lvps beside the book; the EPUB stays as it was.
+        QString offered;
+        QTimer::singleShot(0, this, [&offered] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                offered = dialog->selectedFiles().value(0);
+                dialog->reject();
+            }
+        });
+        F().Save1->trigger();
+        QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("book.lvps"));
+        QFile same(m_dir->File(QStringLiteral("book.epub")));
+        QVERIFY(same.open(QIODevice::ReadOnly));
+        QCOMPARE(same.readAll(), book);
+    }
+
+    // A document the readers refuse leaves the editor's text as it was, with a clear message.
+    void aDamagedDocumentKeepsTheText() {
+        Memo().Lines().SetText(QStringLiteral("My own words."));
+        m_dir->Write(QStringLiteral("broken.epub"), QStringLiteral("PK\x03\x04 not really"));
+        ModalAnswers answers({QStringLiteral("file:broken.epub")}, m_dir->Path());
+        F().Open1->trigger();
+        QCOMPARE(Memo().Lines().Text(), QStringLiteral("My own words."));
+        QCOMPARE(m_dir->Errors.size(), 1);
+        QVERIFY2(m_dir->Errors.first().startsWith(QStringLiteral("Cannot open broken.epub")),
+                 qPrintable(m_dir->Errors.first()));
     }
 
     // Closing a file remembers the part and caret; opening it again returns there and says so.

@@ -6,16 +6,19 @@
 #include "app/MainFormU.h"
 #include "components/core/Errors.h"
 #include "components/core/Logging.h"
+#include "components/core/SafeRead.h"
 #include "components/core/TextCodec.h"
 #include "components/dialogs/FindDialogs.h"
 #include "components/dialogs/PBOpenPreviewDialog.h"
 #include "components/dialogs/SaveDialog.h"
 #include "documents/DocumentRules.h"
+#include "documents/formats/FormatsModule.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -32,8 +35,12 @@ void TfrmMain::ConnectDocuments() {
         dialog->setObjectName(QStringLiteral("PBOpenPreviewDialog1"));
         dialog->SetWordWrap(true);
         dialog->SetScaling(true);
+        // Files whose preview is the text the program reads out of them.
         dialog->SetPreviewExtensions(
-            {QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("lvux")});
+            {QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("xhtml"),
+             QStringLiteral("lvux"), QStringLiteral("pdf"), QStringLiteral("epub"),
+             QStringLiteral("docx"), QStringLiteral("odt"), QStringLiteral("md"),
+             QStringLiteral("markdown"), QStringLiteral("fb2")});
         dialog->SetInitialDir(FDialogStartDir);
         connect(dialog, &TPBOpenPreviewDialog::Preview, this,
                 &TfrmMain::PBOpenPreviewDialog1Preview);
@@ -166,40 +173,91 @@ void TfrmMain::Open1Click() {
     ShowOpenDialogAs(QStringLiteral("Open"), QStringLiteral("Open document"),
                      QStringLiteral("Choose a text file to open in place of the document; a "
                                     "preview of the file under the cursor is shown"));
-    PBOpenPreviewDialog1->SetFilter(FDocumentFilter);
+    PBOpenPreviewDialog1->SetFilter(DocumentOpenFilter());
     if (!PBOpenPreviewDialog1->Execute())
         return;
     const QString name = PBOpenPreviewDialog1->FileName();
     // The file is read whole first: the editor keeps its text when it cannot be read.
-    QString text, error;
-    if (!ReadTextFile(name, text, &error)) {
-        TApplication::ShowException(error);
+    TOpenedDocument doc;
+    if (!ReadDocumentAsked(name, doc))
         return;
-    }
     RememberReadingPlace();
-    LoadDocumentText(text);
+    LoadDocumentText(doc.Text, doc.Chapters);
     FPlaceFile = name;
-    // A document in parts is not bound to its file: Save asks for a name, so the file is never
-    // written over with a text it was not read as.
-    FDocumentFile = FParts.IsLong() ? QString() : name;
-    SetDocumentCaption(FDocumentFile);
+    // A document in parts, or in a format the program cannot write, is not bound to its file:
+    // Save asks for a name, so the file is never written over with a text it was not read as.
+    FDocumentFile = FParts.IsLong() || !doc.Writable ? QString() : name;
+    SetDocumentCaption(doc.Title.isEmpty() ? FDocumentFile : doc.Title);
     ReturnToReadingPlace();
+}
+
+bool TfrmMain::ReadDocumentText(const QString &name, TOpenedDocument &doc, QString *error,
+                                const QString &password, bool *needsPassword) {
+    if (needsPassword)
+        *needsPassword = false;
+    QByteArray head;
+    if (!ReadFileBytes(name, 64 * 1024, head, error, TReadBound::Cut))
+        return false;
+    doc = TOpenedDocument();
+    if (DetectDocumentFormat(name, head) == TDocumentFormat::PlainText)
+        return ReadTextFile(name, doc.Text, error);
+    TReadDocumentOptions options;
+    options.Password = password;
+    TReadDocumentResult result = ReadDocumentFile(name, options);
+    if (!result.Ok) {
+        if (needsPassword)
+            *needsPassword = result.NeedsPassword;
+        if (error)
+            *error = result.Error;
+        return false;
+    }
+    doc.Text = std::move(result.Text);
+    for (const TDocumentChapter &chapter : std::as_const(result.Chapters))
+        doc.Chapters.push_back({chapter.Position, chapter.Title});
+    doc.Title = result.Info.Title;
+    doc.Writable = CanWriteFormat(result.Format);
+    return true;
+}
+
+bool TfrmMain::ReadDocumentAsked(const QString &name, TOpenedDocument &doc) {
+    QString error, password;
+    bool needsPassword = false;
+    // A large PDF takes a moment: the pointer shows it.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    bool read = ReadDocumentText(name, doc, &error, password, &needsPassword);
+    QGuiApplication::restoreOverrideCursor();
+    while (!read && needsPassword) {
+        QInputDialog ask(this);
+        ask.setObjectName(QStringLiteral("PasswordDialog"));
+        ask.setWindowTitle(TApplication::Title());
+        ask.setAccessibleName(QStringLiteral("Document password"));
+        ask.setAccessibleDescription(QStringLiteral("The password that opens this document"));
+        ask.setLabelText(error);
+        ask.setTextEchoMode(QLineEdit::Password);
+        if (ask.exec() != QDialog::Accepted)
+            return false;
+        password = ask.textValue();
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        read = ReadDocumentText(name, doc, &error, password, &needsPassword);
+        QGuiApplication::restoreOverrideCursor();
+    }
+    if (!read)
+        TApplication::ShowException(error);
+    return read;
 }
 
 void TfrmMain::InsertFile1Click() {
     ShowOpenDialogAs(QStringLiteral("Insert File"), QStringLiteral("Insert file"),
                      QStringLiteral("Choose a text file to insert at the caret; a preview of the "
                                     "file under the cursor is shown"));
-    PBOpenPreviewDialog1->SetFilter(FDocumentFilter);
+    PBOpenPreviewDialog1->SetFilter(DocumentOpenFilter());
     if (!PBOpenPreviewDialog1->Execute())
         return;
     const bool wasEmpty = PlusMemo1->CharCount() == 0;
-    QString text, error;
-    if (!ReadTextFile(PBOpenPreviewDialog1->FileName(), text, &error)) {
-        TApplication::ShowException(error);
+    TOpenedDocument doc;
+    if (!ReadDocumentAsked(PBOpenPreviewDialog1->FileName(), doc))
         return;
-    }
-    text = InsertFileText(text);
+    const QString text = InsertFileText(doc.Text);
     // The focus returns to the editor once the dialog is gone, maybe only later.
     if (PlusMemo1->Focused() || focusWidget() == PlusMemo1)
         PlusMemo1->SetSelText(text);
@@ -290,9 +348,14 @@ void TfrmMain::AutoSave1Click() {
 }
 
 void TfrmMain::PBOpenPreviewDialog1Preview(const QString &) {
-    QString text;
-    if (ReadTextFile(PBOpenPreviewDialog1->PreviewFile(), text))
-        PBOpenPreviewDialog1->SetPreviewText(text.left(TPBOpenPreviewDialog::kPreviewBytes));
+    // The preview shows the text a document holds; a document too large to read at once while
+    // the user moves through the list is not previewed.
+    const QString file = PBOpenPreviewDialog1->PreviewFile();
+    constexpr qint64 kMaxPreviewedDocumentBytes = 4 * 1024 * 1024;
+    TOpenedDocument doc;
+    if (QFileInfo(file).size() <= kMaxPreviewedDocumentBytes &&
+        ReadDocumentText(file, doc, nullptr))
+        PBOpenPreviewDialog1->SetPreviewText(doc.Text.left(TPBOpenPreviewDialog::kPreviewBytes));
     else
         PBOpenPreviewDialog1->SetPreviewText(QString());
 }

@@ -75,6 +75,7 @@ private Q_SLOTS:
             {"libexec/lectavo/lectavo-speech", true},
             {"libexec/lectavo/lectavo-sound.so", false},
             {"libexec/lectavo/lectavo-help.so", false},
+            {"libexec/lectavo/lectavo-formats.so", false},
             {"share/lectavo/Language/lvplusLanguage.ini", false},
             {"share/lectavo/Language/Nora.png", false},
             {"share/lectavo/Help/lvplus.qhc", false},

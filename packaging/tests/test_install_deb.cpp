@@ -54,6 +54,7 @@ private Q_SLOTS:
              {"./usr/bin/lectavo", "./usr/libexec/lectavo/lectavo-window",
               "./usr/libexec/lectavo/lectavo-export", "./usr/libexec/lectavo/lectavo-speech",
               "./usr/libexec/lectavo/lectavo-sound.so", "./usr/libexec/lectavo/lectavo-help.so",
+              "./usr/libexec/lectavo/lectavo-formats.so",
               "./usr/share/lectavo/Language/lvplusLanguage.ini",
               "./usr/share/lectavo/Help/lvplus.qhc",
               "./usr/share/applications/org.lectavo.Lectavo.desktop",

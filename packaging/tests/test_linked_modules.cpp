@@ -58,12 +58,17 @@ private Q_SLOTS:
         // The window program loads what its first frame does not need when it is first used:
         // the sound device output at the first Play, the help window when help is first shown;
         // it speaks through the speech program, without espeak-ng and the sound libraries that
-        // brings.
+        // brings; the document readers come with the first document that is not plain text.
         QTest::newRow("window") << QStringLiteral("lectavo-window")
                                 << QStringList{QStringLiteral("libQt6Multimedia"),
                                                QStringLiteral("libQt6Help"),
                                                QStringLiteral("libQt6Sql"),
-                                               QStringLiteral("libespeak-ng")};
+                                               QStringLiteral("libespeak-ng"),
+                                               QStringLiteral("libpoppler-qt6"),
+                                               QStringLiteral("libzip")};
+        QTest::newRow("formats module")
+            << QStringLiteral("lectavo-formats.so")
+            << QStringList{QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6Multimedia")};
         // The modules it loads hold them.
         QTest::newRow("sound module")
             << QStringLiteral("lectavo-sound.so")

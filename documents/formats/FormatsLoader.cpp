@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ReadDocumentFile for the window program: the readers are in the module lectavo-formats, loaded
+// the first time a document that is not plain text is opened. Without the module the user is
+// told so, and the program carries on.
+#include "components/base/LoadedModule.h"
+#include "documents/formats/FormatsModule.h"
+
+#include <QFileInfo>
+
+namespace lectavo {
+
+TReadDocumentResult ReadDocumentFile(const QString &path, const TReadDocumentOptions &options) {
+    QString why;
+    const auto read = reinterpret_cast<TReadDocumentFunction>(
+        ResolveModuleFunction(QString::fromLatin1(kFormatsModule), kReadDocumentFunction, &why));
+    TReadDocumentResult result;
+    if (!read) {
+        result.Error = QStringLiteral("Cannot open %1: the document readers could not be loaded. %2")
+                           .arg(QFileInfo(path).fileName(), why);
+        return result;
+    }
+    read(path, options, &result);
+    return result;
+}
+
+} // namespace lectavo
