@@ -15,8 +15,9 @@ TReadDocumentResult ReadDocumentFile(const QString &path, const TReadDocumentOpt
         ResolveModuleFunction(QString::fromLatin1(kFormatsModule), kReadDocumentFunction, &why));
     TReadDocumentResult result;
     if (!read) {
-        result.Error = QStringLiteral("Cannot open %1: the document readers could not be loaded. %2")
-                           .arg(QFileInfo(path).fileName(), why);
+        result.Error =
+            QStringLiteral("Cannot open %1: the document readers could not be loaded. %2")
+                .arg(QFileInfo(path).fileName(), why);
         return result;
     }
     read(path, options, &result);

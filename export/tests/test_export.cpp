@@ -11,6 +11,8 @@
 #include "export/ExportCommandLine.h"
 #include "testsupport/TestFiles.h"
 
+#include "testsupport/DocumentFixtures.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -217,6 +219,7 @@ private Q_SLOTS:
     void unwritableFolder();
     void engineEndingFailsTheExport();
     void wordFileNeverEndsTheExportProgram();
+    void documentsAreReadWhole();
     void parseArguments_data();
     void parseArguments();
     void commandLineInAPipe();
@@ -868,12 +871,26 @@ void TestExport::wordFileNeverEndsTheExportProgram() {
     for (int i = 0; i < 20000; ++i)
         bytes.append(char(random.bounded(256)));
     bytes += "\xe0\xa9\xab word/document.xml";
+    // Read as a Word document it is refused as damaged, with a clear message.
     const QString book = dir.filePath(QStringLiteral("book.docx"));
     QVERIFY(WriteBytes(book, bytes));
     const QString out = dir.filePath(QStringLiteral("x.wav"));
-    for (int run = 0; run < 3; ++run) {
+    {
         QProcess lectavo;
         lectavo.start(ProgramPath("lectavo"), {QStringLiteral("--export"), out, book});
+        QVERIFY(lectavo.waitForFinished(120000));
+        const QString errors = QString::fromLocal8Bit(lectavo.readAllStandardError());
+        QCOMPARE(lectavo.exitCode(), 1);
+        QVERIFY2(errors.contains(QStringLiteral("Cannot open book.docx as DOCX")),
+                 qPrintable(errors));
+        QVERIFY(!QFile::exists(out));
+    }
+    // Its bytes without the archive's signature are text, and its garbage goes to the engine.
+    const QString text = dir.filePath(QStringLiteral("book.txt"));
+    QVERIFY(WriteBytes(text, bytes.mid(4)));
+    for (int run = 0; run < 3; ++run) {
+        QProcess lectavo;
+        lectavo.start(ProgramPath("lectavo"), {QStringLiteral("--export"), out, text});
         QVERIFY(lectavo.waitForFinished(120000));
         const QString errors = QString::fromLocal8Bit(lectavo.readAllStandardError());
         QCOMPARE(lectavo.exitStatus(), QProcess::NormalExit);
@@ -883,6 +900,48 @@ void TestExport::wordFileNeverEndsTheExportProgram() {
             QVERIFY2(lectavo.exitCode() == 1 &&
                          errors.contains(QStringLiteral("The speech engine stopped unexpectedly")),
                      qPrintable(errors));
+    }
+}
+
+// The command line reads the documents the window opens: the text of a Word document and of
+// every chapter of a book is spoken, in order, as the subtitles show.
+void TestExport::documentsAreReadWhole() {
+    QTemporaryDir dir;
+    const QString docx = dir.filePath(QStringLiteral("letter.docx"));
+    QVERIFY(WriteBytes(docx, lectavo::testing::MakeDocx(QStringLiteral(
+                                 "<w:p><w:r><w:t>Dear reader.</w:t></w:r></w:p>"
+                                 "<w:p><w:r><w:t>Kind regards.</w:t></w:r></w:p>"))));
+    const QString epub = dir.filePath(QStringLiteral("book.epub"));
+    QVERIFY(WriteBytes(
+        epub, lectavo::testing::MakeEpub(
+                  {{QStringLiteral("OEBPS/content.opf"),
+                    lectavo::testing::EpubPackage(
+                        QStringLiteral("<dc:title>B</dc:title>"),
+                        QStringLiteral("<item id=\"a\" href=\"a.xhtml\" "
+                                       "media-type=\"application/xhtml+xml\"/><item id=\"b\" "
+                                       "href=\"b.xhtml\" media-type=\"application/xhtml+xml\"/>"),
+                        QStringLiteral("<itemref idref=\"a\"/><itemref idref=\"b\"/>"))},
+                   {QStringLiteral("OEBPS/a.xhtml"),
+                    lectavo::testing::Xhtml(QStringLiteral("<p>First chapter.</p>"))},
+                   {QStringLiteral("OEBPS/b.xhtml"),
+                    lectavo::testing::Xhtml(QStringLiteral("<p>Second chapter.</p>"))}})));
+    const std::pair<QString, QStringList> cases[] = {
+        {docx, {QStringLiteral("Dear reader."), QStringLiteral("Kind regards.")}},
+        {epub, {QStringLiteral("First chapter."), QStringLiteral("Second chapter.")}}};
+    for (const auto &[input, sentences] : cases) {
+        const QString out = dir.filePath(QStringLiteral("out.wav"));
+        QProcess lectavo;
+        lectavo.start(ProgramPath("lectavo"),
+                      {QStringLiteral("--export"), out, QStringLiteral("--subtitles"),
+                       QStringLiteral("srt"), input});
+        QVERIFY(lectavo.waitForFinished(120000));
+        QVERIFY2(lectavo.exitCode() == 0, lectavo.readAllStandardError().constData());
+        QFile srt(dir.filePath(QStringLiteral("out.srt")));
+        QVERIFY(srt.open(QIODevice::ReadOnly));
+        const QString subtitles = QString::fromUtf8(srt.readAll());
+        QVERIFY2(subtitles.indexOf(sentences[0]) >= 0 &&
+                     subtitles.indexOf(sentences[1]) > subtitles.indexOf(sentences[0]),
+                 qPrintable(subtitles));
     }
 }
 
