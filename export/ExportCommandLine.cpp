@@ -2,7 +2,6 @@
 #include "export/ExportCommandLine.h"
 
 #include "components/core/Errors.h"
-#include "components/core/SafeRead.h"
 #include "components/core/TextCodec.h"
 #include "components/speech/EspeakEngine.h"
 #include "components/speech/Lexicon.h"
@@ -18,14 +17,8 @@ namespace lectavo {
 
 namespace {
 
-// The text of the document to save as audio: a plain text file as it is, any other format the
-// program reads (PDF, EPUB, ...) through its reader.
+// The text of the document to save as audio, in any format the program reads.
 bool ReadExportDocument(const QString &path, QString &text, QString *error) {
-    QByteArray head;
-    if (!ReadFileBytes(path, 64 * 1024, head, error, TReadBound::Cut))
-        return false;
-    if (DetectDocumentFormat(path, head) == TDocumentFormat::PlainText)
-        return ReadTextFile(path, text, error);
     TReadDocumentResult document = ReadDocumentFile(path);
     if (!document.Ok) {
         if (error)

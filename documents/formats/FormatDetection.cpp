@@ -3,7 +3,10 @@
 // window can tell a document from plain text without loading the readers and their libraries.
 #include "documents/formats/DocumentFormats.h"
 
+#include "components/core/SafeRead.h"
+#include "components/core/TextCodec.h"
 #include "documents/formats/FormatReaders.h"
+#include "documents/formats/FormatsModule.h"
 
 #include <QFileInfo>
 
@@ -167,6 +170,17 @@ QStringList DocumentOpenFilters() {
             description, patterns == QStringList{QStringLiteral("*.*")} ? QStringLiteral("*")
                                                                         : patterns.join(u' ')));
     return out;
+}
+
+std::optional<TReadDocumentResult> ReadPlainTextDocument(const QString &path) {
+    TReadDocumentResult result;
+    QByteArray head;
+    if (!ReadFileBytes(path, 64 * 1024, head, &result.Error, TReadBound::Cut))
+        return result;
+    if (DetectDocumentFormat(path, head) != TDocumentFormat::PlainText)
+        return std::nullopt;
+    result.Ok = ReadTextFile(path, result.Text, &result.Error);
+    return result;
 }
 
 } // namespace lectavo

@@ -5,6 +5,8 @@
 namespace lectavo {
 
 TReadDocumentResult ReadDocumentFile(const QString &path, const TReadDocumentOptions &options) {
+    if (std::optional<TReadDocumentResult> plain = ReadPlainTextDocument(path))
+        return *plain;
     return ReadDocument(path, options);
 }
 

@@ -10,6 +10,8 @@
 namespace lectavo {
 
 TReadDocumentResult ReadDocumentFile(const QString &path, const TReadDocumentOptions &options) {
+    if (std::optional<TReadDocumentResult> plain = ReadPlainTextDocument(path))
+        return *plain;
     QString why;
     const auto read = reinterpret_cast<TReadDocumentFunction>(
         ResolveModuleFunction(QString::fromLatin1(kFormatsModule), kReadDocumentFunction, &why));

@@ -7,6 +7,8 @@
 
 #include "documents/formats/DocumentFormats.h"
 
+#include <optional>
+
 namespace lectavo {
 
 inline constexpr const char *kFormatsModule = "lectavo-formats";
@@ -15,9 +17,15 @@ inline constexpr const char *kReadDocumentFunction = "LectavoReadDocument";
 using TReadDocumentFunction = void (*)(const QString &path, const TReadDocumentOptions &options,
                                        TReadDocumentResult *result);
 
-// Reads a document for the window: the readers are linked into the tests and the export program,
-// and loaded from the module by the window program. When the module is missing, the result says
-// so in Error.
+// A plain text file read as the program has always read text (ReadTextFile: at most 8 MB, the
+// UTF-8 and Windows-1252 rule), or a file that cannot be read at all, as a finished result;
+// nothing for a document that needs a reader. Needs no reader, so plain text never loads them.
+std::optional<TReadDocumentResult> ReadPlainTextDocument(const QString &path);
+
+// Reads a document of any format for the window and the export program; plain text through
+// ReadPlainTextDocument. Every other format: the readers are linked into the tests and the export
+// program, and loaded from the module by the window program. When the module is missing, the result
+// says so in Error.
 TReadDocumentResult ReadDocumentFile(const QString &path, const TReadDocumentOptions &options = {});
 
 } // namespace lectavo

@@ -6,7 +6,6 @@
 #include "app/MainFormU.h"
 #include "components/core/Errors.h"
 #include "components/core/Logging.h"
-#include "components/core/SafeRead.h"
 #include "components/core/TextCodec.h"
 #include "components/dialogs/FindDialogs.h"
 #include "components/dialogs/PBOpenPreviewDialog.h"
@@ -195,12 +194,7 @@ bool TfrmMain::ReadDocumentText(const QString &name, TOpenedDocument &doc, QStri
                                 const QString &password, bool *needsPassword) {
     if (needsPassword)
         *needsPassword = false;
-    QByteArray head;
-    if (!ReadFileBytes(name, 64 * 1024, head, error, TReadBound::Cut))
-        return false;
     doc = TOpenedDocument();
-    if (DetectDocumentFormat(name, head) == TDocumentFormat::PlainText)
-        return ReadTextFile(name, doc.Text, error);
     TReadDocumentOptions options;
     options.Password = password;
     TReadDocumentResult result = ReadDocumentFile(name, options);
