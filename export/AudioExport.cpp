@@ -6,7 +6,7 @@
 #include "components/core/TextCodec.h"
 #include "components/speech/ProcessSpeechEngine.h"
 #include "components/speech/SpeechEngine.h"
-#include "export/AudioFileWriter.h"
+#include "export/AudioFileOutput.h"
 #include "reading/pmUSentences.h"
 
 #include <QDir>
@@ -21,49 +21,6 @@
 namespace lectavo {
 
 // --- Formats and names --------------------------------------------------------------------------
-
-namespace {
-
-struct FormatName {
-    TAudioFormat Format;
-    const char *Extension;
-};
-constexpr FormatName kFormats[] = {
-    {TAudioFormat::Wav, "wav"},       {TAudioFormat::Flac, "flac"},
-    {TAudioFormat::OggVorbis, "ogg"}, {TAudioFormat::OggVorbis, "oga"},
-    {TAudioFormat::Opus, "opus"},     {TAudioFormat::Mp3, "mp3"},
-};
-
-} // namespace
-
-bool AudioFormatForFile(const QString &path, TAudioFormat &format) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    for (const FormatName &f : kFormats) {
-        if (suffix == QLatin1String(f.Extension)) {
-            format = f.Format;
-            return true;
-        }
-    }
-    return false;
-}
-
-QString AudioFormatExtension(TAudioFormat format) {
-    for (const FormatName &f : kFormats)
-        if (f.Format == format)
-            return QString::fromLatin1(f.Extension);
-    return QString();
-}
-
-QStringList AudioFormatExtensions() {
-    return {QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("ogg"),
-            QStringLiteral("opus"), QStringLiteral("mp3")};
-}
-
-QString ExtensionList() {
-    QStringList list = AudioFormatExtensions();
-    const QString last = list.takeLast();
-    return u'.' + list.join(QStringLiteral(", .")) + QStringLiteral(" or .") + last;
-}
 
 bool SubtitleFormatFromName(const QString &name, TSubtitleFormat &format) {
     const QString n = name.trimmed().toLower();
@@ -314,7 +271,7 @@ using Clock = std::chrono::steady_clock;
 // The shared state of one export, touched by the engine's thread while a piece is spoken and by
 // the export's thread between pieces.
 struct ExportState {
-    TAudioFileWriter Writer;
+    std::unique_ptr<TAudioFileOutput> Writer;
     const std::atomic<bool> *Cancel = nullptr;
     std::function<void(const TExportProgress &)> Progress;
     qint64 Written = 0; // samples at the engine's rate
@@ -378,7 +335,7 @@ public:
     bool Audio(const qint16 *samples, qsizetype count) override {
         if (m_failed || m_state.Cancelled())
             return false;
-        if (!m_state.Writer.Write(samples, count, &m_state.Error)) {
+        if (!m_state.Writer->Write(samples, count, &m_state.Error)) {
             m_failed = true;
             return false;
         }
@@ -551,12 +508,13 @@ TExportResult RunExport(const TExportRequest &request,
     ExportState state;
     state.Cancel = cancel;
     state.Progress = progress;
-    if (!state.Writer.Open(request.OutputPath, format, rate, &state.Error)) {
+    state.Writer = MakeAudioFileOutput(&state.Error);
+    if (!state.Writer || !state.Writer->Open(request.OutputPath, format, rate, &state.Error)) {
         result.Error = state.Error;
         engine->Close();
         return result;
     }
-    result.FileSampleRate = state.Writer.FileSampleRate();
+    result.FileSampleRate = state.Writer->FileSampleRate();
 
     const std::vector<TExportPiece> pieces =
         PlanExport(request.Text, request.From, request.To, request.SelectionOnly, request.Excluded);
@@ -593,7 +551,7 @@ TExportResult RunExport(const TExportRequest &request,
             if (state.Cancelled())
                 return true;
             if (piece.PauseBefore && state.Written > 0) {
-                if (!state.Writer.WriteSilence(pauseSamples, &state.Error)) {
+                if (!state.Writer->WriteSilence(pauseSamples, &state.Error)) {
                     ok = false;
                     return true;
                 }
@@ -613,12 +571,12 @@ TExportResult RunExport(const TExportRequest &request,
         over->Wait();
     engine->Close();
     if (state.Cancelled()) {
-        state.Writer.Discard();
+        state.Writer->Discard();
         result.Cancelled = true;
         return result;
     }
     if (!ok) {
-        state.Writer.Discard();
+        state.Writer->Discard();
         result.Error = state.Error;
         return result;
     }
@@ -632,11 +590,11 @@ TExportResult RunExport(const TExportRequest &request,
         QString why;
         if (!subtitles->Open(&why) || !subtitles->Write(bytes, &why)) {
             result.Error = QStringLiteral("Could not write the subtitles: %1.").arg(why);
-            state.Writer.Discard();
+            state.Writer->Discard();
             return result;
         }
     }
-    if (!state.Writer.Commit(&state.Error)) {
+    if (!state.Writer->Commit(&state.Error)) {
         result.Error = state.Error;
         return result;
     }

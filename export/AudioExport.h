@@ -2,6 +2,7 @@
 #pragma once
 
 #include "components/speech/Lexicon.h"
+#include "export/AudioFormats.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,20 +17,8 @@ class SpeechEngine;
 // Saving a reading as an audio file with timed subtitles beside it. Window-free: the main
 // window's "Save as audio..." and the command line (lectavo --export) both use it.
 
-// The audio formats, chosen by the file name's extension.
-enum class TAudioFormat { Wav, Flac, OggVorbis, Opus, Mp3 };
-
 enum class TSubtitleFormat { None, Srt, WebVtt, Lrc };
 
-// The format for a file name's extension (any letter case: .wav, .flac, .ogg/.oga, .opus,
-// .mp3); false when the extension is none of them.
-bool AudioFormatForFile(const QString &path, TAudioFormat &format);
-// "wav", "flac", ... as written after the dot.
-QString AudioFormatExtension(TAudioFormat format);
-// The extensions the save dialog offers and the error messages list.
-QStringList AudioFormatExtensions();
-// They as a message says them: ".wav, .flac, .ogg, .opus or .mp3".
-QString ExtensionList();
 // "srt", "vtt" or "lrc" (any letter case) and "none"; false for anything else.
 bool SubtitleFormatFromName(const QString &name, TSubtitleFormat &format);
 QString SubtitleExtension(TSubtitleFormat format); // empty for None

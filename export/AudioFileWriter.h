@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "export/AudioExport.h"
+#include "export/AudioFileOutput.h"
+#include "export/AudioFormats.h"
 
 #include <QString>
 #include <memory>
@@ -43,27 +44,21 @@ bool WavNeedsRf64(qint64 dataBytes);
 // of another layout, which is left as it was).
 int ConvertWavToRf64(int fd, qint64 frames);
 
-// Writes one mono audio file through libsndfile, atomically: the sound goes to a temporary file
-// in the target's folder, which replaces the target only on Commit. Discard (or destruction
-// without Commit) removes the temporary file, so an old file of that name is never touched.
-class TAudioFileWriter {
+// Writes one mono audio file through libsndfile, atomically (see TAudioFileOutput).
+class TAudioFileWriter final : public TAudioFileOutput {
 public:
     TAudioFileWriter();
-    ~TAudioFileWriter();
+    ~TAudioFileWriter() override;
     TAudioFileWriter(const TAudioFileWriter &) = delete;
     TAudioFileWriter &operator=(const TAudioFileWriter &) = delete;
 
-    // Creates the temporary file. sampleRate is the rate of the samples given to Write; a format
-    // that cannot store it (Opus) is written at a rate it can, resampled. False with a message
-    // for the user in *error.
-    bool Open(const QString &path, TAudioFormat format, int sampleRate, QString *error);
-    bool Write(const qint16 *samples, qsizetype count, QString *error);
-    bool WriteSilence(qint64 count, QString *error);
-    // Finishes the file, flushes it to the disk and puts it in place of the target.
-    bool Commit(QString *error);
-    void Discard();
+    bool Open(const QString &path, TAudioFormat format, int sampleRate, QString *error) override;
+    bool Write(const qint16 *samples, qsizetype count, QString *error) override;
+    bool WriteSilence(qint64 count, QString *error) override;
+    bool Commit(QString *error) override;
+    void Discard() override;
 
-    int FileSampleRate() const { return m_fileRate; }
+    int FileSampleRate() const override { return m_fileRate; }
     bool IsOpen() const { return m_file != nullptr; }
 
 private:

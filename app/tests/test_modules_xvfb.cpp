@@ -33,6 +33,11 @@ private Q_SLOTS:
         QTest::newRow("sound missing")
             << QStringLiteral("lectavo-sound.so") << false
             << QStringList{QStringLiteral("/TEXT=Hello there.")} << QString() << QString();
+        // Print (Ctrl+P) loads the printer, whose preview opens.
+        QTest::newRow("printing") << QStringLiteral("lectavo-print.so") << true << QStringList()
+                                  << QStringLiteral("ctrl+p") << QStringLiteral("Print preview");
+        QTest::newRow("printing missing") << QStringLiteral("lectavo-print.so") << false
+                                          << QStringList() << QStringLiteral("ctrl+p") << QString();
         // A document that is not plain text, given on the command line, needs the readers.
         QTest::newRow("document readers missing")
             << QStringLiteral("lectavo-formats.so") << false

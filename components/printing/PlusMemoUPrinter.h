@@ -43,8 +43,9 @@ public:
     int PageCount() const { return m_layout.PageCount(); }
 
     // Lays the text out and shows the modal preview, centred on the screen; returns when it is
-    // closed. The preview prints from its tool bar.
-    void Preview(QWidget *parent = nullptr);
+    // closed. The preview prints from its tool bar. Virtual so that the window program, which
+    // loads the printer from a module (PrintModule.h), reaches it without linking it.
+    virtual void Preview(QWidget *parent = nullptr);
     // The preview while it is open, else nullptr.
     TPlusMemoUPrintPreview *PreviewWindow() const { return m_preview; }
 

@@ -170,9 +170,16 @@ QIcon ButtonImages::OwnIcon(int index) {
     return SvgIcon(path, 1.0);
 }
 
+bool ButtonImages::IsDesktopIconTheme(const QString &themeName) {
+    // "hicolor" is every theme's fallback, where programs install their own icons; Qt names it
+    // when the desktop chose no theme. It has no control pictures, and searching it costs
+    // several milliseconds of start-up.
+    return !themeName.isEmpty() && themeName != QLatin1String("hicolor");
+}
+
 QIcon ButtonImages::Icon(int index) {
     const QString theme = ThemeName(index);
-    if (!theme.isEmpty() && QIcon::hasThemeIcon(theme))
+    if (!theme.isEmpty() && IsDesktopIconTheme(QIcon::themeName()) && QIcon::hasThemeIcon(theme))
         return QIcon::fromTheme(theme);
     return OwnIcon(index);
 }

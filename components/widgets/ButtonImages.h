@@ -46,6 +46,9 @@ public:
     // The picture at index; a null icon for an index out of range.
     static QIcon Icon(int index);
     static QIcon OwnIcon(int index);
+    // Whether the icon theme of this name is one the desktop chose, whose pictures Icon() asks
+    // for: not the fallback theme "hicolor", which Qt names when there is no desktop theme.
+    static bool IsDesktopIconTheme(const QString &themeName);
     // The freedesktop icon name tried first for index; empty when the theme is not asked.
     static QString ThemeName(int index);
     // Resource path of the program's own drawing for index (":/..."); empty when out of range.

@@ -4,7 +4,7 @@
 
 #include "app/Application.h"
 #include "app/MainFormU.h"
-#include "components/printing/PlusMemoUPrinter.h"
+#include "components/printing/PrintModule.h"
 
 #include <QAction>
 #include <memory>
@@ -12,8 +12,13 @@
 namespace lectavo {
 
 void TfrmMain::ConnectPrinting() {
-    PlusMemoUPrinter1.SetMaker([this] {
-        auto *printer = new TPlusMemoUPrinter(this);
+    PlusMemoUPrinter1.SetMaker([this]() -> TPlusMemoUPrinter * {
+        QString error;
+        TPlusMemoUPrinter *printer = MakePlusMemoUPrinter(this, &error);
+        if (!printer) {
+            TApplication::ShowException(error);
+            return nullptr;
+        }
         printer->setObjectName(QStringLiteral("PlusMemoUPrinter1"));
         printer->ErrorHandler = [](const QString &text) { TApplication::ShowException(text); };
         return printer;
@@ -27,6 +32,10 @@ void TfrmMain::Printselection1Click() {
 }
 
 void TfrmMain::Print1Click(QObject *sender) {
+    // Without the printer (its module could not be loaded) the user has been told why.
+    TPlusMemoUPrinter *printer = PlusMemoUPrinter1;
+    if (!printer)
+        return;
     // The copy that is printed: a hidden editor with the document's font in black, so that the
     // display scheme's colours never reach the paper.
     auto copy = std::make_unique<TPlusMemoU>(this);
@@ -41,9 +50,9 @@ void TfrmMain::Print1Click(QObject *sender) {
     struct Release {
         TPlusMemoUPrinter *printer;
         ~Release() { printer->SetMemoToPrint(nullptr); }
-    } release{PlusMemoUPrinter1};
-    PlusMemoUPrinter1->SetMemoToPrint(copy.get());
-    PlusMemoUPrinter1->Preview(this);
+    } release{printer};
+    printer->SetMemoToPrint(copy.get());
+    printer->Preview(this);
 }
 
 } // namespace lectavo

@@ -76,6 +76,8 @@ private Q_SLOTS:
             {"libexec/lectavo/lectavo-sound.so", false},
             {"libexec/lectavo/lectavo-help.so", false},
             {"libexec/lectavo/lectavo-formats.so", false},
+            {"libexec/lectavo/lectavo-print.so", false},
+            {"libexec/lectavo/lectavo-audiofile.so", false},
             {"share/lectavo/Language/lvplusLanguage.ini", false},
             {"share/lectavo/Language/Nora.png", false},
             {"share/lectavo/Help/lvplus.qhc", false},

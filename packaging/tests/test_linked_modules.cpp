@@ -2,9 +2,10 @@
 // The launcher, the export program and the speech program must start without loading widget
 // code: the launcher runs at every start (a hand-off costs little more than the connection), and
 // lectavo-export and lectavo-speech run where there is no display at all. The window program
-// loads the sound device and the help window from modules when they are first used, and leaves
-// espeak-ng to the speech program, so that its start does not load Qt Multimedia, Qt Help,
-// espeak-ng and what they bring. This reads the libraries
+// loads the sound device, the help window, the document readers, the printer and the audio file
+// writer from modules when they are first used, and leaves espeak-ng to the speech program, so
+// that its start does not load Qt Multimedia, Qt Help, Qt PrintSupport, libsndfile, espeak-ng
+// and what they bring. This reads the libraries
 // each program names in its dynamic section, as the dynamic loader sees them, and fails when a
 // forbidden Qt module is among them.
 #include <QProcess>
@@ -58,17 +59,23 @@ private Q_SLOTS:
         // The window program loads what its first frame does not need when it is first used:
         // the sound device output at the first Play, the help window when help is first shown;
         // it speaks through the speech program, without espeak-ng and the sound libraries that
-        // brings; the document readers come with the first document that is not plain text.
-        QTest::newRow("window") << QStringLiteral("lectavo-window")
-                                << QStringList{QStringLiteral("libQt6Multimedia"),
-                                               QStringLiteral("libQt6Help"),
-                                               QStringLiteral("libQt6Sql"),
-                                               QStringLiteral("libespeak-ng"),
-                                               QStringLiteral("libpoppler-qt6"),
-                                               QStringLiteral("libzip")};
+        // brings; the document readers come with the first document that is not plain text, the
+        // printer with the first print, the audio file writer with the first audio saved.
+        QTest::newRow("window")
+            << QStringLiteral("lectavo-window")
+            << QStringList{QStringLiteral("libQt6Multimedia"), QStringLiteral("libQt6PrintSupport"),
+                           QStringLiteral("libsndfile"),       QStringLiteral("libQt6Help"),
+                           QStringLiteral("libQt6Sql"),        QStringLiteral("libespeak-ng"),
+                           QStringLiteral("libpoppler-qt6"),   QStringLiteral("libzip")};
         QTest::newRow("formats module")
             << QStringLiteral("lectavo-formats.so")
             << QStringList{QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6Multimedia")};
+        QTest::newRow("printing module")
+            << QStringLiteral("lectavo-print.so")
+            << QStringList{QStringLiteral("libQt6Multimedia"), QStringLiteral("libsndfile")};
+        QTest::newRow("audio file module")
+            << QStringLiteral("lectavo-audiofile.so")
+            << QStringList{QStringLiteral("libQt6Gui"), QStringLiteral("libQt6Widgets")};
         // The modules it loads hold them.
         QTest::newRow("sound module")
             << QStringLiteral("lectavo-sound.so")

@@ -6,9 +6,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QEnterEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void hintTextIsEscaped();
     void pictureHintCarriesItsImage();
     void everyPictureIsDrawn();
+    void themePicturesOnlyFromADesktopTheme_data();
+    void themePicturesOnlyFromADesktopTheme();
     void pastePlayPictures();
     void explorerButtonFadesPictureWhenMouseIsAway();
     void plainTextOfHints_data();
@@ -144,6 +149,50 @@ void TestHintsAndPictures::everyPictureIsDrawn() {
         QVERIFY(ButtonImages::ResourcePath(i).isEmpty());
         QVERIFY(ButtonImages::Image(i, 16).isNull());
     }
+}
+
+void TestHintsAndPictures::themePicturesOnlyFromADesktopTheme_data() {
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<bool>("themed");
+    QTest::newRow("a desktop theme") << QStringLiteral("Desk") << true;
+    // The fallback theme Qt names when the desktop chose none is not searched, even when it
+    // holds the picture.
+    QTest::newRow("fallback theme") << QStringLiteral("hicolor") << false;
+    QTest::newRow("no theme") << QString() << false;
+}
+
+void TestHintsAndPictures::themePicturesOnlyFromADesktopTheme() {
+    QFETCH(QString, theme);
+    QFETCH(bool, themed);
+    // A small theme folder of each name, holding the Play picture.
+    QTemporaryDir dir;
+    for (const char *name8 : {"Desk", "hicolor"}) {
+        const QString name = QString::fromLatin1(name8);
+        const QString actions = dir.filePath(name + QStringLiteral("/16x16/actions"));
+        QVERIFY(QDir().mkpath(actions));
+        QFile index(dir.filePath(name + QStringLiteral("/index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=" + name.toUtf8() +
+                    "\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::green);
+        QVERIFY(picture.save(actions + QStringLiteral("/media-playback-start.png")));
+    }
+    const QStringList oldPaths = QIcon::themeSearchPaths();
+    const QString oldTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({dir.path()});
+    QIcon::setThemeName(theme);
+    // A themed picture follows the theme that is set: the checks run before it is set back.
+    const QIcon icon = ButtonImages::Icon(ButtonImages::biPlay);
+    const QString iconName = icon.name();
+    const bool isNull = icon.isNull();
+    QIcon::setThemeName(oldTheme);
+    QIcon::setThemeSearchPaths(oldPaths);
+
+    QCOMPARE(ButtonImages::IsDesktopIconTheme(theme), themed);
+    QCOMPARE(iconName, themed ? QStringLiteral("media-playback-start") : QString());
+    QVERIFY(!isNull);
 }
 
 void TestHintsAndPictures::pastePlayPictures() {

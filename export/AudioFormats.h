@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace lectavo {
+
+// The audio formats, chosen by the file name's extension.
+enum class TAudioFormat { Wav, Flac, OggVorbis, Opus, Mp3 };
+
+// The format for a file name's extension (any letter case: .wav, .flac, .ogg/.oga, .opus,
+// .mp3); false when the extension is none of them.
+bool AudioFormatForFile(const QString &path, TAudioFormat &format);
+// "wav", "flac", ... as written after the dot.
+QString AudioFormatExtension(TAudioFormat format);
+// The extensions the save dialog offers and the error messages list.
+QStringList AudioFormatExtensions();
+// They as a message says them: ".wav, .flac, .ogg, .opus or .mp3".
+QString ExtensionList();
+
+} // namespace lectavo
