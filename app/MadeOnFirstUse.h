@@ -24,6 +24,7 @@ public:
         return m_object.data();
     }
     T *operator->() { return get(); }
+    T &operator*() { return *get(); }
     operator T *() { return get(); }
 
     // Whether the object exists already, without making it.

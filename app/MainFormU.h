@@ -166,12 +166,12 @@ public:
             *mnuPopupCopy = nullptr, *mnuPopupPaste = nullptr, *mnuPopupClear = nullptr,
             *mnuPopupSelectAll = nullptr, *mnuPopupClearAll = nullptr, *mnuPopupFind = nullptr,
             *mnuPopupRepeatFind = nullptr, *mnuPopupReplace = nullptr;
-    // The file dialogs are made on their first use (see TMadeOnFirstUse); FDialogStartDir is
-    // the folder they start in, set at start-up.
+    // The file and find dialogs are made on their first use (see TMadeOnFirstUse); FDialogStartDir
+    // is the folder the file dialogs start in, set at start-up.
     TMadeOnFirstUse<TPBOpenPreviewDialog> PBOpenPreviewDialog1;
     TMadeOnFirstUse<TSaveDialog> SaveDialog1;
-    TFindDialog *FindDialog1 = nullptr;
-    TReplaceDialog *ReplaceDialog1 = nullptr;
+    TMadeOnFirstUse<TFindDialog> FindDialog1;
+    TMadeOnFirstUse<TReplaceDialog> ReplaceDialog1;
 
     QString FDocumentFile;
     QString FDocumentFilter;

@@ -22,8 +22,7 @@ public:
     // Creates the temporary file. sampleRate is the rate of the samples given to Write; a format
     // that cannot store it (Opus) is written at a rate it can, resampled. False with a message
     // for the user in *error.
-    virtual bool Open(const QString &path, TAudioFormat format, int sampleRate,
-                      QString *error) = 0;
+    virtual bool Open(const QString &path, TAudioFormat format, int sampleRate, QString *error) = 0;
     virtual bool Write(const qint16 *samples, qsizetype count, QString *error) = 0;
     virtual bool WriteSilence(qint64 count, QString *error) = 0;
     // Finishes the file, flushes it to the disk and puts it in place of the target.

@@ -390,11 +390,13 @@ private Q_SLOTS:
         QCOMPARE(Memo().Lines().Text(), QStringLiteral("One sentence. Another sentence."));
     }
 
-    // The file dialogs and the printer are not made while the window starts (they are slow
-    // to make); made on first use, the dialogs start in the readings folder.
+    // The file and find dialogs and the printer are not made while the window starts (they are
+    // slow to make); made on first use, the file dialogs start in the readings folder.
     void fileDialogsAreMadeOnFirstUse() {
         QVERIFY(!F().PBOpenPreviewDialog1.IsMade());
         QVERIFY(!F().SaveDialog1.IsMade());
+        QVERIFY(!F().FindDialog1.IsMade());
+        QVERIFY(!F().ReplaceDialog1.IsMade());
         QVERIFY(!F().PlusMemoUPrinter1.IsMade());
         QVERIFY(!F().FReadingsDir.isEmpty());
         {

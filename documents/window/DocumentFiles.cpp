@@ -53,14 +53,20 @@ void TfrmMain::ConnectDocuments() {
         return dialog;
     });
 
-    FindDialog1 = new TFindDialog(this);
-    FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
-    ReplaceDialog1 = new TReplaceDialog(this);
-    ReplaceDialog1->setObjectName(QStringLiteral("ReplaceDialog1"));
-    connect(FindDialog1, &TFindDialog::OnFind, this, [this] { FindDialog1Find(FindDialog1); });
-    connect(ReplaceDialog1, &TFindDialog::OnFind, this,
-            [this] { FindDialog1Find(ReplaceDialog1); });
-    connect(ReplaceDialog1, &TReplaceDialog::OnReplace, this, &TfrmMain::ReplaceDialog1Replace);
+    // The find dialogs are built when first used: most starts never search.
+    FindDialog1.SetMaker([this] {
+        auto *dialog = new TFindDialog(this);
+        dialog->setObjectName(QStringLiteral("FindDialog1"));
+        connect(dialog, &TFindDialog::OnFind, this, [this, dialog] { FindDialog1Find(dialog); });
+        return dialog;
+    });
+    ReplaceDialog1.SetMaker([this] {
+        auto *dialog = new TReplaceDialog(this);
+        dialog->setObjectName(QStringLiteral("ReplaceDialog1"));
+        connect(dialog, &TFindDialog::OnFind, this, [this, dialog] { FindDialog1Find(dialog); });
+        connect(dialog, &TReplaceDialog::OnReplace, this, &TfrmMain::ReplaceDialog1Replace);
+        return dialog;
+    });
 
     connect(File1, &QMenu::aboutToShow, this, &TfrmMain::File1Click);
     connect(New1, &QAction::triggered, this, &TfrmMain::New1Click);

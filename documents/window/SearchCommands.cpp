@@ -15,8 +15,8 @@ namespace lectavo {
 // at the caret or a short selection as its search text.
 void TfrmMain::Find1Click(QAction *sender) {
     TFindDialog *dialog = sender == Find1 || sender == mnuPopupFind
-                              ? FindDialog1
-                              : static_cast<TFindDialog *>(ReplaceDialog1);
+                              ? FindDialog1.get()
+                              : static_cast<TFindDialog *>(ReplaceDialog1.get());
     dialog->SetFindText(DialogSearchText(PlusMemo1->SelLength(), PlusMemo1->SelText(),
                                          PlusMemo1->WordAtCaret(), dialog->FindText()));
     dialog->Execute();
@@ -35,7 +35,7 @@ void TfrmMain::FindDialog1Find(TFindDialog *sender) {
         sender->CloseDialog();
     }
     activateWindow();
-    if (sender == FindDialog1) {
+    if (FindDialog1.IsMade() && sender == FindDialog1.get()) {
         RepeatFind1->setEnabled(true);
         mnuPopupRepeatFind->setEnabled(true);
     }
