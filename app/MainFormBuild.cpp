@@ -70,7 +70,6 @@ QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, const 
 void TfrmMain::BuildForm() {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Lectavo Plus"));
-    setWindowIcon(ButtonImages::Icon(ButtonImages::biSpeaker));
     BuildMenus();
     BuildControls();
 }

@@ -54,7 +54,9 @@ private:
 void TfrmMain::InstallAppHandlers() {
     if (m_minimizeWatch)
         return;
-    antTaskbarIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
+    // The window's icon, set when the window was built: the program icon, made once.
+    antTaskbarIcon1 =
+        new QSystemTrayIcon(windowIcon().isNull() ? ProgramIcon() : windowIcon(), this);
     antTaskbarIcon1->setObjectName(QStringLiteral("antTaskbarIcon1"));
     antTaskbarIcon1->setToolTip(QString::fromLatin1(kTrayHint));
     antTaskbarIcon1->setContextMenu(mnuTaskBarPopup);

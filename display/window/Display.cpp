@@ -41,9 +41,11 @@ private:
 QIcon TfrmMain::ProgramIcon() {
     InitIconResources();
     QIcon icon;
+    // The rendered sizes only: each file given here is decoded at once, and the drawing they are
+    // made from (lectavo.svg, installed for the desktop's menus) would only add a second 64-pixel
+    // picture.
     for (int size : {16, 22, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/lectavo/icons/lectavo-%1.png").arg(size), QSize(size, size));
-    icon.addFile(QStringLiteral(":/lectavo/icons/lectavo.svg"));
     return icon;
 }
 
