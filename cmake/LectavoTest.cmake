@@ -7,12 +7,13 @@
 # lectavo_testsupport_window to its LIBS, one that reads printed PDF files back
 # lectavo_testsupport_pdf.
 function(lectavo_add_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV;RUN_UNDER" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test lectavo_testsupport ${T_LIBS} lectavo_warnings)
     target_compile_definitions(${name} PRIVATE
         LECTAVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LECTAVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    add_test(NAME ${name} COMMAND ${name})
+    # RUN_UNDER: a command the test runs under (dbus-run-session --, for a D-Bus session).
+    add_test(NAME ${name} COMMAND ${T_RUN_UNDER} $<TARGET_FILE:${name}>)
     if("xvfb" IN_LIST T_LABELS)
         set(_env "QT_QPA_PLATFORM=xcb" ${T_ENV})
     else()
