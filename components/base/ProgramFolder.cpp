@@ -41,9 +41,8 @@ std::string CleanPathBytes(std::string_view path) {
         if (part == "..") {
             if (!parts.empty() && parts.back() != "..")
                 parts.pop_back();
-            else if (!absolute)
-                parts.push_back(part);
-            // ".." above the root stays at the root.
+            else
+                parts.push_back(part); // kept, as Qt keeps it, even above the root
             continue;
         }
         parts.push_back(part);

@@ -10,7 +10,8 @@
 namespace lectavo {
 
 // The path with "." and empty parts dropped and "name/.." pairs taken out, without a trailing
-// separator (except for "/" itself), as QDir::cleanPath makes it; "" stays "".
+// separator (except for "/" itself), as QDir::cleanPath makes it (a ".." with nothing before it
+// stays, even after the root); "" stays "".
 std::string CleanPathBytes(std::string_view path);
 
 // True when the folder holds the portable marker (kPortableMarkerName).

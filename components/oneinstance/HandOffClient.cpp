@@ -253,7 +253,8 @@ std::string THandOffClient::CanonicalProgramPath(std::string_view programPath) {
     return CleanPathBytes(std::string(cwd) + "/" + path);
 }
 
-std::vector<std::u16string> THandOffClient::LimitArguments(const std::vector<std::u16string> &args) {
+std::vector<std::u16string>
+THandOffClient::LimitArguments(const std::vector<std::u16string> &args) {
     std::vector<std::u16string> out(args.begin(),
                                     args.begin() + std::min<std::size_t>(args.size(), kMaxArgs));
     for (std::u16string &arg : out) {
@@ -355,8 +356,7 @@ THandOffClient::TResult THandOffClient::HandOff(const std::vector<std::u16string
                 }
                 if (done.Expired()) {
                     ::close(fd);
-                    Log(TLevel::Note,
-                        "hand-off not done: the running copy did not finish in time");
+                    Log(TLevel::Note, "hand-off not done: the running copy did not finish in time");
                     return LockIsHeld() ? TResult::NoAnswer : TResult::Gone;
                 }
             }

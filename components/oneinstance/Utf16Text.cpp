@@ -40,6 +40,9 @@ std::u16string DecodeUtf8(std::string_view bytes) {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
+    // A byte order mark at the start is dropped, as Qt drops it.
+    if (n >= 3 && s[0] == 0xef && s[1] == 0xbb && s[2] == 0xbf)
+        i = 3;
     while (i < n) {
         const unsigned char lead = s[i];
         if (lead < 0x80) {

@@ -12,7 +12,7 @@ namespace lectavo {
 
 // UTF-8 to UTF-16. Each byte that does not start a well-formed sequence (a stray continuation
 // byte, an overlong form, a surrogate, a value past U+10FFFF, a sequence cut short) becomes one
-// U+FFFD and decoding goes on with the byte after it. A byte order mark is kept as text.
+// U+FFFD and decoding goes on with the byte after it. A byte order mark at the start is dropped.
 std::u16string DecodeUtf8(std::string_view bytes);
 
 // UTF-16 to UTF-8. A surrogate without its partner becomes U+FFFD.
