@@ -82,15 +82,15 @@ QList<QByteArray> HostileBytes() {
             "\xfe\xff",
             "a\x80"
             "b",
-            "\xc0\xaf",             // an overlong "/"
-            "\xc1\xbf",             // overlong
-            "\xe0\x80\xaf",         // overlong, three bytes
-            "\xf0\x80\x80\xaf",     // overlong, four bytes
-            "\xed\xa0\x80",         // a high surrogate, encoded
-            "\xed\xbf\xbf",         // a low surrogate, encoded
+            "\xc0\xaf",                 // an overlong "/"
+            "\xc1\xbf",                 // overlong
+            "\xe0\x80\xaf",             // overlong, three bytes
+            "\xf0\x80\x80\xaf",         // overlong, four bytes
+            "\xed\xa0\x80",             // a high surrogate, encoded
+            "\xed\xbf\xbf",             // a low surrogate, encoded
             "\xed\xa0\xbd\xed\xb8\x80", // a surrogate pair, encoded as two sequences
-            "\xf4\x8f\xbf\xbf",     // U+10FFFF
-            "\xf4\x90\x80\x80",     // past U+10FFFF
+            "\xf4\x8f\xbf\xbf",         // U+10FFFF
+            "\xf4\x90\x80\x80",         // past U+10FFFF
             "\xf5\x80\x80\x80",
             "\xf8\x88\x80\x80\x80", // five bytes
             "\xe2\x82",             // cut short at the end
@@ -99,9 +99,11 @@ QList<QByteArray> HostileBytes() {
             "\xf0\x9f\x98\x80",     // U+1F600
             "e\xcc\x81\xcc\xa7",    // combining marks
             "line\xe2\x80\xa8next\xe2\x80\xa9",
-            "\xef\xbb\xbf" "bom first",
+            "\xef\xbb\xbf"
+            "bom first",
             "\xef\xbb\xbf",
-            "\xef\xbb\xbf\xef\xbb\xbf" "twice",
+            "\xef\xbb\xbf\xef\xbb\xbf"
+            "twice",
             "not first \xef\xbb\xbf",
             "\xef\xbf\xbe\xef\xbf\xbf", // non-characters
             "\xc2\xa0\xc2",
@@ -119,11 +121,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("digest");
         QTest::newRow("empty") << QByteArray()
-                               << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b"
-                                             "7852b855");
+                               << QByteArray(
+                                      "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b"
+                                      "7852b855");
         QTest::newRow("abc") << QByteArray("abc")
-                             << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61"
-                                           "f20015ad");
+                             << QByteArray(
+                                    "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61"
+                                    "f20015ad");
         QTest::newRow("two blocks")
             << QByteArray("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")
             << QByteArray("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
@@ -131,9 +135,10 @@ private Q_SLOTS:
             << QByteArray("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnop"
                           "jklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu")
             << QByteArray("cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1");
-        QTest::newRow("a million a") << QByteArray(1000000, 'a')
-                                     << QByteArray("cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e"
-                                                   "046d39ccc7112cd0");
+        QTest::newRow("a million a")
+            << QByteArray(1000000, 'a')
+            << QByteArray("cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e"
+                          "046d39ccc7112cd0");
     }
     void sha256KnownDigests() {
         QFETCH(QByteArray, input);
@@ -186,8 +191,8 @@ private Q_SLOTS:
             }
         }
         static const unsigned char kBytes[] = {'a',  0x7f, 0xbb, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf,
-                                               0xc0, 0xc1, 0xc2, 0xdf, 0xe0, 0xe1, 0xed, 0xee,
-                                               0xef, 0xf0, 0xf1, 0xf3, 0xf4, 0xf5, 0xfe, 0xff};
+                                               0xc0, 0xc1, 0xc2, 0xdf, 0xe0, 0xe1, 0xed, 0xee, 0xef,
+                                               0xf0, 0xf1, 0xf3, 0xf4, 0xf5, 0xfe, 0xff};
         auto *random = QRandomGenerator::global();
         for (int round = 0; round < 200000; ++round) {
             QByteArray bytes(int(random->bounded(1, 9)), Qt::Uninitialized);
@@ -206,8 +211,8 @@ private Q_SLOTS:
         QTest::newRow("hostile bytes") << QByteArray("/home/user") << HostileBytes().mid(0, 10);
         QTest::newRow("more hostile bytes") << QByteArray("/tmp") << HostileBytes().mid(10, 10);
         QTest::newRow("the rest") << QByteArray("/tmp") << HostileBytes().mid(20);
-        QTest::newRow("folder not UTF-8") << QByteArray("/home/\xff\xfe/d\xc3\xa9j\xc3")
-                                          << QList<QByteArray>{"a.txt"};
+        QTest::newRow("folder not UTF-8")
+            << QByteArray("/home/\xff\xfe/d\xc3\xa9j\xc3") << QList<QByteArray>{"a.txt"};
         const QByteArray smile("\xf0\x9f\x98\x80");
         QTest::newRow("cut inside a surrogate pair")
             << QByteArray("/") << QList<QByteArray>{QByteArray(299, 'a') + smile + "tail"};
@@ -224,8 +229,7 @@ private Q_SLOTS:
         for (int i = 0; i < 14; ++i)
             many << "/TEXT=" + QByteArray::number(i) + "\xe2\x80\xa8";
         QTest::newRow("more than ten arguments") << QByteArray("/") << many;
-        QTest::newRow("folder too long")
-            << "/" + QByteArray(4096, 'f') << QList<QByteArray>{"x"};
+        QTest::newRow("folder too long") << "/" + QByteArray(4096, 'f') << QList<QByteArray>{"x"};
         QTest::newRow("folder at the limit")
             << "/" + QByteArray(4095, 'f') << QList<QByteArray>{"x"};
         QTest::newRow("non-BMP folder over the limit in units")
@@ -313,10 +317,10 @@ private Q_SLOTS:
             canonical = QDir::cleanPath(QFileInfo(QFile::decodeName(path)).absoluteFilePath());
         const QString expected =
             runtime.path() + QStringLiteral("/lectavo-") +
-            QString::fromLatin1(QCryptographicHash::hash(canonical.toUtf8(),
-                                                         QCryptographicHash::Sha256)
-                                    .toHex()
-                                    .left(16));
+            QString::fromLatin1(
+                QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256)
+                    .toHex()
+                    .left(16));
         const THandOffClient client(path.toStdString());
         if (savedXdg.isNull())
             qunsetenv("XDG_RUNTIME_DIR");
