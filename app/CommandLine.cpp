@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
+
+#include "app/InfoSwitch.h"
 #include "components/base/ProgramInfo.h"
 
 #include <QDir>
@@ -123,10 +125,14 @@ QString CommandLineHelp(const QString &programName) {
 
 QString InfoSwitchAnswer(const QStringList &args, const QString &programName) {
     for (const QString &arg : args) {
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+        switch (ClassifyInfoArgument(arg.toStdString())) {
+        case TInfoSwitch::Help:
             return CommandLineHelp(programName);
-        if (arg == QLatin1String("--version"))
+        case TInfoSwitch::Version:
             return QStringLiteral("Lectavo %1\n").arg(QLatin1String(kProgramVersion));
+        case TInfoSwitch::None:
+            break;
+        }
     }
     return QString();
 }

@@ -1,78 +1,121 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program file "lectavo". A later start hands its arguments to the copy already running
-// and ends; this file links only Qt Core and Network, so that costs little more than the
-// connection. A start that finds a running copy never opens a second window: when the running
-// copy does not take its arguments in time, it says so and ends. Otherwise it replaces itself
-// with the window program, telling it what the check found: the window program is beside it in a
-// portable folder, in libexec/lectavo/ when installed.
+// The program file "lectavo", in plain C++ and POSIX: it links no Qt library, so a start costs
+// little more than the exec of the window program, and a later start little more than the
+// connection. A later start hands its arguments to the copy already running and ends; a start
+// that finds a running copy never opens a second window: when the running copy does not take its
+// arguments in time, it says so and ends. Otherwise it replaces itself with the window program,
+// telling it that no copy was running: the window program is beside it in a portable folder, in
+// libexec/lectavo/ when installed. --help and --version are left to the window program, which
+// answers them before it makes anything; --export and --list-voices to the export program.
+//
+// The hand-off is THandOffClient, the same code the window program uses when started directly,
+// so both name the socket, encode the arguments and wait alike.
 
-#include "app/CommandLine.h"
-#include "components/base/InstallPaths.h"
-#include "components/oneinstance/OneInstance.h"
+#include "app/InfoSwitch.h"
+#include "components/base/ProgramFolder.h"
+#include "components/oneinstance/HandOffClient.h"
+#include "components/oneinstance/Utf16Text.h"
 #include "export/ExportSwitch.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace lectavo;
 
-// Saving a reading as audio (--export, --list-voices) needs no window and never hands off: the
-// export program beside this one takes over. Returns -1 when the arguments are for the window,
-// else only when the export program could not be started.
-static int RunExportProgram(int argc, char **argv) {
-    QByteArray exporter;
-    {
-        QCoreApplication app(argc, argv);
-        if (!IsExportCommandLine(app.arguments().mid(1)))
-            return -1;
-        exporter = QFile::encodeName(WindowProgramDir(QCoreApplication::applicationDirPath()) +
-                                     QStringLiteral("lectavo-export"));
-        ::setenv("LECTAVO_PROGRAM_NAME",
-                 QFileInfo(app.arguments().value(0)).fileName().toLocal8Bit().constData(), 1);
+namespace {
+
+// This program file's path, symbolic links resolved: what /proc says, else argv[0] found as the
+// shell found it.
+std::string ProgramFile(const char *argv0) {
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n > 0)
+        return std::string(buffer, static_cast<std::size_t>(n));
+    std::string name = argv0 ? argv0 : "";
+    if (name.find('/') == std::string::npos) {
+        const char *path = std::getenv("PATH");
+        std::string folders = path ? path : "";
+        for (std::size_t at = 0; at <= folders.size();) {
+            std::size_t end = folders.find(':', at);
+            if (end == std::string::npos)
+                end = folders.size();
+            const std::string candidate =
+                (end > at ? folders.substr(at, end - at) : std::string(".")) + "/" + name;
+            at = end + 1;
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                name = candidate;
+                break;
+            }
+        }
     }
-    ::execv(exporter.constData(), argv);
-    std::fprintf(stderr, "lectavo: cannot start %s: %s\n", exporter.constData(),
-                 std::strerror(errno));
+    return THandOffClient::CanonicalProgramPath(name);
+}
+
+std::string FolderOf(const std::string &file) {
+    const std::size_t slash = file.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// Replaces this process with the program; returns only when it could not be started.
+int Exec(const std::string &program, char **argv) {
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "lectavo: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
     return 1;
 }
 
-int main(int argc, char **argv) {
-    if (const int exported = RunExportProgram(argc, argv); exported >= 0)
-        return exported;
-    if (AnswerInfoSwitches(argc, argv))
-        return 0;
+// Warnings of the hand-off go to standard error as the window program's log writes them.
+void LogWarnings(THandOffClient::TLevel level, const std::string &message) {
+    if (level == THandOffClient::TLevel::Warning)
+        std::fprintf(stderr, "lectavo.app: %s\n", message.c_str());
+}
 
-    QByteArray self;
-    QByteArray window;
-    TOneInstance::TPreCheck found;
-    {
-        QCoreApplication app(argc, argv);
-        const QString path = QCoreApplication::applicationFilePath();
-        // Handed over as given: the running copy makes file names absolute against this start's
-        // folder, which goes along, after the arguments were cut to the hand-off's limits.
-        const QStringList args = app.arguments().mid(1);
-        TOneInstance one(path);
-        found = one.HandOffIfRunning(args);
-        if (found == TOneInstance::TPreCheck::HandedOff)
-            return 0;
-        if (found == TOneInstance::TPreCheck::Failed) {
-            std::fprintf(stderr, "lectavo: %s\n", qPrintable(TOneInstance::NoAnswerMessage()));
-            return 1;
-        }
-        self = QFile::encodeName(path);
-        window = QFile::encodeName(WindowProgramDir(QCoreApplication::applicationDirPath()) +
-                                   QStringLiteral("lectavo-window"));
+} // namespace
+
+int main(int argc, char **argv) {
+    const std::span<const char *const> args(argv + (argc > 0 ? 1 : 0),
+                                            static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+    const std::string self = ProgramFile(argc > 0 ? argv[0] : nullptr);
+    const std::string programs = WindowProgramFolder(FolderOf(self));
+
+    // Saving a reading as audio (--export, --list-voices) needs no window and never hands off:
+    // the export program beside this one takes over, under the name it was started by.
+    if (IsExportCommandLine(args)) {
+        const std::string given = argc > 0 ? argv[0] : "";
+        ::setenv("LECTAVO_PROGRAM_NAME", given.substr(given.rfind('/') + 1).c_str(), 1);
+        return Exec(programs + "lectavo-export", argv);
     }
-    ::setenv("LECTAVO_PROGRAM", self.constData(), 1);
+
+    // --help and --version are answered by the window program before it makes anything; they are
+    // never handed to a running copy.
+    if (!HasInfoSwitch(args)) {
+        // Handed over as given: the running copy makes file names absolute against this start's
+        // folder, which goes along, after the arguments were cut to the hand-off's limits. Qt
+        // reads arguments as UTF-8, and so does this.
+        std::vector<std::u16string> texts;
+        texts.reserve(args.size());
+        for (const char *arg : args)
+            texts.push_back(DecodeUtf8(arg));
+        const THandOffClient client(self, LogWarnings);
+        switch (client.HandOffIfRunning(texts, 10000, 10000)) {
+        case THandOffClient::TPreCheck::HandedOff:
+            return 0;
+        case THandOffClient::TPreCheck::Failed:
+            std::fprintf(stderr, "lectavo: %s\n", THandOffClient::NoAnswerMessage().c_str());
+            return 1;
+        case THandOffClient::TPreCheck::NoRunningCopy:
+            break;
+        }
+    }
+    ::setenv("LECTAVO_PROGRAM", self.c_str(), 1);
     ::setenv("LECTAVO_PRECHECK", "none", 1);
-    ::execv(window.constData(), argv);
-    std::fprintf(stderr, "lectavo: cannot start %s: %s\n", window.constData(),
-                 std::strerror(errno));
-    return 1;
+    return Exec(programs + "lectavo-window", argv);
 }

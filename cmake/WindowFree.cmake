@@ -42,12 +42,16 @@ function(_lectavo_link_closure target out_var)
 endfunction()
 
 # Declares target window-free: it may never reach Qt Widgets (nor the modules built on it). With
-# NO_GUI it may not reach Qt Gui either.
+# NO_GUI it may not reach Qt Gui either; with NO_QT no Qt library at all (every Qt module links
+# Qt Core, so reaching any of them reaches Qt6::Core).
 function(lectavo_window_free target)
-    cmake_parse_arguments(W "NO_GUI" "" "" ${ARGN})
+    cmake_parse_arguments(W "NO_GUI;NO_QT" "" "" ${ARGN})
     set(_forbidden Qt6::Widgets)
-    if(W_NO_GUI)
+    if(W_NO_GUI OR W_NO_QT)
         list(APPEND _forbidden Qt6::Gui)
+    endif()
+    if(W_NO_QT)
+        list(APPEND _forbidden Qt6::Core Qt6::Network)
     endif()
     set_property(GLOBAL APPEND PROPERTY LECTAVO_WINDOW_FREE "${target}")
     set_property(GLOBAL PROPERTY "LECTAVO_WINDOW_FREE_FORBIDS_${target}" "${_forbidden}")

@@ -9,6 +9,12 @@
 
 namespace lectavo {
 
+// Whether the arguments Qt has read (without the program's name) ask for saving a reading as
+// audio rather than for the window; the launcher asks the same of its argv (ExportSwitch.h).
+inline bool IsExportCommandLine(const QStringList &args) {
+    return IsExportCommandLineOf(args, [](const QString &arg) { return arg.toStdString(); });
+}
+
 // The command line that saves a reading as audio without a window:
 //     lectavo --export OUT.ext [--voice NAME] [--speed WPM] [--subtitles srt|vtt|lrc] FILE|-
 //     lectavo --list-voices

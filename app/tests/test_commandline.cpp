@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
+#include "app/InfoSwitch.h"
 #include "components/base/ProgramInfo.h"
 
 #include <QTest>
@@ -103,11 +104,22 @@ private Q_SLOTS:
         QTest::newRow("-h as a /FILE= value") << QStringList{u"/FILE=-h"_qs} << u"none"_qs;
         QTest::newRow("-H is another name") << QStringList{u"-H"_qs} << u"none"_qs;
         QTest::newRow("-help is another name") << QStringList{u"-help"_qs} << u"none"_qs;
+        QTest::newRow("after --") << QStringList{u"--"_qs, u"--version"_qs} << u"version"_qs;
+        QTest::newRow("--help=x is another name") << QStringList{u"--help=x"_qs} << u"none"_qs;
     }
     void infoSwitches() {
         QFETCH(QStringList, args);
         QFETCH(QString, answer);
         const QString got = InfoSwitchAnswer(args, u"lectavo"_qs);
+        // The launcher, which leaves these switches to the window program, finds them in its
+        // argv by the same rule.
+        QList<QByteArray> bytes;
+        std::vector<const char *> argv;
+        for (const QString &arg : args)
+            bytes << arg.toUtf8();
+        for (const QByteArray &arg : bytes)
+            argv.push_back(arg.constData());
+        QCOMPARE(HasInfoSwitch(argv), answer != u"none");
         if (answer == u"help")
             QCOMPARE(got, CommandLineHelp(u"lectavo"_qs));
         else if (answer == u"version")

@@ -9,6 +9,7 @@ set(_cases
     "direct_widgets|fail|top is window-free but links Qt6::Widgets"
     "widgets_through_library|fail|is window-free but links Qt6::Widgets"
     "gui_in_no_gui_library|fail|top is window-free but links Qt6::Gui"
+    "qt_in_plain_library|fail|plain is window-free but links Qt6::Core"
     "link_added_in_another_folder|fail|is window-free but links Qt6::Widgets")
 set(_failures 0)
 foreach(_case IN LISTS _cases)

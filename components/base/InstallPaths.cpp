@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/base/InstallPaths.h"
 
+#include "components/base/ProgramFolder.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #ifndef LECTAVO_LIBEXEC_TO_DATA
 #define LECTAVO_LIBEXEC_TO_DATA "../../share/lectavo"
-#endif
-#ifndef LECTAVO_BIN_TO_LIBEXEC
-#define LECTAVO_BIN_TO_LIBEXEC "../libexec/lectavo"
 #endif
 #ifndef LECTAVO_LIBEXEC_TO_BIN
 #define LECTAVO_LIBEXEC_TO_BIN "../../bin"
@@ -44,7 +44,7 @@ QString XdgFolder(const QProcessEnvironment &env, const QString &variable,
 } // namespace
 
 bool IsPortableFolder(const QString &programDir) {
-    return QFileInfo::exists(WithSlash(programDir) + QLatin1String(kPortableMarkerName));
+    return IsPortableFolderPath(QFile::encodeName(programDir).toStdString());
 }
 
 TInstallPaths PortablePaths(const QString &programDir) {
@@ -92,9 +92,9 @@ TInstallPaths ResolveInstallPaths(const QString &programDir, const QProcessEnvir
 }
 
 QString WindowProgramDir(const QString &launcherDir) {
-    if (IsPortableFolder(launcherDir))
-        return WithSlash(launcherDir);
-    return Joined(launcherDir, QStringLiteral(LECTAVO_BIN_TO_LIBEXEC));
+    // The launcher, which links no Qt, finds the window program by the same function.
+    return QFile::decodeName(
+        WindowProgramFolder(QFile::encodeName(launcherDir).toStdString()).c_str());
 }
 
 QString LauncherFile(const QString &windowProgramDir) {

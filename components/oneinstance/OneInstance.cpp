@@ -2,18 +2,12 @@
 #include "components/oneinstance/OneInstance.h"
 
 #include "components/core/Logging.h"
-#include "components/core/PrivateFolder.h"
 
-#include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QRandomGenerator>
-#include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -31,26 +25,33 @@ namespace lectavo {
 
 namespace {
 
-const QByteArray kRequestMagic = QByteArrayLiteral("LHO2");
+const QByteArray kRequestMagic(THandOffClient::kRequestMagic.data(),
+                               qsizetype(THandOffClient::kRequestMagic.size()));
 // The first version of the request, without the working folder; still understood.
-const QByteArray kFirstRequestMagic = QByteArrayLiteral("LHO1");
-const QByteArray kDoneReply = QByteArrayLiteral("DONE");
+const QByteArray kFirstRequestMagic(THandOffClient::kFirstRequestMagic.data(),
+                                    qsizetype(THandOffClient::kFirstRequestMagic.size()));
+const QByteArray kDoneReply(THandOffClient::kDoneReply.data(),
+                            qsizetype(THandOffClient::kDoneReply.size()));
 
-// Creates the folder and any missing parents, each new one readable only by this user. False
-// (with errno set) when the path cannot be had as a folder.
-bool MakeFolders(const QString &path) {
-    struct stat st {};
-    const QByteArray name = QFile::encodeName(path);
-    if (::stat(name.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return true;
-        errno = ENOTDIR;
-        return false;
-    }
-    const QString parent = QFileInfo(path).path();
-    if (parent != path && !MakeFolders(parent))
-        return false;
-    return ::mkdir(name.constData(), 0700) == 0 || errno == EEXIST;
+std::u16string ToU16(const QString &text) {
+    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()),
+                          std::size_t(text.size()));
+}
+
+std::vector<std::u16string> ToU16(const QStringList &list) {
+    std::vector<std::u16string> out;
+    out.reserve(std::size_t(list.size()));
+    for (const QString &s : list)
+        out.push_back(ToU16(s));
+    return out;
+}
+
+// What the hand-off client has to say goes to the program's log.
+void LogToQt(THandOffClient::TLevel level, const std::string &message) {
+    if (level == THandOffClient::TLevel::Warning)
+        qCWarning(lcApp).noquote() << QString::fromStdString(message);
+    else
+        qCDebug(lcApp).noquote() << QString::fromStdString(message);
 }
 
 // The user id of the process at the other end of a connected local socket.
@@ -76,34 +77,12 @@ bool PeerStillWaiting(qintptr fd) {
     return (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) == 0;
 }
 
-void AppendU16(QByteArray &out, quint16 v) {
-    out.append(static_cast<char>(v >> 8));
-    out.append(static_cast<char>(v & 0xff));
-}
-
 quint16 ReadU16(const QByteArray &in, qsizetype at) {
     return static_cast<quint16>((static_cast<quint8>(in[at]) << 8) |
                                 static_cast<quint8>(in[at + 1]));
 }
 
-void AppendText(QByteArray &out, const QString &text) {
-    AppendU16(out, static_cast<quint16>(text.size()));
-    for (QChar c : text)
-        AppendU16(out, c.unicode());
-}
-
 using TParse = TOneInstance::TParse;
-
-QByteArray EncodeRequestBytes(const QString &folder, const QStringList &args) {
-    QByteArray out;
-    out.reserve(TOneInstance::kMaxMessageBytes);
-    out += kRequestMagic;
-    AppendText(out, folder);
-    AppendU16(out, static_cast<quint16>(args.size()));
-    for (const QString &arg : args)
-        AppendText(out, arg);
-    return out;
-}
 
 // Reads one length-prefixed text at *at, no longer than maxLength units.
 TParse ParseText(const QByteArray &in, qsizetype *at, int maxLength, QString *text,
@@ -176,7 +155,8 @@ TParse ParseRequestBytes(const QByteArray &in, QString *folder, QStringList *arg
 } // namespace
 
 QByteArray TOneInstance::EncodeRequest(const QString &folder, const QStringList &args) {
-    return EncodeRequestBytes(folder, args);
+    const std::string bytes = THandOffClient::EncodeRequest(ToU16(folder), ToU16(args));
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 TOneInstance::TParse TOneInstance::ParseRequest(const QByteArray &in, QString *folder,
@@ -185,65 +165,13 @@ TOneInstance::TParse TOneInstance::ParseRequest(const QByteArray &in, QString *f
 }
 
 QString TOneInstance::RuntimeFolder() {
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty()) {
-        if (QDir::isAbsolutePath(xdg) && IsPrivateFolder(xdg))
-            return QDir::cleanPath(xdg);
-        qCWarning(lcApp) << "XDG_RUNTIME_DIR" << xdg
-                         << "is not a private folder of this user; not using it";
-    }
-    // Without a runtime folder: a folder of our own inside the user's cache folder. Unlike a
-    // shared temporary folder, nobody else can create that name before us and so switch the
-    // hand-off off.
-    const QString cache =
-        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
-    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
-        qCWarning(lcApp) << "no cache folder for the hand-off socket; single-instance hand-off "
-                            "disabled";
-        return {};
-    }
-    if (!MakeFolders(cache)) {
-        qCWarning(lcApp) << "cannot create" << cache << ":" << std::strerror(errno);
-        return {};
-    }
-    const QString own = cache + QStringLiteral("/lectavo-handoff");
-    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
-        qCWarning(lcApp) << "cannot create" << own << ":" << std::strerror(errno);
-        return {};
-    }
-    if (!IsPrivateFolder(own)) {
-        qCWarning(lcApp) << own
-                         << "is not a private folder of this user (a link, another owner or open "
-                            "to others); single-instance hand-off disabled";
-        return {};
-    }
-    return own;
+    return QFile::decodeName(THandOffClient::RuntimeFolder(LogToQt).c_str());
 }
 
-TOneInstance::TOneInstance(const QString &programPath, QObject *parent) : QObject(parent) {
-    const QFileInfo info(programPath);
-    QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = QDir::cleanPath(info.absoluteFilePath());
-    const QString folder = RuntimeFolder();
-    if (folder.isEmpty())
-        return;
-    const QString base =
-        folder + QStringLiteral("/lectavo-") +
-        QString::fromLatin1(QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256)
-                                .toHex()
-                                .left(16));
-    const QString socketPath = base + QStringLiteral(".socket");
-    // Qt binds the socket under a temporary name a little longer than the final one.
-    if (QFile::encodeName(socketPath).size() + 8 >=
-        static_cast<qsizetype>(sizeof(sockaddr_un::sun_path))) {
-        qCWarning(lcApp) << "socket path too long, single-instance hand-off disabled:"
-                         << socketPath;
-        return;
-    }
-    FSocketPath = socketPath;
-    FLockPath = base + QStringLiteral(".lock");
-}
+TOneInstance::TOneInstance(const QString &programPath, QObject *parent)
+    : QObject(parent), FClient(QFile::encodeName(programPath).toStdString(), LogToQt),
+      FSocketPath(QFile::decodeName(FClient.SocketPath().c_str())),
+      FLockPath(QFile::decodeName(FClient.LockPath().c_str())) {}
 
 TOneInstance::~TOneInstance() {
     Release();
@@ -283,14 +211,9 @@ bool TOneInstance::IsListening() const {
 }
 
 QStringList TOneInstance::LimitArguments(const QStringList &args) {
-    QStringList out = args.mid(0, kMaxArgs);
-    for (QString &arg : out) {
-        if (arg.size() > kMaxArgLength) {
-            arg.truncate(kMaxArgLength);
-            if (arg.back().isHighSurrogate())
-                arg.chop(1);
-        }
-    }
+    QStringList out;
+    for (const std::u16string &arg : THandOffClient::LimitArguments(ToU16(args)))
+        out << QString(reinterpret_cast<const QChar *>(arg.data()), qsizetype(arg.size()));
     return out;
 }
 
@@ -380,46 +303,29 @@ TOneInstance::TStartResult TOneInstance::Start(const QStringList &args, int acce
         case TClaim::Taken:
             break;
         }
-        switch (HandOff(args, accessTimeoutMs, doneTimeoutMs)) {
-        case THandOff::Done:
+        switch (FClient.HandOff(ToU16(args), accessTimeoutMs, doneTimeoutMs)) {
+        case THandOffClient::TResult::Done:
             return TStartResult::HandedOff;
-        case THandOff::NoAnswer:
+        case THandOffClient::TResult::NoAnswer:
             return TStartResult::NoAnswer;
-        case THandOff::Gone:
+        case THandOffClient::TResult::Gone:
             break;
         }
     }
     return TStartResult::NoAnswer;
 }
 
-bool TOneInstance::LockIsHeld() const {
-    // Only looks: a missing lock file means no copy runs, and a look leaves no file behind.
-    const int fd =
-        ::open(QFile::encodeName(FLockPath).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    // A free lock means no copy runs (a copy that died let it go with its process); it is let
-    // go at once, the real claim comes later.
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (!held)
-        ::flock(fd, LOCK_UN);
-    ::close(fd);
-    return held;
-}
-
 TOneInstance::TPreCheck TOneInstance::HandOffIfRunning(const QStringList &args, int accessTimeoutMs,
                                                        int doneTimeoutMs) {
-    if (FLockPath.isEmpty() || !LockIsHeld())
-        return TPreCheck::NoRunningCopy;
-    switch (HandOff(args, accessTimeoutMs, doneTimeoutMs)) {
-    case THandOff::Done:
+    switch (FClient.HandOffIfRunning(ToU16(args), accessTimeoutMs, doneTimeoutMs)) {
+    case THandOffClient::TPreCheck::HandedOff:
         return TPreCheck::HandedOff;
-    case THandOff::Gone:
-        return TPreCheck::NoRunningCopy;
-    case THandOff::NoAnswer:
+    case THandOffClient::TPreCheck::Failed:
+        return TPreCheck::Failed;
+    case THandOffClient::TPreCheck::NoRunningCopy:
         break;
     }
-    return TPreCheck::Failed;
+    return TPreCheck::NoRunningCopy;
 }
 
 void TOneInstance::ClaimIfFree() {
@@ -427,87 +333,7 @@ void TOneInstance::ClaimIfFree() {
 }
 
 QString TOneInstance::NoAnswerMessage(int seconds) {
-    return QStringLiteral("The program is already running, but it did not take this request "
-                          "within %1 seconds; nothing was done. If it has stopped responding, "
-                          "close it and start the program again.")
-        .arg(seconds);
-}
-
-TOneInstance::THandOff TOneInstance::HandOff(const QStringList &args, int accessTimeoutMs,
-                                             int doneTimeoutMs) {
-    QElapsedTimer took;
-    took.start();
-    const QStringList limited = LimitArguments(args);
-    // The working folder goes along on its own, so that relative file names are made absolute
-    // by the running copy after the cut, never cut short themselves.
-    QString folder = QDir::currentPath();
-    if (folder.size() > kMaxFolderLength)
-        folder.clear();
-    const QByteArray request = EncodeRequest(folder, limited);
-    // The request must be delivered within the first wait, and answered within both.
-    const QDeadlineTimer access(std::max(0, accessTimeoutMs));
-    const QDeadlineTimer done(std::max(0, accessTimeoutMs) + std::max(0, doneTimeoutMs));
-    const auto remaining = [](const QDeadlineTimer &t) {
-        return static_cast<int>(std::max<qint64>(0, t.remainingTime()));
-    };
-    // Between tries the wait doubles, with a random part so that a burst of starts spreads out
-    // instead of knocking all at once.
-    int pauseMs = 5;
-    const auto pause = [&] {
-        const int ms = std::min(remaining(access),
-                                pauseMs / 2 + int(QRandomGenerator::global()->bounded(pauseMs)));
-        if (ms > 0)
-            QThread::msleep(static_cast<unsigned long>(ms));
-        pauseMs = std::min(pauseMs * 2, kMaxRetryPauseMs);
-    };
-
-    for (int attempt = 1;; ++attempt) {
-        QLocalSocket socket;
-        socket.connectToServer(FSocketPath);
-        if (socket.waitForConnected(remaining(access))) {
-            uid_t uid = 0;
-            pid_t pid = 0;
-            if (!PeerUid(socket.socketDescriptor(), &uid, &pid) || uid != ::geteuid()) {
-                qCWarning(lcApp) << "hand-off socket" << FSocketPath << "belongs to user id" << uid
-                                 << "; not handing off";
-                return THandOff::NoAnswer;
-            }
-            socket.write(request);
-            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(remaining(access))) {
-            }
-            if (socket.bytesToWrite() == 0) {
-                QByteArray reply;
-                while (reply.size() < kDoneReply.size()) {
-                    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(remaining(done)))
-                        break;
-                    reply += socket.read(kDoneReply.size() - reply.size());
-                }
-                if (reply == kDoneReply) {
-                    qCDebug(lcApp).nospace()
-                        << "hand-off sent: " << limited.size() << " arguments, done after "
-                        << took.elapsed() << " ms (" << attempt << " tries)";
-                    return THandOff::Done;
-                }
-                if (done.hasExpired()) {
-                    socket.abort();
-                    qCDebug(lcApp) << "hand-off not done: the running copy did not finish in time";
-                    return LockIsHeld() ? THandOff::NoAnswer : THandOff::Gone;
-                }
-            }
-            // The running copy went away (or dropped us) before it was done; try again.
-        }
-        if (!LockIsHeld()) {
-            qCDebug(lcApp) << "hand-off not done: the running copy has ended";
-            return THandOff::Gone;
-        }
-        if (access.hasExpired()) {
-            qCDebug(lcApp) << "hand-off not done: no access to the running copy in time";
-            return THandOff::NoAnswer;
-        }
-        // The running copy holds the lock but is not listening yet (or no longer), or is too
-        // busy to take the connection: wait a little for it.
-        pause();
-    }
+    return QString::fromStdString(THandOffClient::NoAnswerMessage(seconds));
 }
 
 void TOneInstance::ScheduleAccept() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "components/oneinstance/HandOffClient.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -35,13 +37,16 @@ namespace lectavo {
 // "LHO1" (the same without the folder: arguments are taken as they are) is still understood.
 // Anything else, anything larger, or a message that does not arrive in time drops the
 // connection without a reply.
+// The later start's side (the names, the request, the waits) is THandOffClient, which the
+// launcher uses too; this class adds the running copy's side.
 class TOneInstance : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMaxArgs = 10, kMaxArgLength = 300;
+    static constexpr int kMaxArgs = THandOffClient::kMaxArgs,
+                         kMaxArgLength = THandOffClient::kMaxArgLength;
     // The longest working folder a request carries (a path name on Linux is at most 4096
     // bytes, so never more UTF-16 units); a longer one is not sent.
-    static constexpr int kMaxFolderLength = 4096;
+    static constexpr int kMaxFolderLength = THandOffClient::kMaxFolderLength;
     // Bytes of the largest valid request; the running copy never buffers more per connection.
     static constexpr int kMaxMessageBytes =
         4 + 2 + 2 * kMaxFolderLength + 2 + kMaxArgs * (2 + 2 * kMaxArgLength);
@@ -53,7 +58,7 @@ public:
     static constexpr int kMaxOpenConnections = 32;
     static constexpr int kListenBacklog = 1024;
     // The longest pause of a later start between two tries to reach the running copy.
-    static constexpr int kMaxRetryPauseMs = 250;
+    static constexpr int kMaxRetryPauseMs = THandOffClient::kMaxRetryPauseMs;
 
     // programPath: the program file's full path; the socket and lock names derive from it, so two
     // installations never talk to each other.
@@ -154,14 +159,10 @@ private:
     };
 
     enum class TClaim { Became, Taken, Failed };
-    enum class THandOff { Done, NoAnswer, Gone };
     TClaim TryBecomeRunningCopy();
     bool Listen();
     // True when the lock file's name still leads to the file this copy holds open.
     bool LockStillNamed() const;
-    // True when a running copy holds the lock (looks without taking it).
-    bool LockIsHeld() const;
-    THandOff HandOff(const QStringList &args, int accessTimeoutMs, int doneTimeoutMs);
     void OnNewConnection();
     void ScheduleAccept();
     void OnReadyRead(QLocalSocket *socket);
@@ -171,6 +172,7 @@ private:
     void ScheduleProcessing();
     void ProcessRequests();
 
+    THandOffClient FClient;
     QString FSocketPath;
     QString FLockPath;
     int FLockFd = -1;

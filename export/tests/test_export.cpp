@@ -223,6 +223,8 @@ private Q_SLOTS:
     void parseArguments_data();
     void parseArguments();
     void commandLineInAPipe();
+    void exportSwitchOfBytesAndText_data();
+    void exportSwitchOfBytesAndText();
     void commandLineFailures_data();
     void commandLineFailures();
 
@@ -1034,6 +1036,36 @@ void TestExport::parseArguments() {
     // A window start is never taken for an export.
     QVERIFY(!IsExportCommandLine({QStringLiteral("/FILE=--export"), QStringLiteral("a.txt")}));
     QVERIFY(!IsExportCommandLine({QStringLiteral("--"), QStringLiteral("--export")}));
+}
+
+// The launcher tells an export command line from its argv without Qt, by the rule the export
+// program applies to the arguments Qt read: both agree on every list.
+void TestExport::exportSwitchOfBytesAndText_data() {
+    QTest::addColumn<QList<QByteArray>>("argv");
+    QTest::addColumn<bool>("exports");
+    QTest::newRow("nothing") << QList<QByteArray>{} << false;
+    QTest::newRow("--export") << QList<QByteArray>{"--export", "a.wav", "-"} << true;
+    QTest::newRow("--export=") << QList<QByteArray>{"--export=a.wav", "b.txt"} << true;
+    QTest::newRow("--list-voices late") << QList<QByteArray>{"/CLIP", "--list-voices"} << true;
+    QTest::newRow("after --") << QList<QByteArray>{"--", "--export"} << false;
+    QTest::newRow("as a value") << QList<QByteArray>{"/FILE=--export", "a.txt"} << false;
+    QTest::newRow("longer name") << QList<QByteArray>{"--exports"} << false;
+    QTest::newRow("letter case") << QList<QByteArray>{"--EXPORT"} << false;
+    QTest::newRow("not UTF-8 after") << QList<QByteArray>{"--export=\xff\xfe"} << true;
+    QTest::newRow("not UTF-8 before") << QList<QByteArray>{"\xff--export"} << false;
+}
+
+void TestExport::exportSwitchOfBytesAndText() {
+    QFETCH(QList<QByteArray>, argv);
+    QFETCH(bool, exports);
+    std::vector<const char *> bytes;
+    QStringList text;
+    for (const QByteArray &arg : argv) {
+        bytes.push_back(arg.constData());
+        text << QString::fromLocal8Bit(arg);
+    }
+    QCOMPARE(IsExportCommandLine(bytes), exports);
+    QCOMPARE(IsExportCommandLine(text), exports);
 }
 
 void TestExport::commandLineInAPipe() {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The launcher, the export program and the speech program must start without loading widget
-// code: the launcher runs at every start (a hand-off costs little more than the connection), and
-// lectavo-export and lectavo-speech run where there is no display at all. The window program
-// loads the sound device, the help window, the document readers, the printer and the audio file
-// writer from modules when they are first used, and leaves espeak-ng to the speech program, so
-// that its start does not load Qt Multimedia, Qt Help, Qt PrintSupport, libsndfile, espeak-ng
-// and what they bring. This reads the libraries
+// The launcher loads no Qt library at all: it runs at every start (a hand-off costs little more
+// than the connection). The export program and the speech program must start without loading
+// widget code: they run where there is no display at all. The window program loads the sound
+// device, the help window, the document readers, the printer and the audio file writer from
+// modules when they are first used, and leaves espeak-ng to the speech program, so that its start
+// does not load Qt Multimedia, Qt Help, Qt PrintSupport, libsndfile, espeak-ng and what they
+// bring. This reads the libraries
 // each program names in its dynamic section, as the dynamic loader sees them, and fails when a
 // forbidden Qt module is among them.
 #include <QProcess>
@@ -45,12 +45,6 @@ private Q_SLOTS:
         const QStringList widgetModules = {
             QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6PrintSupport"),
             QStringLiteral("libQt6Help"), QStringLiteral("libQt6Svg")};
-        // The launcher needs Qt Core and Network only: no GUI, no sound, no speech engine.
-        QTest::newRow("launcher") << QStringLiteral("lectavo")
-                                  << (widgetModules +
-                                      QStringList{QStringLiteral("libQt6Gui"),
-                                                  QStringLiteral("libQt6Multimedia"),
-                                                  QStringLiteral("libespeak-ng")});
         // The speech program runs espeak-ng and hands its sound back: nothing more.
         QTest::newRow("speech") << QStringLiteral("lectavo-speech")
                                 << (widgetModules + QStringList{QStringLiteral("libQt6Gui"),
@@ -84,6 +78,21 @@ private Q_SLOTS:
         QTest::newRow("export") << QStringLiteral("lectavo-export")
                                 << (widgetModules +
                                     QStringList{QStringLiteral("libQt6Multimedia")});
+    }
+
+    // The launcher runs at every start and links no Qt library at all: a start that hands over
+    // costs little more than the connection, one that opens the window little more than an exec.
+    void launcherLinksNoQt() {
+        const QString path = QStringLiteral(LECTAVO_BINARY_DIR "/lectavo");
+        const QStringList needed = Needed(path);
+        QVERIFY2(!needed.isEmpty(),
+                 qPrintable(QStringLiteral("cannot read the dynamic section of ") + path));
+        for (const QString &soname : needed) {
+            for (const QString &bad : {QStringLiteral("libQt6"), QStringLiteral("libQt5"),
+                                       QStringLiteral("libespeak-ng")})
+                QVERIFY2(!soname.startsWith(bad),
+                         qPrintable(QStringLiteral("lectavo links ") + soname));
+        }
     }
 
     void noForbiddenModule() {

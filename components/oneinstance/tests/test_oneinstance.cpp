@@ -10,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -184,6 +187,92 @@ class TestOneInstance : public QObject {
         if (one->Start({}) != TOneInstance::TStartResult::Primary || !one->IsListening())
             qWarning() << "the in-process running copy does not listen";
         return one;
+    }
+
+    // The launcher ("lectavo", which links no Qt) copied into a folder of its own; with
+    // fakePrograms, a portable folder whose window and export programs are scripts that write
+    // what they were started with (their environment's hand-off variables, then each argument
+    // on a line) to FAKE_OUT.
+    QString CopyLauncher(bool fakePrograms) {
+        const QString folder = FRuntime->filePath(QStringLiteral("app"));
+        const QString launcher = folder + QStringLiteral("/lectavo");
+        if (!QDir().mkpath(folder) ||
+            !QFile::copy(QStringLiteral(LECTAVO_BINARY_DIR "/lectavo"), launcher))
+            return {};
+        if (!fakePrograms)
+            return launcher;
+        const auto script = [&folder](const char *name, const QByteArray &body) {
+            QFile f(folder + u'/' + QLatin1String(name));
+            return f.open(QIODevice::WriteOnly) &&
+                   f.write(
+                       "#!/bin/sh\n{ echo \"" + QByteArray(name) + "\"; " + body +
+                       " for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$FAKE_OUT\"\n") >
+                       0 &&
+                   f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        QFile marker(folder + QStringLiteral("/lectavo-portable"));
+        if (!marker.open(QIODevice::WriteOnly) ||
+            !script("lectavo-window",
+                    "echo \"PRECHECK=$LECTAVO_PRECHECK\"; echo \"PROGRAM=$LECTAVO_PROGRAM\";") ||
+            !script("lectavo-export", "echo \"NAME=$LECTAVO_PROGRAM_NAME\";"))
+            return {};
+        return launcher;
+    }
+
+    // Runs a program with arguments given as bytes (invalid UTF-8 included) in the start folder,
+    // with the extra environment; returns its exit code (-1 when it did not end in time) and
+    // what it wrote to standard error.
+    QPair<int, QByteArray> RunBytes(const QString &program, const QList<QByteArray> &args,
+                                    const TEnv &env = {}) {
+        const QString errFile = FRuntime->filePath(QStringLiteral("stderr.txt"));
+        QFile::remove(errFile);
+        QList<QByteArray> argv{QFile::encodeName(program)};
+        argv += args;
+        std::vector<char *> raw;
+        for (QByteArray &a : argv)
+            raw.push_back(a.data());
+        raw.push_back(nullptr);
+        QList<QPair<QByteArray, QByteArray>> vars{{"PROBE_OUT", QFile::encodeName(FOut)}};
+        for (const auto &kv : env)
+            vars.append({kv.first.toUtf8(), kv.second.toUtf8()});
+        const QByteArray folder = QFile::encodeName(StartFolder());
+        const QByteArray err = QFile::encodeName(errFile);
+        const pid_t child = ::fork();
+        if (child < 0)
+            return {-1, {}};
+        if (child == 0) {
+            for (const auto &kv : vars)
+                ::setenv(kv.first.constData(), kv.second.constData(), 1);
+            const int fd = ::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || ::dup2(fd, 2) < 0 || ::chdir(folder.constData()) != 0)
+                ::_exit(120);
+            ::execv(raw[0], raw.data());
+            ::_exit(121);
+        }
+        int status = 0;
+        QDeadlineTimer limit(30000);
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (limit.hasExpired()) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                return {-1, {}};
+            }
+            QTest::qWait(5);
+        }
+        QFile errors(errFile);
+        const QByteArray said = errors.open(QIODevice::ReadOnly) ? errors.readAll() : QByteArray();
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+    }
+
+    // What a fake program of CopyLauncher() recorded, line by line.
+    static QList<QByteArray> FakeRecord(const QString &path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> lines = f.readAll().split('\n');
+        if (!lines.isEmpty() && lines.back().isEmpty())
+            lines.removeLast();
+        return lines;
     }
 
 private Q_SLOTS:
@@ -958,6 +1047,163 @@ private Q_SLOTS:
         TOneInstance next(program);
         QCOMPARE(next.Start({}), TOneInstance::TStartResult::Primary);
         QVERIFY(next.IsListening());
+    }
+
+    // The launcher, which reads its arguments without Qt, hands the running copy exactly the
+    // list a Qt program started with the same bytes hands it: the same reading of bytes that are
+    // not UTF-8 (each becomes U+FFFD, a leading byte order mark is dropped), the same cuts, the
+    // same folder.
+    void launcherHandsOverAsAQtStartDoes_data() {
+        QTest::addColumn<QList<QByteArray>>("argv");
+        QTest::newRow("plain") << QList<QByteArray>{"/TEXT=Hello", "notes.txt"};
+        QTest::newRow("bytes that are not UTF-8")
+            << QList<QByteArray>{"/TEXT=a\xff\xfe", "\xc0\xaf", "\xed\xa0\x80x", "\xe2\x82",
+                                 "/FILE=\xf4\x90\x80\x80.txt"};
+        QTest::newRow("marks, separators, byte order mark")
+            << QList<QByteArray>{"/TEXT=e\xcc\x81\xcc\xa7 \xe2\x80\xa8 \xe2\x80\xa9",
+                                 "\xef\xbb\xbf/TEXT=bom", "\xf0\x9f\x98\x80"};
+        QTest::newRow("a surrogate pair at the cut")
+            << QList<QByteArray>{"/TEXT=" + QByteArray(293, 'a') + "\xf0\x9f\x98\x80tail",
+                                 "/TEXT=" + QByteArray(400, '\xff')};
+        QList<QByteArray> many;
+        for (int i = 0; i < 13; ++i)
+            many << "/TEXT=" + QByteArray::number(i);
+        QTest::newRow("more than ten arguments") << many;
+    }
+    void launcherHandsOverAsAQtStartDoes() {
+        QFETCH(QList<QByteArray>, argv);
+        const QString launcher = CopyLauncher(false);
+        QVERIFY(!launcher.isEmpty());
+        const TEnv identity{{QStringLiteral("PROBE_IDENTITY"), launcher}};
+        StartRunningCopy(identity);
+        const auto byLauncher = RunBytes(launcher, argv);
+        QVERIFY2(byLauncher.first == 0, byLauncher.second.constData());
+        const auto byQt = RunBytes(FProbe, argv, identity);
+        QCOMPARE(byQt.first, 3);
+        const QList<QStringList> received = Received();
+        QCOMPARE(received.size(), 2);
+        QCOMPARE(received[0], received[1]);
+        QStringList expected;
+        for (const QByteArray &arg : argv)
+            expected << QString::fromLocal8Bit(arg);
+        QCOMPARE(received[0], TOneInstance::LimitArguments(expected));
+    }
+
+    // What the launcher does without handing over: it starts the window program beside it with
+    // its arguments unchanged, saying that no copy runs; --help and --version go to the window
+    // program even while a copy runs (it answers them itself), --export to the export program.
+    // A socket and a lock file left by a copy that was killed are no running copy.
+    void launcherStartsTheRightProgram_data() {
+        QTest::addColumn<QString>("found"); // "nothing", "running copy", "stale files"
+        QTest::addColumn<QList<QByteArray>>("argv");
+        QTest::addColumn<QByteArray>("program");
+        QTest::newRow("no running copy") << "nothing" << QList<QByteArray>{"/TEXT=x", "a\xff b", ""}
+                                         << QByteArray("lectavo-window");
+        QTest::newRow("stale socket and lock")
+            << "stale files" << QList<QByteArray>{"/CLIP"} << QByteArray("lectavo-window");
+        QTest::newRow("version while a copy runs")
+            << "running copy" << QList<QByteArray>{"/TEXT=x", "--version"}
+            << QByteArray("lectavo-window");
+        QTest::newRow("help while a copy runs")
+            << "running copy" << QList<QByteArray>{"-h"} << QByteArray("lectavo-window");
+        QTest::newRow("export while a copy runs")
+            << "running copy" << QList<QByteArray>{"--export", "out.wav", "-"}
+            << QByteArray("lectavo-export");
+        QTest::newRow("list voices")
+            << "nothing" << QList<QByteArray>{"--list-voices"} << QByteArray("lectavo-export");
+        QTest::newRow("export after --")
+            << "nothing" << QList<QByteArray>{"--", "--export"} << QByteArray("lectavo-window");
+    }
+    void launcherStartsTheRightProgram() {
+        QFETCH(QString, found);
+        QFETCH(QList<QByteArray>, argv);
+        QFETCH(QByteArray, program);
+        const QString launcher = CopyLauncher(true);
+        QVERIFY(!launcher.isEmpty());
+        const lectavo::THandOffClient names(QFile::encodeName(launcher).toStdString());
+        QVERIFY(!names.SocketPath().empty());
+        if (found == u"running copy")
+            StartRunningCopy({{QStringLiteral("PROBE_IDENTITY"), launcher}});
+        if (found == u"stale files") {
+            // A socket nobody listens on any more, and a lock file nobody holds.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path, names.SocketPath().c_str(), names.SocketPath().size());
+            QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
+            QVERIFY(::listen(fd, 4) == 0);
+            ::close(fd);
+            QFile lock(QFile::decodeName(names.LockPath().c_str()));
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+        }
+        const QString record = FRuntime->filePath(QStringLiteral("fake.txt"));
+        const auto result = RunBytes(launcher, argv, {{QStringLiteral("FAKE_OUT"), record}});
+        QVERIFY2(result.first == 0, result.second.constData());
+        QList<QByteArray> expected{program};
+        if (program == "lectavo-window") {
+            expected << "PRECHECK=none"
+                     << "PROGRAM=" + QFile::encodeName(launcher);
+        } else {
+            expected << "NAME=lectavo";
+        }
+        expected += argv;
+        QCOMPARE(FakeRecord(record), expected);
+        QCOMPARE(Received().size(), 0);
+    }
+
+    // A socket whose listener is another user is never written to: the launcher says that the
+    // running copy did not take the request and ends at once, without waiting.
+    void launcherRefusesASocketOfAnotherUser() {
+        if (::geteuid() != 0)
+            QSKIP("needs root to listen as another user");
+        const QString launcher = CopyLauncher(true);
+        QVERIFY(!launcher.isEmpty());
+        const lectavo::THandOffClient names(QFile::encodeName(launcher).toStdString());
+        // The lock is held here; the socket is bound here but listened on by user 65534 (the
+        // peer's credentials are those of the process that called listen()).
+        QFile lock(QFile::decodeName(names.LockPath().c_str()));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QVERIFY(::flock(lock.handle(), LOCK_EX | LOCK_NB) == 0);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, names.SocketPath().c_str(), names.SocketPath().size());
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
+        const pid_t listener = ::fork();
+        QVERIFY(listener >= 0);
+        if (listener == 0) {
+            const gid_t nogroup = 65534;
+            if (::setgroups(1, &nogroup) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0 || ::listen(fd, 4) != 0)
+                ::_exit(10);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(fd);
+        const auto cleanup = qScopeGuard([listener] {
+            ::kill(listener, SIGKILL);
+            ::waitpid(listener, nullptr, 0);
+        });
+        // Wait until the other user listens: a connection is then accepted into its queue.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const int probe = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                const bool ok =
+                    ::connect(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+                ::close(probe);
+                return ok;
+            }(),
+            5000);
+        const QString record = FRuntime->filePath(QStringLiteral("fake.txt"));
+        QElapsedTimer took;
+        took.start();
+        const auto result =
+            RunBytes(launcher, {"/TEXT=secret"}, {{QStringLiteral("FAKE_OUT"), record}});
+        QCOMPARE(result.first, 1);
+        QVERIFY2(result.second.contains("belongs to user id 65534"), result.second.constData());
+        QVERIFY2(result.second.contains("did not take this request"), result.second.constData());
+        QVERIFY(!QFileInfo::exists(record));
+        QVERIFY2(took.elapsed() < 5000, "the launcher waited for a socket it must not use");
     }
 
     // A copy that opened the lock file before the running copy removed it must not take the
