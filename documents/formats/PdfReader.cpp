@@ -126,6 +126,26 @@ double Median(std::vector<double> values, double fallback) {
     return values[values.size() / 2];
 }
 
+// The line spacing from the steps between lines of a column. The steps inside paragraphs are
+// the shortest; where paragraphs are spaced and short (a word processor's default) the steps
+// between them can be the most, so neither the median nor a quantile will do. It is the
+// shortest step that a tenth of the steps come near (so that a line raised by a superscript
+// now and then does not count), the median of those near it.
+double LinePitch(std::vector<double> steps, double fallback) {
+    if (steps.empty())
+        return fallback;
+    std::sort(steps.begin(), steps.end());
+    const size_t needed = std::max<size_t>(1, steps.size() / 10);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const auto end = std::upper_bound(steps.begin() + static_cast<std::ptrdiff_t>(i),
+                                          steps.end(), steps[i] * 1.08);
+        const size_t near = static_cast<size_t>(end - steps.begin()) - i;
+        if (near >= needed)
+            return steps[i + near / 2];
+    }
+    return steps.front();
+}
+
 // Lines of one column, top to bottom, with the column's edges and line pitch noted.
 void AppendColumn(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out,
                   std::vector<double> &allPitches) {
@@ -147,7 +167,7 @@ void AppendColumn(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out,
         }
     }
     // Too few steps to tell the line spacing from a paragraph gap: the whole document's is used.
-    const double pitch = pitches.size() >= 4 ? Median(pitches, 0) : 0;
+    const double pitch = pitches.size() >= 4 ? LinePitch(pitches, 0) : 0;
     allPitches.insert(allPitches.end(), pitches.begin(), pitches.end());
     for (TPdfLine &line : lines) {
         line.ColumnLeft = left;
@@ -335,7 +355,9 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
     TPdfLine previous;
     bool havePrevious = false;
     std::vector<double> allPitches, allHeights;
-    const int needed = pageCount >= 3 ? 3 : 2;
+    // A running header stands on at least three pages of the window; in a document of three
+    // pages two will do, as the first page (a title page) often has none.
+    const int needed = pageCount >= 4 ? 3 : 2;
 
     auto emitPage = [&](int p, std::vector<TPdfLine> lines) {
         const double h = heights[static_cast<size_t>(p)];
@@ -361,8 +383,8 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
         // when there are too few lines to know it, for columns too short to show their own.
         const double fallbackPitch =
             allPitches.size() >= 4
-                ? Median(allPitches, 12)
-                : std::min(Median(allPitches, 1e9), Median(allHeights, 10) * 1.35);
+                ? LinePitch(allPitches, 12)
+                : std::min(LinePitch(allPitches, 1e9), Median(allHeights, 10) * 1.35);
         for (TPdfLine &line : ordered) {
             if (line.Pitch <= 0)
                 line.Pitch = fallbackPitch;
@@ -379,7 +401,7 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
         }
         if (allPitches.size() > 4096) {
             // Enough to know the spacing; keep the median's sample small.
-            const double m = Median(allPitches, 12);
+            const double m = LinePitch(allPitches, 12);
             allPitches.assign(64, m);
         }
         if (allHeights.size() > 4096) {
