@@ -38,9 +38,8 @@ const QStringList kBook = {
     QStringLiteral("Wind came from the north before midnight. The glass shook in its frame."),
     QStringLiteral("By morning the storm had passed, and the boats came out again."),
 };
-const QStringList kBookWithTitle = QStringList{QStringLiteral("The Lighthouse Keeper"),
-                                               QStringLiteral("Anna Weld")} +
-                                   kBook;
+const QStringList kBookWithTitle =
+    QStringList{QStringLiteral("The Lighthouse Keeper"), QStringLiteral("Anna Weld")} + kBook;
 
 // The paper of data/two-column.ms: three sections repeated seven times, numbered on.
 QStringList TwoColumnPaper() {
@@ -73,7 +72,8 @@ QStringList TwoColumnPaper() {
          QStringLiteral("Further investigation of the surviving correspondence will illuminate "
                         "the everyday circumstances of their extraordinary working lives.")},
     };
-    QStringList out = {QStringLiteral("On the Keeping of Lighthouses"), QStringLiteral("Anna Weld")};
+    QStringList out = {QStringLiteral("On the Keeping of Lighthouses"),
+                       QStringLiteral("Anna Weld")};
     for (int n = 0; n < 21; ++n) {
         out << QStringLiteral("%1. %2").arg(n + 1).arg(titles[n % 3]);
         out << sections[n % 3];
@@ -142,8 +142,7 @@ private Q_SLOTS:
         QCOMPARE(Titles(r.Chapters), chapters);
         // Every chapter begins at its title's paragraph.
         for (const TDocumentChapter &c : r.Chapters)
-            QVERIFY2(QStringView(r.Text).mid(c.Position).startsWith(c.Title),
-                     qPrintable(c.Title));
+            QVERIFY2(QStringView(r.Text).mid(c.Position).startsWith(c.Title), qPrintable(c.Title));
     }
 
     // A Markdown file's metadata block gives the document's title, author and language.
