@@ -129,11 +129,10 @@ int main(int argc, char **argv) {
 
     // Two full parts: filler, the four last paragraphs; a chapter; the four first, filler.
     const QString partOne = Filler(15600) + kLast.join(QStringLiteral("\r\n"));
-    const QString partTwo = kFirst.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") +
-                            Filler(15600);
+    const QString partTwo =
+        kFirst.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + Filler(15600);
     const QString text = partOne + QStringLiteral("\r\n") + partTwo;
-    const QList<TChapterStart> chapters = {
-        {partOne.size() + 2, QStringLiteral("The Storm")}};
+    const QList<TChapterStart> chapters = {{partOne.size() + 2, QStringLiteral("The Storm")}};
 
     std::printf("paragraph pause (TimerParDelay) %d ms, silences over %d ms count\n",
                 form->TimerParDelay->interval(), kMinGapMs);
@@ -163,8 +162,8 @@ int main(int argc, char **argv) {
         form->StartReading(from, form->PlusMemo1->CharCount());
         const bool reached = QTest::qWaitFor(
             [&] {
-                return !form->FReading || (form->FParts.Current() == 1 &&
-                                           form->PlusMemo1->SelStart() >= fillerTwo);
+                return !form->FReading ||
+                       (form->FParts.Current() == 1 && form->PlusMemo1->SelStart() >= fillerTwo);
             },
             60000);
         if (form->FReading)

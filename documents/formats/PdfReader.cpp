@@ -7,6 +7,9 @@
 //   columns;
 // - running headers and footers (the same text, digits aside, at the top or bottom of several
 //   pages) and bare page numbers there are left out;
+// - notes at the foot of a page (lines from the first that begins with the small raised mark of
+//   a note referred to, standing apart from the text above) and the references to them (small
+//   raised numbers or signs right after a word) are left out;
 // - a paragraph ends where the next line is further down than the line spacing, is indented,
 //   or has another size; otherwise lines join with a blank, and a word hyphenated at a line end
 //   is joined again;
@@ -36,46 +39,145 @@ struct TPdfLine {
     double ColumnLeft = 0, ColumnRight = 0;
     double Pitch = 0; // the column's usual distance from one line's top to the next
     int ColumnLines = 0;
+    // A note's mark in small raised type that began the line (taken off its text), or the
+    // line's whole text when it is only such a mark.
+    QString NoteMark;
 };
 
 void QuietPoppler(const QString &, const QVariant &) {}
 
-// The lines of a page as poppler groups its words.
-std::vector<TPdfLine> PageLines(const Poppler::Page &page, int pageIndex, qint64 &words) {
+double Median(std::vector<double> values, double fallback) {
+    if (values.empty())
+        return fallback;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// A note's mark: a number or a sign of up to three characters.
+bool IsNoteMarkText(const QString &text) {
+    static const QRegularExpression mark(
+        QStringLiteral("^(\\d{1,3}|[*\\x{2020}\\x{2021}\\x{00A7}]{1,3})$"));
+    return mark.match(text).hasMatch();
+}
+
+struct TWord {
+    QString Text;
+    QRectF Box;
+    bool SpaceAfter = false;
+};
+
+// The lines of a page as poppler groups its words. A note's mark set small and raised after a
+// word (a note reference) is left out of the text and noted in `refs`; one that begins a line
+// is taken off it and noted in the line's NoteMark.
+std::vector<TPdfLine> PageLines(const Poppler::Page &page, int pageIndex, qint64 &words,
+                                QSet<QString> &refs) {
     std::vector<TPdfLine> lines;
     const std::vector<std::unique_ptr<Poppler::TextBox>> boxes = page.textList();
     words += static_cast<qint64>(boxes.size());
-    TPdfLine line;
-    std::vector<double> heights;
+    std::vector<TWord> line;
     auto finish = [&] {
-        const QString text = line.Text.trimmed();
-        if (!text.isEmpty()) {
-            line.Text = text;
-            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-            line.Height = heights[heights.size() / 2];
-            line.Page = pageIndex;
-            lines.push_back(line);
+        if (line.empty())
+            return;
+        std::vector<double> heights, bottoms;
+        for (const TWord &w : line) {
+            heights.push_back(w.Box.height());
+            bottoms.push_back(w.Box.bottom());
         }
-        line = TPdfLine();
-        heights.clear();
+        const double height = Median(heights, 0);
+        const double bottom = Median(bottoms, 0);
+        auto smallRaised = [&](const TWord &w) {
+            return w.Box.height() < height * 0.8 && w.Box.bottom() < bottom - height * 0.15 &&
+                   IsNoteMarkText(w.Text);
+        };
+        TPdfLine out;
+        std::vector<double> kept;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const TWord &w = line[i];
+            if (line.size() > 1 && i == 0 && smallRaised(w)) {
+                out.NoteMark = w.Text;
+            } else if (i > 0 && !line[i - 1].SpaceAfter && smallRaised(w) &&
+                       !line[i - 1].Text.back().isDigit()) {
+                refs.insert(w.Text);
+                if (w.SpaceAfter && !out.Text.endsWith(u' '))
+                    out.Text += u' ';
+            } else {
+                out.Text += w.Text;
+                if (w.SpaceAfter)
+                    out.Text += u' ';
+                kept.push_back(w.Box.height());
+            }
+            out.Box = out.Box.isNull() ? w.Box : out.Box.united(w.Box);
+        }
+        line.clear();
+        out.Text = out.Text.trimmed();
+        if (out.Text.isEmpty())
+            return;
+        if (out.NoteMark.isEmpty() && kept.size() == 1 && IsNoteMarkText(out.Text))
+            out.NoteMark = out.Text;
+        out.Height = Median(kept, height);
+        out.Page = pageIndex;
+        lines.push_back(std::move(out));
     };
     for (size_t i = 0; i < boxes.size(); ++i) {
         const Poppler::TextBox &box = *boxes[i];
-        line.Text += box.text();
-        const QRectF r = box.boundingBox();
-        line.Box = line.Box.isNull() ? r : line.Box.united(r);
-        heights.push_back(r.height());
+        line.push_back({box.text(), box.boundingBox(), box.hasSpaceAfter()});
         const bool lineGoesOn =
             box.nextWord() && i + 1 < boxes.size() && box.nextWord() == boxes[i + 1].get();
-        if (!lineGoesOn) {
+        if (!lineGoesOn)
             finish();
-        } else if (box.hasSpaceAfter()) {
-            line.Text += u' ';
-        }
     }
-    if (!heights.empty())
-        finish();
+    finish();
     return lines;
+}
+
+// Notes at the foot of a page: from the first line in its lower half that begins with the mark
+// of a note referred to on this page or one before (small and raised, or a line of its own in
+// small type) and stands apart from the lines above it, every line below it in its column, as
+// long as none is in larger type than the page's text. Returns the lines to leave out.
+std::vector<bool> FootNotes(const std::vector<TPdfLine> &lines, double pageHeight, double pageWidth,
+                            const QSet<QString> &refs) {
+    std::vector<bool> drop(lines.size(), false);
+    if (refs.isEmpty() || lines.size() < 2)
+        return drop;
+    std::vector<double> heights;
+    for (const TPdfLine &l : lines)
+        heights.push_back(l.Height);
+    const double body = Median(heights, 10);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TPdfLine &l = lines[i];
+        if (l.NoteMark.isEmpty() || !refs.contains(l.NoteMark) || l.Box.top() < pageHeight / 2)
+            continue;
+        const bool markOnly = l.Text == l.NoteMark;
+        if (markOnly && l.Height >= body * 0.8)
+            continue;
+        // The nearest line above in the same column ends well above it.
+        const double left = l.Box.left(), right = l.Box.left() + pageWidth * 0.4;
+        double above = -1;
+        for (size_t j = 0; j < lines.size(); ++j) {
+            const TPdfLine &a = lines[j];
+            if (a.Box.top() < l.Box.top() - l.Box.height() * 0.5 && a.Box.right() > left &&
+                a.Box.left() < right)
+                above = std::max(above, a.Box.bottom());
+        }
+        if (above >= 0 && l.Box.top() - above < body * 0.8)
+            continue;
+        std::vector<bool> candidate(lines.size(), false);
+        bool larger = false;
+        for (size_t j = 0; j < lines.size(); ++j) {
+            const TPdfLine &b = lines[j];
+            if (b.Box.top() < l.Box.top() - 2 || b.Box.left() < left - body ||
+                b.Box.left() >= right)
+                continue;
+            larger = larger || b.Height > body * 1.05;
+            candidate[j] = true;
+        }
+        if (larger)
+            continue;
+        for (size_t j = 0; j < lines.size(); ++j)
+            drop[j] = drop[j] || candidate[j];
+        break;
+    }
+    return drop;
 }
 
 // The key under which running headers and footers repeat: digits (page numbers) and case left
@@ -117,13 +219,6 @@ QSet<QString> MarginKeys(const std::vector<TPdfLine> &lines, double pageHeight) 
         if (IsMarginCandidate(lines, i, pageHeight))
             keys.insert(MarginKey(lines[i].Text));
     return keys;
-}
-
-double Median(std::vector<double> values, double fallback) {
-    if (values.empty())
-        return fallback;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
 }
 
 // The line spacing from the steps between lines of a column. The steps inside paragraphs are
@@ -339,6 +434,8 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
     // Pages are read one after the other and each is turned into paragraphs as soon as the
     // pages around it (kMarginWindow each way) are known, so only a few pages' lines are held.
     std::vector<double> heights(static_cast<size_t>(pageCount), 792);
+    std::vector<double> widths(static_cast<size_t>(pageCount), 612);
+    QSet<QString> noteRefs; // the marks of the note references met so far
     std::vector<QSet<QString>> marginKeys(static_cast<size_t>(pageCount));
     std::deque<std::vector<TPdfLine>> window; // the lines of the pages not yet turned into text
     int firstInWindow = 0;
@@ -372,10 +469,16 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
                     seen += marginKeys[static_cast<size_t>(q)].contains(key);
                 drop = IsBarePageNumber(lines[i].Text) || (pageCount >= 2 && seen >= needed);
             }
-            if (!drop) {
-                allHeights.push_back(lines[i].Height);
+            if (!drop)
                 kept.push_back(std::move(lines[i]));
-            }
+        }
+        const std::vector<bool> notes =
+            FootNotes(kept, h, widths[static_cast<size_t>(p)], noteRefs);
+        for (size_t i = kept.size(); i-- > 0;) {
+            if (notes[i])
+                kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                allHeights.push_back(kept[i].Height);
         }
         std::vector<TPdfLine> ordered;
         OrderLines(std::move(kept), ordered, allPitches);
@@ -414,7 +517,8 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
         std::vector<TPdfLine> lines;
         if (std::unique_ptr<Poppler::Page> page = doc->page(i)) {
             heights[static_cast<size_t>(i)] = page->pageSizeF().height();
-            lines = PageLines(*page, i, words);
+            widths[static_cast<size_t>(i)] = page->pageSizeF().width();
+            lines = PageLines(*page, i, words, noteRefs);
         }
         std::sort(lines.begin(), lines.end(),
                   [](const TPdfLine &a, const TPdfLine &b) { return a.Box.top() < b.Box.top(); });

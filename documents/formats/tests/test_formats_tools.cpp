@@ -120,6 +120,26 @@ private Q_SLOTS:
                            QStringLiteral("By morning the storm had passed."),
                            QStringLiteral("The boats came out again.")}
             << QStringList();
+        // Notes at the foot of the page, their references set small and raised.
+        QTest::newRow("groff notes at the foot")
+            << QStringLiteral("groff-notes.pdf")
+            << QStringList{QStringLiteral("Notes on the Lamp"), QStringLiteral("Anna Weld"),
+                           QStringLiteral("1. The Lamp"),
+                           QStringLiteral("The keeper lit the lamp at dusk. Each step of the "
+                                          "stairs was worn by a hundred years of boots, and the "
+                                          "rail was cold under his hand."),
+                           QStringLiteral("He watched the sea until the morning came. Nothing "
+                                          "moved on the water.")}
+            << QStringList();
+        QTest::newRow("LibreOffice notes at the foot")
+            << QStringLiteral("libreoffice-notes.pdf")
+            << QStringList{QStringLiteral("The keeper climbed the stairs at dusk. Each step was "
+                                          "worn by a hundred years of boots."),
+                           QStringLiteral("He lit the lamp and watched the sea. Nothing moved on "
+                                          "the water."),
+                           QStringLiteral("Wind came from the north before midnight. The glass "
+                                          "shook in its frame.")}
+            << QStringList();
         // Tracked changes: a deleted phrase, a deleted paragraph, an insertion, a note.
         QTest::newRow("pandoc DOCX with tracked changes")
             << QStringLiteral("pandoc-tracked.docx")
