@@ -248,6 +248,38 @@ void AppendColumn(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out,
         return;
     std::sort(lines.begin(), lines.end(),
               [](const TPdfLine &a, const TPdfLine &b) { return a.Box.top() < b.Box.top(); });
+    // Pieces of one line: poppler ends a line at a wide space (justified text), so the words of
+    // a row of the column may come as several lines at the same height. They are joined left to
+    // right into one.
+    {
+        std::vector<TPdfLine> rows;
+        for (size_t i = 0; i < lines.size();) {
+            size_t end = i + 1;
+            const double tolerance = std::max(lines[i].Height, 1.0) * 0.3;
+            while (end < lines.size() && lines[end].Box.top() - lines[i].Box.top() < tolerance &&
+                   std::abs(lines[end].Box.bottom() - lines[i].Box.bottom()) < tolerance * 2)
+                ++end;
+            if (end == i + 1) {
+                rows.push_back(std::move(lines[i]));
+                i = end;
+                continue;
+            }
+            std::sort(
+                lines.begin() + static_cast<std::ptrdiff_t>(i),
+                lines.begin() + static_cast<std::ptrdiff_t>(end),
+                [](const TPdfLine &a, const TPdfLine &b) { return a.Box.left() < b.Box.left(); });
+            TPdfLine row = std::move(lines[i]);
+            for (size_t j = i + 1; j < end; ++j) {
+                row.Text += u' ';
+                row.Text += lines[j].Text;
+                row.Box = row.Box.united(lines[j].Box);
+                row.Height = std::max(row.Height, lines[j].Height);
+            }
+            rows.push_back(std::move(row));
+            i = end;
+        }
+        lines = std::move(rows);
+    }
     double left = lines.front().Box.left(), right = lines.front().Box.right();
     std::vector<double> pitches, heights;
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -81,6 +81,24 @@ QStringList TwoColumnPaper() {
     return out;
 }
 
+// The paragraphs of data/two-columns.fodt.
+QStringList JustifiedColumns() {
+    const QStringList texts = {
+        QStringLiteral("The lighthouse keepers of the northern coast maintained their lamps "
+                       "through extraordinary circumstances, and their administrative "
+                       "correspondence survives in considerable quantity."),
+        QStringLiteral("Correspondence between keepers and the harbour authorities demonstrates "
+                       "remarkable consistency, notwithstanding considerable difficulties and the "
+                       "unpredictable weather."),
+        QStringLiteral("Every lamp consumed extraordinary quantities of paraffin during the winter "
+                       "months, and replacement wicks arrived irregularly from the mainland."),
+    };
+    QStringList out;
+    for (int n = 1; n <= 14; ++n)
+        out << QStringLiteral("Paragraph %1. %2").arg(n).arg(texts[n % 3]);
+    return out;
+}
+
 } // namespace
 
 class TestFormatsTools : public QObject {
@@ -108,6 +126,10 @@ private Q_SLOTS:
         // Two columns, a running header from the second page on, page numbers, hyphenation.
         QTest::newRow("groff two-column paper")
             << QStringLiteral("groff-two-column.pdf") << TwoColumnPaper() << QStringList();
+        // Justified text in two columns: poppler gives the words of a line as several pieces where
+        // the spaces are wide. A running header and page numbers.
+        QTest::newRow("LibreOffice two justified columns")
+            << QStringLiteral("libreoffice-two-columns.pdf") << JustifiedColumns() << QStringList();
         // Spaced paragraphs of one line each: the spacing between them is not the line spacing.
         QTest::newRow("LibreOffice spaced paragraphs")
             << QStringLiteral("libreoffice-spaced.pdf")
