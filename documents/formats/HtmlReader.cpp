@@ -280,25 +280,31 @@ QSet<int> NoteElements(const QList<TMarkupElement> &elements) {
     for (int i = 0; i < elements.size(); ++i)
         if (elements[i].Href.startsWith(u'#') && elements[i].Href.size() > 1)
             linksTo[elements[i].Href.mid(1)].append(i);
+    // Whether `element` is `ancestor` or inside it (looked for no deeper than a page may nest).
     auto inside = [&](int element, int ancestor) {
-        for (int e = element; e >= 0; e = elements[e].Parent)
+        int steps = 0;
+        for (int e = element; e >= 0 && steps <= kMaxDocumentNesting; e = elements[e].Parent) {
             if (e == ancestor)
                 return true;
+            ++steps;
+        }
         return false;
     };
+    QSet<QString> refIds; // each reference id is looked at once
     for (int ref = 0; ref < elements.size(); ++ref) {
         const TMarkupElement &r = elements[ref];
         if (r.Name != u"a" || r.Id.isEmpty() || !r.Href.startsWith(u'#') ||
-            !IsNoteMarkText(r.LinkText))
+            !IsNoteMarkText(r.LinkText) || refIds.contains(r.Id))
             continue;
+        refIds.insert(r.Id);
         const auto target = byId.constFind(r.Href.mid(1));
         // The note follows its reference.
         if (target == byId.constEnd() || *target <= ref)
             continue;
         // The note's block: the target when it is a block, else the block around it.
         int note = *target;
-        while (note >= 0 && !IsBlockElement(elements[note].Name))
-            note = elements[note].Parent;
+        for (int steps = 0; note >= 0 && !IsBlockElement(elements[note].Name); ++steps)
+            note = steps < kMaxDocumentNesting ? elements[note].Parent : -1;
         if (note < 0 || IsHeadingElement(elements[note].Name) || elements[note].Name == u"body" ||
             inside(ref, note))
             continue;
