@@ -15,26 +15,6 @@ namespace {
 
 const QString kOpsNamespace = QStringLiteral("http://www.idpf.org/2007/ops");
 
-bool IsBlock(QStringView name) {
-    static const QSet<QString> blocks = {
-        QStringLiteral("p"),       QStringLiteral("div"),        QStringLiteral("li"),
-        QStringLiteral("ul"),      QStringLiteral("ol"),         QStringLiteral("blockquote"),
-        QStringLiteral("section"), QStringLiteral("article"),    QStringLiteral("aside"),
-        QStringLiteral("header"),  QStringLiteral("footer"),     QStringLiteral("nav"),
-        QStringLiteral("figure"),  QStringLiteral("figcaption"), QStringLiteral("table"),
-        QStringLiteral("tr"),      QStringLiteral("td"),         QStringLiteral("th"),
-        QStringLiteral("dt"),      QStringLiteral("dd"),         QStringLiteral("dl"),
-        QStringLiteral("pre"),     QStringLiteral("hr"),         QStringLiteral("address"),
-        QStringLiteral("main"),    QStringLiteral("center"),     QStringLiteral("body"),
-        QStringLiteral("caption"), QStringLiteral("h1"),         QStringLiteral("h2"),
-        QStringLiteral("h3"),      QStringLiteral("h4"),         QStringLiteral("h5"),
-        QStringLiteral("h6"),      QStringLiteral("hgroup"),     QStringLiteral("details"),
-        QStringLiteral("summary"), QStringLiteral("tbody"),      QStringLiteral("thead"),
-        QStringLiteral("tfoot"),
-    };
-    return blocks.contains(name.toString());
-}
-
 // Elements whose content is never text to read.
 bool IsSkipped(QStringView name) {
     static const QSet<QString> skipped = {
@@ -53,55 +33,45 @@ int HeadingLevel(QStringView name) {
     return 0;
 }
 
-// A note, a note reference or a list of notes, by its epub:type or its ARIA role (only the
-// digital-publishing roles: the plain "note" role marks an aside that belongs to the text).
+// A note, a note reference or a list of notes, by its epub:type or its role.
 bool IsNote(const QXmlStreamReader &reader) {
-    static const QSet<QString> types = {
-        QStringLiteral("noteref"),    QStringLiteral("footnote"), QStringLiteral("endnote"),
-        QStringLiteral("footnotes"),  QStringLiteral("endnotes"), QStringLiteral("rearnote"),
-        QStringLiteral("rearnotes"),  QStringLiteral("note"),     QStringLiteral("annoref"),
-        QStringLiteral("annotation"),
-    };
-    static const QSet<QString> roles = {
-        QStringLiteral("doc-noteref"),
-        QStringLiteral("doc-footnote"),
-        QStringLiteral("doc-endnote"),
-        QStringLiteral("doc-endnotes"),
-    };
     for (const QXmlStreamAttribute &a : reader.attributes()) {
         const bool type = a.name() == u"type" && a.namespaceUri() == kOpsNamespace;
-        const bool role = a.name() == u"role";
-        if (!type && !role)
-            continue;
-        for (const QString &token : a.value().toString().split(u' ', Qt::SkipEmptyParts))
-            if ((type ? types : roles).contains(token.toLower()))
-                return true;
+        if ((type || a.name() == u"role") && IsNoteMarking(type, a.value()))
+            return true;
     }
     return false;
 }
 
 // Reads one content document into `out`, noting where each element with an id begins.
+// `notes` are the numbers of the elements found to be notes by their links, `lastInside` each
+// element's last descendant's number (its own when it has none).
 void ReadXhtml(const QByteArray &bytes, const QString &what, TTextBuilder &out,
-               QHash<QString, qsizetype> &ids, bool headingChapters) {
+               QHash<QString, qsizetype> &ids, bool headingChapters, const QSet<int> &notes,
+               const std::vector<int> &lastInside) {
     TGuardedXml xml(bytes, what);
     QXmlStreamReader &r = xml.Reader();
     int pre = 0;
+    int element = 0;
     int headingDepth = 0;
     qsizetype headingPosition = 0;
     while (!xml.AtEnd()) {
         switch (xml.Next()) {
         case QXmlStreamReader::StartElement: {
             const QString name = r.name().toString().toLower();
-            if (IsSkipped(name) || IsNote(r) ||
+            const int index = element++;
+            if (IsSkipped(name) || IsNote(r) || notes.contains(index) ||
                 r.attributes().hasAttribute(QStringLiteral("hidden"))) {
                 xml.SkipElement();
+                if (index < static_cast<int>(lastInside.size()))
+                    element = lastInside[static_cast<size_t>(index)] + 1;
                 break;
             }
             if (name == u"br") {
                 out.LineBreak();
                 break;
             }
-            if (IsBlock(name))
+            if (IsBlockElement(name))
                 out.EndParagraph();
             const QString id = AttributeValue(r, u"id");
             if (!id.isEmpty() && !ids.contains(id))
@@ -123,7 +93,7 @@ void ReadXhtml(const QByteArray &bytes, const QString &what, TTextBuilder &out,
             }
             if (name == u"pre" && pre > 0)
                 --pre;
-            if (IsBlock(name))
+            if (IsBlockElement(name))
                 out.EndParagraph();
             break;
         }
@@ -144,12 +114,48 @@ void ReadXhtml(const QByteArray &bytes, const QString &what, TTextBuilder &out,
 }
 
 // True when the bytes are well-formed XML; false for markup that only an HTML reader takes.
-// A cap (entities, nesting) is not a matter of form and fails here already.
-bool WellFormed(const QByteArray &bytes, const QString &what) {
+// A cap (entities, nesting) is not a matter of form and fails here already. The elements are
+// listed on the way for the note finder, with each one's last descendant.
+bool WellFormed(const QByteArray &bytes, const QString &what, QList<TMarkupElement> &elements,
+                std::vector<int> &lastInside) {
     TGuardedXml xml(bytes, what);
+    QXmlStreamReader &r = xml.Reader();
+    std::vector<int> open;
     try {
-        while (!xml.AtEnd())
-            xml.Next();
+        while (!xml.AtEnd()) {
+            switch (xml.Next()) {
+            case QXmlStreamReader::StartElement: {
+                TMarkupElement e;
+                e.Name = r.name().toString().toLower();
+                e.Id = AttributeValue(r, u"id");
+                if (e.Id.isEmpty() && e.Name == u"a")
+                    e.Id = AttributeValue(r, u"name");
+                e.Href = AttributeValue(r, u"href");
+                e.Marked = IsNote(r);
+                e.Parent = open.empty() ? -1 : open.back();
+                open.push_back(static_cast<int>(elements.size()));
+                elements.append(e);
+                lastInside.push_back(static_cast<int>(elements.size() - 1));
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                if (!open.empty()) {
+                    lastInside[static_cast<size_t>(open.back())] =
+                        static_cast<int>(elements.size() - 1);
+                    if (elements[open.back()].Name == u"a")
+                        elements[open.back()].LinkText = Simplified(elements[open.back()].LinkText);
+                    open.pop_back();
+                }
+                break;
+            case QXmlStreamReader::Characters:
+                for (const int e : open)
+                    if (elements[e].Name == u"a" && elements[e].LinkText.size() < 64)
+                        elements[e].LinkText += r.text();
+                break;
+            default:
+                break;
+            }
+        }
     } catch (const TFormatError &) {
         if (xml.Malformed())
             return false;
@@ -348,8 +354,11 @@ void ReadEpub(const QByteArray &bytes, const TReadDocumentOptions &options,
         out.EndParagraph();
         starts.insert(it->Path, out.ParagraphPosition());
         const QString what = QStringLiteral("book's page \"%1\"").arg(it->Path.left(200));
-        if (WellFormed(page, what))
-            ReadXhtml(page, what, out, idStarts[it->Path], toc.isEmpty());
+        QList<TMarkupElement> elements;
+        std::vector<int> lastInside;
+        if (WellFormed(page, what, elements, lastInside))
+            ReadXhtml(page, what, out, idStarts[it->Path], toc.isEmpty(), NoteElements(elements),
+                      lastInside);
         else
             HtmlToText(QString::fromUtf8(page), out, toc.isEmpty());
     }

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QXmlStreamReader>
 #include <memory>
@@ -130,6 +131,29 @@ QString AttributeValue(const QXmlStreamReader &reader, QStringView localName);
 // The character a named entity that the XML reader left unresolved stands for (the common
 // HTML ones: &nbsp; &mdash; ...), or an empty string.
 QString HtmlEntity(QStringView name);
+
+// An element of a page as the note finder sees it: elements are numbered in the order they
+// open, from 0.
+struct TMarkupElement {
+    QString Name;        // lower case, without prefix
+    QString Id;          // its id, or an anchor's name
+    QString Href;        // a link's target
+    QString LinkText;    // a link's text, simplified
+    bool Marked = false; // a note by its epub:type or digital-publishing role
+    int Parent = -1;
+};
+// Notes found by their links, as word processors and converters write them without marking
+// them: a short link (a number, a mark) whose target on the same page links back to it is a
+// note reference, and the target's block (or the target itself when it is a block, never a
+// heading) is the note. Returns the numbers of the elements to leave out, with what they hold:
+// the references, the notes, and the elements marked as notes.
+QSet<int> NoteElements(const QList<TMarkupElement> &elements);
+// Whether an element of this name starts a block of its own.
+bool IsBlockElement(QStringView name);
+// Whether an epub:type (`epubType` true) or a role attribute's value marks a note, a note
+// reference or a list of notes (only the digital-publishing roles: the plain "note" role marks
+// an aside that belongs to the text).
+bool IsNoteMarking(bool epubType, QStringView value);
 
 // The readers, each filling `result` (Text, Chapters, Info) or failing with TFormatError.
 void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,

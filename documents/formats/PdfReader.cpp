@@ -7,6 +7,9 @@
 //   columns;
 // - running headers and footers (the same text, digits aside, at the top or bottom of several
 //   pages) and bare page numbers there are left out;
+// - notes at the foot of a page (lines from the first that begins with the small raised mark of
+//   a note referred to, standing apart from the text above) and the references to them (small
+//   raised numbers or signs right after a word) are left out;
 // - a paragraph ends where the next line is further down than the line spacing, is indented,
 //   or has another size; otherwise lines join with a blank, and a word hyphenated at a line end
 //   is joined again;
@@ -36,46 +39,145 @@ struct TPdfLine {
     double ColumnLeft = 0, ColumnRight = 0;
     double Pitch = 0; // the column's usual distance from one line's top to the next
     int ColumnLines = 0;
+    // A note's mark in small raised type that began the line (taken off its text), or the
+    // line's whole text when it is only such a mark.
+    QString NoteMark;
 };
 
 void QuietPoppler(const QString &, const QVariant &) {}
 
-// The lines of a page as poppler groups its words.
-std::vector<TPdfLine> PageLines(const Poppler::Page &page, int pageIndex, qint64 &words) {
+double Median(std::vector<double> values, double fallback) {
+    if (values.empty())
+        return fallback;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// A note's mark: a number or a sign of up to three characters.
+bool IsNoteMarkText(const QString &text) {
+    static const QRegularExpression mark(
+        QStringLiteral("^(\\d{1,3}|[*\\x{2020}\\x{2021}\\x{00A7}]{1,3})$"));
+    return mark.match(text).hasMatch();
+}
+
+struct TWord {
+    QString Text;
+    QRectF Box;
+    bool SpaceAfter = false;
+};
+
+// The lines of a page as poppler groups its words. A note's mark set small and raised after a
+// word (a note reference) is left out of the text and noted in `refs`; one that begins a line
+// is taken off it and noted in the line's NoteMark.
+std::vector<TPdfLine> PageLines(const Poppler::Page &page, int pageIndex, qint64 &words,
+                                QSet<QString> &refs) {
     std::vector<TPdfLine> lines;
     const std::vector<std::unique_ptr<Poppler::TextBox>> boxes = page.textList();
     words += static_cast<qint64>(boxes.size());
-    TPdfLine line;
-    std::vector<double> heights;
+    std::vector<TWord> line;
     auto finish = [&] {
-        const QString text = line.Text.trimmed();
-        if (!text.isEmpty()) {
-            line.Text = text;
-            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-            line.Height = heights[heights.size() / 2];
-            line.Page = pageIndex;
-            lines.push_back(line);
+        if (line.empty())
+            return;
+        std::vector<double> heights, bottoms;
+        for (const TWord &w : line) {
+            heights.push_back(w.Box.height());
+            bottoms.push_back(w.Box.bottom());
         }
-        line = TPdfLine();
-        heights.clear();
+        const double height = Median(heights, 0);
+        const double bottom = Median(bottoms, 0);
+        auto smallRaised = [&](const TWord &w) {
+            return w.Box.height() < height * 0.8 && w.Box.bottom() < bottom - height * 0.15 &&
+                   IsNoteMarkText(w.Text);
+        };
+        TPdfLine out;
+        std::vector<double> kept;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const TWord &w = line[i];
+            if (line.size() > 1 && i == 0 && smallRaised(w)) {
+                out.NoteMark = w.Text;
+            } else if (i > 0 && !line[i - 1].SpaceAfter && smallRaised(w) &&
+                       !line[i - 1].Text.back().isDigit()) {
+                refs.insert(w.Text);
+                if (w.SpaceAfter && !out.Text.endsWith(u' '))
+                    out.Text += u' ';
+            } else {
+                out.Text += w.Text;
+                if (w.SpaceAfter)
+                    out.Text += u' ';
+                kept.push_back(w.Box.height());
+            }
+            out.Box = out.Box.isNull() ? w.Box : out.Box.united(w.Box);
+        }
+        line.clear();
+        out.Text = out.Text.trimmed();
+        if (out.Text.isEmpty())
+            return;
+        if (out.NoteMark.isEmpty() && kept.size() == 1 && IsNoteMarkText(out.Text))
+            out.NoteMark = out.Text;
+        out.Height = Median(kept, height);
+        out.Page = pageIndex;
+        lines.push_back(std::move(out));
     };
     for (size_t i = 0; i < boxes.size(); ++i) {
         const Poppler::TextBox &box = *boxes[i];
-        line.Text += box.text();
-        const QRectF r = box.boundingBox();
-        line.Box = line.Box.isNull() ? r : line.Box.united(r);
-        heights.push_back(r.height());
+        line.push_back({box.text(), box.boundingBox(), box.hasSpaceAfter()});
         const bool lineGoesOn =
             box.nextWord() && i + 1 < boxes.size() && box.nextWord() == boxes[i + 1].get();
-        if (!lineGoesOn) {
+        if (!lineGoesOn)
             finish();
-        } else if (box.hasSpaceAfter()) {
-            line.Text += u' ';
-        }
     }
-    if (!heights.empty())
-        finish();
+    finish();
     return lines;
+}
+
+// Notes at the foot of a page: from the first line in its lower half that begins with the mark
+// of a note referred to on this page or one before (small and raised, or a line of its own in
+// small type) and stands apart from the lines above it, every line below it in its column, as
+// long as none is in larger type than the page's text. Returns the lines to leave out.
+std::vector<bool> FootNotes(const std::vector<TPdfLine> &lines, double pageHeight, double pageWidth,
+                            const QSet<QString> &refs) {
+    std::vector<bool> drop(lines.size(), false);
+    if (refs.isEmpty() || lines.size() < 2)
+        return drop;
+    std::vector<double> heights;
+    for (const TPdfLine &l : lines)
+        heights.push_back(l.Height);
+    const double body = Median(heights, 10);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TPdfLine &l = lines[i];
+        if (l.NoteMark.isEmpty() || !refs.contains(l.NoteMark) || l.Box.top() < pageHeight / 2)
+            continue;
+        const bool markOnly = l.Text == l.NoteMark;
+        if (markOnly && l.Height >= body * 0.8)
+            continue;
+        // The nearest line above in the same column ends well above it.
+        const double left = l.Box.left(), right = l.Box.left() + pageWidth * 0.4;
+        double above = -1;
+        for (size_t j = 0; j < lines.size(); ++j) {
+            const TPdfLine &a = lines[j];
+            if (a.Box.top() < l.Box.top() - l.Box.height() * 0.5 && a.Box.right() > left &&
+                a.Box.left() < right)
+                above = std::max(above, a.Box.bottom());
+        }
+        if (above >= 0 && l.Box.top() - above < body * 0.8)
+            continue;
+        std::vector<bool> candidate(lines.size(), false);
+        bool larger = false;
+        for (size_t j = 0; j < lines.size(); ++j) {
+            const TPdfLine &b = lines[j];
+            if (b.Box.top() < l.Box.top() - 2 || b.Box.left() < left - body ||
+                b.Box.left() >= right)
+                continue;
+            larger = larger || b.Height > body * 1.05;
+            candidate[j] = true;
+        }
+        if (larger)
+            continue;
+        for (size_t j = 0; j < lines.size(); ++j)
+            drop[j] = drop[j] || candidate[j];
+        break;
+    }
+    return drop;
 }
 
 // The key under which running headers and footers repeat: digits (page numbers) and case left
@@ -119,11 +221,24 @@ QSet<QString> MarginKeys(const std::vector<TPdfLine> &lines, double pageHeight) 
     return keys;
 }
 
-double Median(std::vector<double> values, double fallback) {
-    if (values.empty())
+// The line spacing from the steps between lines of a column. The steps inside paragraphs are
+// the shortest; where paragraphs are spaced and short (a word processor's default) the steps
+// between them can be the most, so neither the median nor a quantile will do. It is the
+// shortest step that a tenth of the steps come near (so that a line raised by a superscript
+// now and then does not count), the median of those near it.
+double LinePitch(std::vector<double> steps, double fallback) {
+    if (steps.empty())
         return fallback;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
+    std::sort(steps.begin(), steps.end());
+    const size_t needed = std::max<size_t>(1, steps.size() / 10);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const auto end = std::upper_bound(steps.begin() + static_cast<std::ptrdiff_t>(i),
+                                          steps.end(), steps[i] * 1.08);
+        const size_t near = static_cast<size_t>(end - steps.begin()) - i;
+        if (near >= needed)
+            return steps[i + near / 2];
+    }
+    return steps.front();
 }
 
 // Lines of one column, top to bottom, with the column's edges and line pitch noted.
@@ -133,6 +248,38 @@ void AppendColumn(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out,
         return;
     std::sort(lines.begin(), lines.end(),
               [](const TPdfLine &a, const TPdfLine &b) { return a.Box.top() < b.Box.top(); });
+    // Pieces of one line: poppler ends a line at a wide space (justified text), so the words of
+    // a row of the column may come as several lines at the same height. They are joined left to
+    // right into one.
+    {
+        std::vector<TPdfLine> rows;
+        for (size_t i = 0; i < lines.size();) {
+            size_t end = i + 1;
+            const double tolerance = std::max(lines[i].Height, 1.0) * 0.3;
+            while (end < lines.size() && lines[end].Box.top() - lines[i].Box.top() < tolerance &&
+                   std::abs(lines[end].Box.bottom() - lines[i].Box.bottom()) < tolerance * 2)
+                ++end;
+            if (end == i + 1) {
+                rows.push_back(std::move(lines[i]));
+                i = end;
+                continue;
+            }
+            std::sort(
+                lines.begin() + static_cast<std::ptrdiff_t>(i),
+                lines.begin() + static_cast<std::ptrdiff_t>(end),
+                [](const TPdfLine &a, const TPdfLine &b) { return a.Box.left() < b.Box.left(); });
+            TPdfLine row = std::move(lines[i]);
+            for (size_t j = i + 1; j < end; ++j) {
+                row.Text += u' ';
+                row.Text += lines[j].Text;
+                row.Box = row.Box.united(lines[j].Box);
+                row.Height = std::max(row.Height, lines[j].Height);
+            }
+            rows.push_back(std::move(row));
+            i = end;
+        }
+        lines = std::move(rows);
+    }
     double left = lines.front().Box.left(), right = lines.front().Box.right();
     std::vector<double> pitches, heights;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -147,7 +294,7 @@ void AppendColumn(std::vector<TPdfLine> lines, std::vector<TPdfLine> &out,
         }
     }
     // Too few steps to tell the line spacing from a paragraph gap: the whole document's is used.
-    const double pitch = pitches.size() >= 4 ? Median(pitches, 0) : 0;
+    const double pitch = pitches.size() >= 4 ? LinePitch(pitches, 0) : 0;
     allPitches.insert(allPitches.end(), pitches.begin(), pitches.end());
     for (TPdfLine &line : lines) {
         line.ColumnLeft = left;
@@ -319,6 +466,8 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
     // Pages are read one after the other and each is turned into paragraphs as soon as the
     // pages around it (kMarginWindow each way) are known, so only a few pages' lines are held.
     std::vector<double> heights(static_cast<size_t>(pageCount), 792);
+    std::vector<double> widths(static_cast<size_t>(pageCount), 612);
+    QSet<QString> noteRefs; // the marks of the note references met so far
     std::vector<QSet<QString>> marginKeys(static_cast<size_t>(pageCount));
     std::deque<std::vector<TPdfLine>> window; // the lines of the pages not yet turned into text
     int firstInWindow = 0;
@@ -335,7 +484,9 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
     TPdfLine previous;
     bool havePrevious = false;
     std::vector<double> allPitches, allHeights;
-    const int needed = pageCount >= 3 ? 3 : 2;
+    // A running header stands on at least three pages of the window; in a document of three
+    // pages two will do, as the first page (a title page) often has none.
+    const int needed = pageCount >= 4 ? 3 : 2;
 
     auto emitPage = [&](int p, std::vector<TPdfLine> lines) {
         const double h = heights[static_cast<size_t>(p)];
@@ -350,10 +501,16 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
                     seen += marginKeys[static_cast<size_t>(q)].contains(key);
                 drop = IsBarePageNumber(lines[i].Text) || (pageCount >= 2 && seen >= needed);
             }
-            if (!drop) {
-                allHeights.push_back(lines[i].Height);
+            if (!drop)
                 kept.push_back(std::move(lines[i]));
-            }
+        }
+        const std::vector<bool> notes =
+            FootNotes(kept, h, widths[static_cast<size_t>(p)], noteRefs);
+        for (size_t i = kept.size(); i-- > 0;) {
+            if (notes[i])
+                kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                allHeights.push_back(kept[i].Height);
         }
         std::vector<TPdfLine> ordered;
         OrderLines(std::move(kept), ordered, allPitches);
@@ -361,8 +518,8 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
         // when there are too few lines to know it, for columns too short to show their own.
         const double fallbackPitch =
             allPitches.size() >= 4
-                ? Median(allPitches, 12)
-                : std::min(Median(allPitches, 1e9), Median(allHeights, 10) * 1.35);
+                ? LinePitch(allPitches, 12)
+                : std::min(LinePitch(allPitches, 1e9), Median(allHeights, 10) * 1.35);
         for (TPdfLine &line : ordered) {
             if (line.Pitch <= 0)
                 line.Pitch = fallbackPitch;
@@ -379,7 +536,7 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
         }
         if (allPitches.size() > 4096) {
             // Enough to know the spacing; keep the median's sample small.
-            const double m = Median(allPitches, 12);
+            const double m = LinePitch(allPitches, 12);
             allPitches.assign(64, m);
         }
         if (allHeights.size() > 4096) {
@@ -392,7 +549,8 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
         std::vector<TPdfLine> lines;
         if (std::unique_ptr<Poppler::Page> page = doc->page(i)) {
             heights[static_cast<size_t>(i)] = page->pageSizeF().height();
-            lines = PageLines(*page, i, words);
+            widths[static_cast<size_t>(i)] = page->pageSizeF().width();
+            lines = PageLines(*page, i, words, noteRefs);
         }
         std::sort(lines.begin(), lines.end(),
                   [](const TPdfLine &a, const TPdfLine &b) { return a.Box.top() < b.Box.top(); });
