@@ -120,17 +120,17 @@ AtspiAccessible *FindTopLevel(AtspiAccessible *app, const QString &name) {
 
 // Roles a user moves to and works with; each needs a name and a description.
 const QStringList kControlRoles = {
-    QStringLiteral("push button"), QStringLiteral("toggle button"), QStringLiteral("check box"),
-    QStringLiteral("radio button"), QStringLiteral("slider"),       QStringLiteral("combo box"),
-    QStringLiteral("spin button"),  QStringLiteral("text"),         QStringLiteral("entry"),
-    QStringLiteral("page tab"),     QStringLiteral("list"),         QStringLiteral("tree")};
+    QStringLiteral("push button"),  QStringLiteral("toggle button"), QStringLiteral("check box"),
+    QStringLiteral("radio button"), QStringLiteral("slider"),        QStringLiteral("combo box"),
+    QStringLiteral("spin button"),  QStringLiteral("text"),          QStringLiteral("entry"),
+    QStringLiteral("page tab"),     QStringLiteral("list"),          QStringLiteral("tree")};
 
 bool PressKey(const QString &window, const QString &key) {
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    return QProcess::execute(xdotool, {QStringLiteral("search"), QStringLiteral("--name"),
-                                       QStringLiteral("^") + window + u'$',
-                                       QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                       QStringLiteral("key"), key}) == 0;
+    return QProcess::execute(xdotool,
+                             {QStringLiteral("search"), QStringLiteral("--name"),
+                              QStringLiteral("^") + window + u'$', QStringLiteral("windowfocus"),
+                              QStringLiteral("--sync"), QStringLiteral("key"), key}) == 0;
 }
 
 QStringList LabelsNamedOtherThanTheirText(AtspiAccessible *object) {

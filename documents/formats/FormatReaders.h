@@ -175,5 +175,8 @@ void ReadMarkdown(const QByteArray &bytes, const TReadDocumentOptions &options,
 // out), written into `out`; headings become chapters when `headingChapters`. Returns the page's
 // title.
 QString HtmlToText(const QString &html, TTextBuilder &out, bool headingChapters);
+// The page as the HTML reader gives it to Qt: without its notes and note references, and with
+// the tags of elements nested deeper than kMaxDocumentNesting taken off (their text kept).
+QString HtmlForReading(const QString &html);
 
 } // namespace lectavo::formats

@@ -104,6 +104,8 @@ bool IsNoteMarkText(const QString &text) {
 struct THtmlElement {
     TMarkupElement Element;
     qsizetype Start = 0, End = -1;
+    qsizetype TagEnd = 0;      // the end of its start tag
+    qsizetype CloseStart = -1; // the start of its end tag, when it has one
 };
 
 QString HtmlAttribute(const QString &attributes, const QString &name) {
@@ -163,6 +165,7 @@ QList<THtmlElement> ScanHtml(const QString &html) {
             for (size_t d = open.size(); d-- > 0;)
                 if (out[open[d]].Element.Name == name) {
                     out[open[d]].End = m.capturedEnd();
+                    out[open[d]].CloseStart = m.capturedStart();
                     closeTo(d, m.capturedStart());
                     break;
                 }
@@ -177,6 +180,7 @@ QList<THtmlElement> ScanHtml(const QString &html) {
             break;
         THtmlElement e;
         e.Start = m.capturedStart();
+        e.TagEnd = m.capturedEnd();
         e.Element.Name = name;
         e.Element.Parent = open.empty() ? -1 : open.back();
         const QString attributes = m.captured(3);
@@ -201,31 +205,49 @@ QList<THtmlElement> ScanHtml(const QString &html) {
     return out;
 }
 
-// The page without its notes and note references.
-QString WithoutNotes(const QString &html) {
+} // namespace
+
+QString HtmlForReading(const QString &html) {
     const QList<THtmlElement> scanned = ScanHtml(html);
     QList<TMarkupElement> elements;
     elements.reserve(scanned.size());
     for (const THtmlElement &e : scanned)
         elements.append(e.Element);
     const QSet<int> notes = NoteElements(elements);
-    if (notes.isEmpty())
+    // What is cut: each note whole; of each element nested deeper than the readers allow, its
+    // tags only, so its text stays and Qt's parser, whose time grows steeply with the depth,
+    // never sees more levels than that.
+    std::vector<std::pair<qsizetype, qsizetype>> cuts;
+    std::vector<int> depth(static_cast<size_t>(scanned.size()), 1);
+    for (int i = 0; i < scanned.size(); ++i) {
+        const THtmlElement &e = scanned[i];
+        const int parent = e.Element.Parent;
+        depth[size_t(i)] = parent >= 0 ? depth[size_t(parent)] + 1 : 1;
+        if (notes.contains(i)) {
+            if (e.End > e.Start)
+                cuts.emplace_back(e.Start, e.End);
+        } else if (depth[size_t(i)] > kMaxDocumentNesting) {
+            cuts.emplace_back(e.Start, e.TagEnd);
+            if (e.CloseStart >= 0)
+                cuts.emplace_back(e.CloseStart, e.End);
+        }
+    }
+    if (cuts.empty())
         return html;
+    std::sort(cuts.begin(), cuts.end());
     QString out;
     out.reserve(html.size());
     qsizetype from = 0;
-    for (int i = 0; i < scanned.size(); ++i) {
-        const THtmlElement &e = scanned[i];
-        if (!notes.contains(i) || e.Start < from || e.End <= e.Start)
+    for (const auto &[start, end] : cuts) {
+        // A cut inside one already made (the tags of an element inside a note) is done.
+        if (start < from)
             continue;
-        out.append(QStringView(html).mid(from, e.Start - from));
-        from = e.End;
+        out.append(QStringView(html).mid(from, start - from));
+        from = end;
     }
     out.append(QStringView(html).mid(from));
     return out;
 }
-
-} // namespace
 
 bool IsBlockElement(QStringView name) {
     static const QSet<QString> blocks = {
@@ -322,7 +344,7 @@ QSet<int> NoteElements(const QList<TMarkupElement> &elements) {
 
 QString HtmlToText(const QString &html, TTextBuilder &out, bool headingChapters) {
     TOfflineTextDocument doc;
-    doc.setHtml(WithoutNotes(WithoutScriptAndStyle(html)));
+    doc.setHtml(HtmlForReading(WithoutScriptAndStyle(html)));
     BlocksToText(doc, out, headingChapters);
     return doc.metaInformation(QTextDocument::DocumentTitle);
 }

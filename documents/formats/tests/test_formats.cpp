@@ -3,6 +3,7 @@
 // small documents made here, and hostile archives and XML refused with a clear message.
 
 #include "documents/formats/DocumentFormats.h"
+#include "documents/formats/FormatReaders.h"
 #include "testsupport/DocumentFixtures.h"
 
 #include <QDir>
@@ -540,6 +541,26 @@ private Q_SLOTS:
                                         "one\n\ntwo"));
         QCOMPARE(ChapterList(r), QStringLiteral("Welcome@0|More@2"));
         QCOMPARE(r.Info.Title, QStringLiteral("Page Title"));
+    }
+
+    // A page nested far deeper than any real one is read with its text whole: the tags below
+    // the nesting limit are taken off before Qt's parser, whose time grows steeply with the
+    // depth, sees the page.
+    void htmlDeepNestingKeepsItsText() {
+        constexpr int levels = 20000;
+        QByteArray html("<html><body><p>Before.</p>");
+        for (int i = 0; i < levels; ++i)
+            html += "<div class=\"x\">";
+        html += "<p>Deep <b>text</b>.</p>";
+        for (int i = 0; i < levels; ++i)
+            html += "</div>";
+        html += "<p>After.</p></body></html>";
+        const QString prepared = formats::HtmlForReading(QString::fromLatin1(html));
+        QVERIFY(prepared.count(QStringLiteral("<div")) < kMaxDocumentNesting);
+        QVERIFY(prepared.contains(QStringLiteral("Deep text.")));
+        const TReadDocumentResult r = ReadDocumentBytes(html, TDocumentFormat::Html);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QCOMPARE(r.Text.simplified(), QStringLiteral("Before. Deep text. After."));
     }
 
     // Markdown through QTextDocument's reader: headings as chapters, paragraphs and lists.
