@@ -69,8 +69,21 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
                 doc.Text = sw.Value;
                 if (sw.Kind != swText) {
                     QString error;
-                    if (!ReadDocumentText(name, doc, &error))
-                        throw EError(error);
+                    bool cancelled = false;
+                    const quint64 changes = TextChanges();
+                    if (!ReadDocumentText(name, doc, &error, QString(), nullptr, &cancelled)) {
+                        if (!cancelled)
+                            throw EError(error);
+                        // Given up (Esc, Cancel, the window closing): nothing changes.
+                        qCDebug(lcApp) << "command-line document given up";
+                        documentTaken = true;
+                        break;
+                    }
+                    // The text was edited while the file was read: it is asked about again.
+                    if (TextChanges() != changes && !ConfirmOutsideReplacement()) {
+                        documentTaken = true;
+                        break;
+                    }
                 }
                 // The file is read: only now is the editor's text replaced, after unsaved text
                 // was kept (with the name it had).
