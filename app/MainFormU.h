@@ -221,7 +221,9 @@ public:
     void ConnectParts();
     // Puts a whole text in the window, cut into parts when the editor cannot hold it, and shows
     // the first part; the document counts as saved. Unsaved text must have been dealt with.
-    void LoadDocumentText(const QString &text, const QList<TChapterStart> &chapters = {});
+    // `parts`, when given, are the text already cut (CutIntoParts, off the window's thread).
+    void LoadDocumentText(const QString &text, const QList<TChapterStart> &chapters = {},
+                          QList<TDocumentPart> parts = {});
     // A document file as the window takes it: its text, chapters and title, and whether the
     // program can write it back (plain text only).
     struct TOpenedDocument {
@@ -229,6 +231,7 @@ public:
         QList<TChapterStart> Chapters;
         QString Title;
         bool Writable = true;
+        QList<TDocumentPart> Parts; // the text cut into parts, as the reader's thread cut it
     };
     // How a document file is read: off the window's thread while the window goes on (a large
     // file; the File commands that change the document and Play wait, Esc or the status bar's

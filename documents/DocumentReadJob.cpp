@@ -20,13 +20,28 @@ struct TDocumentReadJob::TShared {
     TDocumentReadJob *Owner = nullptr;
     bool ReaderEnded = false;
     TReadDocumentResult Result;
+    QList<TDocumentPart> Parts;
 };
+
+namespace {
+
+// The reader's text cut into parts at its chapters, when a limit is given.
+QList<TDocumentPart> PartsOf(const TReadDocumentResult &result, int limit) {
+    if (limit <= 0 || !result.Ok)
+        return {};
+    QList<TChapterStart> chapters;
+    chapters.reserve(result.Chapters.size());
+    for (const TDocumentChapter &chapter : result.Chapters)
+        chapters.push_back({chapter.Position, chapter.Title});
+    return CutIntoParts(result.Text, chapters, limit);
+}
+
+} // namespace
 
 TDocumentReadJob::TDocumentReadJob(TReader reader, const QString &path,
                                    TReadDocumentOptions options, QObject *parent)
     : QObject(parent), m_reader(std::move(reader)), m_path(path), m_options(std::move(options)),
-      m_cancel(std::make_shared<std::atomic<bool>>(false)),
-      m_shared(std::make_shared<TShared>()) {
+      m_cancel(std::make_shared<std::atomic<bool>>(false)), m_shared(std::make_shared<TShared>()) {
     m_options.Cancel = m_cancel;
     m_shared->Owner = this;
 }
@@ -55,16 +70,19 @@ void TDocumentReadJob::Start() {
         return;
     m_started = true;
     std::shared_ptr<TShared> shared = m_shared;
-    m_thread = std::thread([shared, reader = m_reader, path = m_path, options = m_options] {
+    m_thread = std::thread([shared, reader = m_reader, path = m_path, options = m_options,
+                            limit = m_cutLimit] {
         TReadDocumentResult result = reader(path, options);
+        QList<TDocumentPart> parts =
+            options.Cancelled() ? QList<TDocumentPart>() : PartsOf(result, limit);
         const std::lock_guard lock(shared->Mutex);
         shared->ReaderEnded = true;
         shared->Ended.notify_all();
         if (!shared->Owner)
             return;
         shared->Result = std::move(result);
-        QMetaObject::invokeMethod(shared->Owner, &TDocumentReadJob::Deliver,
-                                  Qt::QueuedConnection);
+        shared->Parts = std::move(parts);
+        QMetaObject::invokeMethod(shared->Owner, &TDocumentReadJob::Deliver, Qt::QueuedConnection);
     });
 }
 
@@ -73,6 +91,7 @@ void TDocumentReadJob::Run() {
         return;
     m_started = true;
     m_result = m_reader(m_path, m_options);
+    m_parts = PartsOf(m_result, m_cutLimit);
     {
         const std::lock_guard lock(m_shared->Mutex);
         m_shared->ReaderEnded = true;
@@ -86,6 +105,7 @@ void TDocumentReadJob::Cancel() {
     m_cancel->store(true);
     m_cancelled = true;
     m_result = TReadDocumentResult();
+    m_parts.clear();
     m_result.Error = QString::fromLatin1(kReadCancelledMessage);
     Finish();
 }
@@ -104,6 +124,7 @@ void TDocumentReadJob::Deliver() {
     {
         const std::lock_guard lock(m_shared->Mutex);
         m_result = std::move(m_shared->Result);
+        m_parts = std::move(m_shared->Parts);
     }
     if (m_thread.joinable())
         m_thread.join();

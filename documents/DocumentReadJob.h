@@ -12,6 +12,7 @@
 // never touches the job itself: what both share outlives the job, so a job destroyed while its
 // reader still runs leaves the reader to finish alone, unheard.
 
+#include "documents/DocumentParts.h"
 #include "documents/formats/DocumentFormats.h"
 
 #include <QObject>
@@ -53,6 +54,12 @@ public:
     // What the reader gave; empty (Ok false) when the job was cancelled.
     const TReadDocumentResult &Result() const { return m_result; }
 
+    // The text read is also cut into parts of at most `limit` positions (CutIntoParts), by the
+    // reader's thread, so the window need not: set before Start or Run.
+    void SetCutIntoParts(int limit) { m_cutLimit = limit; }
+    // The parts, when SetCutIntoParts was given and the reading succeeded; empty otherwise.
+    const QList<TDocumentPart> &Parts() const { return m_parts; }
+
     void SetLeaveAfterMs(int ms) { m_leaveAfterMs = ms; }
     // Waits up to ms for the worker thread to end; true when none runs any more.
     bool WaitForReader(int ms);
@@ -72,6 +79,8 @@ private:
     std::shared_ptr<TShared> m_shared;
     std::thread m_thread;
     TReadDocumentResult m_result;
+    QList<TDocumentPart> m_parts;
+    int m_cutLimit = 0;
     int m_leaveAfterMs = kDefaultLeaveAfterMs;
     bool m_started = false;
     bool m_finished = false;

@@ -133,9 +133,8 @@ private Q_SLOTS:
     void destroyedWhileReading() {
         {
             auto gate = std::make_shared<TGate>();
-            auto job = std::make_unique<TDocumentReadJob>(GatedReader(gate, true),
-                                                          QStringLiteral("a.pdf"),
-                                                          TReadDocumentOptions());
+            auto job = std::make_unique<TDocumentReadJob>(
+                GatedReader(gate, true), QStringLiteral("a.pdf"), TReadDocumentOptions());
             job->Start();
             QVERIFY(gate->Entered.tryAcquire(1, 10000));
             job.reset();
@@ -145,9 +144,8 @@ private Q_SLOTS:
         }
         {
             auto gate = std::make_shared<TGate>();
-            auto job = std::make_unique<TDocumentReadJob>(GatedReader(gate, false),
-                                                          QStringLiteral("a.pdf"),
-                                                          TReadDocumentOptions());
+            auto job = std::make_unique<TDocumentReadJob>(
+                GatedReader(gate, false), QStringLiteral("a.pdf"), TReadDocumentOptions());
             job->SetLeaveAfterMs(0);
             job->Start();
             QVERIFY(gate->Entered.tryAcquire(1, 10000));
@@ -156,6 +154,38 @@ private Q_SLOTS:
             QVERIFY(gate->Ended.tryAcquire(1, 10000));
             QTest::qWait(20);
         }
+    }
+
+    // The text is cut into parts by the reader's thread, at its chapters, when asked; a failed
+    // or cancelled reading has none.
+    void cutsIntoParts_data() {
+        QTest::addColumn<bool>("offThread");
+        QTest::newRow("here") << false;
+        QTest::newRow("off the thread") << true;
+    }
+    void cutsIntoParts() {
+        QFETCH(bool, offThread);
+        const auto reader = [](const QString &path, const TReadDocumentOptions &) {
+            TReadDocumentResult r;
+            r.Ok = path == QLatin1String("good");
+            r.Text = QStringLiteral("First words.\r\nMore words.\r\nA chapter.");
+            r.Chapters = {{QStringLiteral("Chapter"), 27}};
+            return r;
+        };
+        TDocumentReadJob job(reader, QStringLiteral("good"), {});
+        job.SetCutIntoParts(100);
+        QSignalSpy finished(&job, &TDocumentReadJob::Finished);
+        offThread ? job.Start() : job.Run();
+        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QCOMPARE(job.Parts().size(), 2);
+        QCOMPARE(job.Parts()[0].Text, QStringLiteral("First words.\r\nMore words."));
+        QCOMPARE(job.Parts()[1].Title, QStringLiteral("Chapter"));
+        QCOMPARE(JoinParts(job.Parts()), job.Result().Text);
+
+        TDocumentReadJob failing(reader, QStringLiteral("bad"), {});
+        failing.SetCutIntoParts(100);
+        failing.Run();
+        QVERIFY(failing.Parts().isEmpty());
     }
 
     // The reader sees the password it was given and a cancel flag it did not have to make.

@@ -201,7 +201,7 @@ void TfrmMain::Open1Click() {
     if (m_textChanges != changes && !FormCloseQuery())
         return;
     RememberReadingPlace();
-    LoadDocumentText(doc.Text, doc.Chapters);
+    LoadDocumentText(doc.Text, doc.Chapters, doc.Parts);
     FPlaceFile = name;
     // A document in parts, or in a format the program cannot write, is not bound to its file:
     // Save asks for a name, so the file is never written over with a text it was not read as.
@@ -230,6 +230,9 @@ bool TfrmMain::ReadDocumentText(const QString &name, TOpenedDocument &doc, QStri
     TDocumentReadJob job(m_readerGiven ? m_documentReader
                                        : TDocumentReadJob::TReader(&ReadDocumentFile),
                          name, options);
+    // A long text is cut into parts by the reader's thread too.
+    if (where == TReadWhere::rwWorker)
+        job.SetCutIntoParts(MaxDocumentChars);
     // One reading at a time runs off the window's thread (the commands that start one wait
     // while it runs); a small file is read at once.
     const bool offThread = where == TReadWhere::rwWorker && !m_documentRead &&
@@ -272,6 +275,7 @@ bool TfrmMain::ReadDocumentText(const QString &name, TOpenedDocument &doc, QStri
         doc.Chapters.push_back({chapter.Position, chapter.Title});
     doc.Title = result.Info.Title;
     doc.Writable = CanWriteFormat(result.Format);
+    doc.Parts = job.Parts();
     return true;
 }
 
