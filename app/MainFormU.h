@@ -235,7 +235,7 @@ public:
     };
     // How a document file is read: off the window's thread while the window goes on (a large
     // file; the File commands that change the document and Play wait, Esc or the status bar's
-    // Cancel gives the reading up), or here and at once (the open dialog's preview).
+    // Cancel gives the reading up), or here and at once (as bench_open_window compares).
     enum class TReadWhere { rwWorker, rwHere };
     // Reads a file of any format the program reads. False with *error set when it cannot be
     // read; *needsPassword is set for an encrypted PDF whose password is missing or wrong;
@@ -578,6 +578,10 @@ private:
     quint64 m_textChanges = 0;
     QList<std::pair<QObject *, bool>> m_enabledBeforeRead;
     QString m_statusBeforeRead;
+    // The open dialog's preview of a document, read off the window's thread.
+    std::unique_ptr<TDocumentReadJob> m_previewRead;
+    // The reader of document files: the one a test gave, or ReadDocumentFile.
+    TDocumentReadJob::TReader DocumentReader() const;
     void BeginDocumentRead(const QString &name);
     void EndDocumentRead();
 

@@ -6,6 +6,7 @@
 
 #include "app/EventWait.h"
 #include "app/MainFormU.h"
+#include "components/dialogs/PBOpenPreviewDialog.h"
 #include "components/editor/PlusMemoU.h"
 #include "components/widgets/TSpeedButton.h"
 #include "documents/formats/FormatsModule.h"
@@ -24,7 +25,6 @@
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -49,9 +49,9 @@ TDocumentReadJob::TReader GatedReader(const std::shared_ptr<TGate> &gate) {
     return [gate](const QString &path, const TReadDocumentOptions &options) {
         if (!QFileInfo(path).fileName().startsWith(QLatin1String("slow.")))
             return ReadDocumentFile(path, options);
-        // The open dialog's preview reads here, at once.
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
-            return TReadDocumentResult();
+        // What the last reading (the open dialog's preview, then the command's) saw.
+        gate->SawCancel = false;
+        gate->Ended = false;
         TReadDocumentResult result;
         while (!gate->Go.tryAcquire(1, 5)) {
             if (options.Cancelled()) {
@@ -277,6 +277,40 @@ private Q_SLOTS:
             [this] { return Memo().Lines().Text() == QLatin1String("The other text."); }, 10000));
         QCOMPARE(F().HandOffsWaiting(), 0);
         F().btnResetClick();
+    }
+
+    // The open dialog's preview of a document is read off the window's thread: the dialog goes
+    // on while it is read, and the text fills the pane when it comes.
+    void previewReadOffTheThread() {
+        auto gate = std::make_shared<TGate>();
+        gate->Result = Text(QStringLiteral("Preview words."));
+        F().SetDocumentReader(GatedReader(gate));
+        QVERIFY(WriteFile(QStringLiteral("slow.pdf"), "%PDF-1.4"));
+        int step = 0, ticks = 0;
+        QString before, after;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<TPBOpenPreviewDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (step == 0) {
+                step = 1;
+                dialog->UpdatePreview(m_dir->File(QStringLiteral("slow.pdf")));
+                // The handler returned while the reader still holds.
+                before = dialog->PreviewedText();
+                gate->Go.release();
+            } else if (dialog->PreviewedText() == QLatin1String("Preview words.") ||
+                       ++ticks > 2000) {
+                after = dialog->PreviewedText();
+                dialog->reject();
+            }
+        });
+        watch.start();
+        F().Open1->trigger();
+        QCOMPARE(step, 1);
+        QCOMPARE(before, QString());
+        QCOMPARE(after, QStringLiteral("Preview words."));
     }
 
     // An encrypted PDF: the password is asked for in a password field that a screen reader can

@@ -188,7 +188,9 @@ void TfrmMain::Open1Click() {
                      QStringLiteral("Choose a text file to open in place of the document; a "
                                     "preview of the file under the cursor is shown"));
     PBOpenPreviewDialog1->SetFilter(DocumentOpenFilter());
-    if (!PBOpenPreviewDialog1->Execute())
+    const bool chosen = PBOpenPreviewDialog1->Execute();
+    m_previewRead.reset();
+    if (!chosen)
         return;
     const QString name = PBOpenPreviewDialog1->FileName();
     // The file is read whole first: the editor keeps its text when it cannot be read, or when
@@ -227,9 +229,7 @@ bool TfrmMain::ReadDocumentText(const QString &name, TOpenedDocument &doc, QStri
     doc = TOpenedDocument();
     TReadDocumentOptions options;
     options.Password = password;
-    TDocumentReadJob job(m_readerGiven ? m_documentReader
-                                       : TDocumentReadJob::TReader(&ReadDocumentFile),
-                         name, options);
+    TDocumentReadJob job(DocumentReader(), name, options);
     // A long text is cut into parts by the reader's thread too.
     if (where == TReadWhere::rwWorker)
         job.SetCutIntoParts(MaxDocumentChars);
@@ -319,6 +319,10 @@ void TfrmMain::CancelDocumentRead() {
         m_documentRead->Cancel();
 }
 
+TDocumentReadJob::TReader TfrmMain::DocumentReader() const {
+    return m_readerGiven ? m_documentReader : TDocumentReadJob::TReader(&ReadDocumentFile);
+}
+
 void TfrmMain::SetDocumentReader(TDocumentReadJob::TReader reader) {
     m_readerGiven = static_cast<bool>(reader);
     m_documentReader = std::move(reader);
@@ -356,7 +360,9 @@ void TfrmMain::InsertFile1Click() {
                      QStringLiteral("Choose a text file to insert at the caret; a preview of the "
                                     "file under the cursor is shown"));
     PBOpenPreviewDialog1->SetFilter(DocumentOpenFilter());
-    if (!PBOpenPreviewDialog1->Execute())
+    const bool chosen = PBOpenPreviewDialog1->Execute();
+    m_previewRead.reset();
+    if (!chosen)
         return;
     const bool wasEmpty = PlusMemo1->CharCount() == 0;
     TOpenedDocument doc;
@@ -453,16 +459,26 @@ void TfrmMain::AutoSave1Click() {
 }
 
 void TfrmMain::PBOpenPreviewDialog1Preview(const QString &) {
-    // The preview shows the text a document holds; a document too large to read at once while
-    // the user moves through the list is not previewed.
+    // The preview shows the text a document holds. It is read off the window's thread, so the
+    // dialog goes on while a large one is read; moving on to another file gives up the reading
+    // of the one before. A document too large to read while the user moves through the list is
+    // not previewed.
     const QString file = PBOpenPreviewDialog1->PreviewFile();
+    m_previewRead.reset();
+    PBOpenPreviewDialog1->SetPreviewText(QString());
     constexpr qint64 kMaxPreviewedDocumentBytes = 4 * 1024 * 1024;
-    TOpenedDocument doc;
-    if (QFileInfo(file).size() <= kMaxPreviewedDocumentBytes &&
-        ReadDocumentText(file, doc, nullptr, QString(), nullptr, nullptr, TReadWhere::rwHere))
-        PBOpenPreviewDialog1->SetPreviewText(doc.Text.left(TPBOpenPreviewDialog::kPreviewBytes));
-    else
-        PBOpenPreviewDialog1->SetPreviewText(QString());
+    if (QFileInfo(file).size() > kMaxPreviewedDocumentBytes)
+        return;
+    m_previewRead =
+        std::make_unique<TDocumentReadJob>(DocumentReader(), file, TReadDocumentOptions());
+    TDocumentReadJob *job = m_previewRead.get();
+    connect(job, &TDocumentReadJob::Finished, this, [this, job] {
+        if (job == m_previewRead.get() && !job->IsCancelled() && job->Result().Ok &&
+            PBOpenPreviewDialog1->PreviewFile() == job->Path())
+            PBOpenPreviewDialog1->SetPreviewText(
+                job->Result().Text.left(TPBOpenPreviewDialog::kPreviewBytes));
+    });
+    job->Start();
 }
 
 // --- Size limit ---------------------------------------------------------------------------------
