@@ -245,9 +245,9 @@ bool TfrmMain::ReadDocumentText(const QString &name, TOpenedDocument &doc, QStri
         // program quits.
         QEventLoop wait;
         connect(&job, &TDocumentReadJob::Finished, &wait, &QEventLoop::quit);
+        job.Start();
         m_documentRead = &job;
         BeginDocumentRead(name);
-        job.Start();
         wait.exec();
         if (!job.IsFinished())
             job.Cancel();
