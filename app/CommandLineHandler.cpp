@@ -69,8 +69,21 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
                 doc.Text = sw.Value;
                 if (sw.Kind != swText) {
                     QString error;
-                    if (!ReadDocumentText(name, doc, &error))
-                        throw EError(error);
+                    bool cancelled = false;
+                    const quint64 changes = TextChanges();
+                    if (!ReadDocumentText(name, doc, &error, QString(), nullptr, &cancelled)) {
+                        if (!cancelled)
+                            throw EError(error);
+                        // Given up (Esc, Cancel, the window closing): nothing changes.
+                        qCDebug(lcApp) << "command-line document given up";
+                        documentTaken = true;
+                        break;
+                    }
+                    // The text was edited while the file was read: it is asked about again.
+                    if (TextChanges() != changes && !ConfirmOutsideReplacement()) {
+                        documentTaken = true;
+                        break;
+                    }
                 }
                 // The file is read: only now is the editor's text replaced, after unsaved text
                 // was kept (with the name it had).
@@ -78,7 +91,7 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
                 FDocumentFile.clear();
                 RememberReadingPlace();
                 // A long text is kept in parts, its first part shown; the status bar says so.
-                LoadDocumentText(doc.Text, doc.Chapters);
+                LoadDocumentText(doc.Text, doc.Chapters, doc.Parts);
                 if (!doc.Title.isEmpty())
                     SetDocumentCaption(doc.Title);
                 FPlaceFile = sw.Kind != swText ? name : QString();

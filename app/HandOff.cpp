@@ -23,9 +23,10 @@ void TfrmMain::HandOffReceived(const QStringList &args) {
                     QTimer::singleShot(0, qApp, [text] { TApplication::ShowException(text); });
                 }
             },
-            [] {
+            [this] {
+                // A document file being read holds the requests back as a dialog does.
                 return QApplication::activeModalWidget() != nullptr ||
-                       QGuiApplication::modalWindow() != nullptr;
+                       QGuiApplication::modalWindow() != nullptr || DocumentReadUnderWay();
             },
             this);
     }

@@ -367,6 +367,8 @@ void TfrmMain::closeEvent(QCloseEvent *e) {
         e->ignore();
         return;
     }
+    // A document file still being read is given up: nothing it read is used.
+    CancelDocumentRead();
     RememberReadingPlace();
     FormClose();
     m_terminating = true;
@@ -505,7 +507,7 @@ void TfrmMain::PlusMemo1SelMove() {
         FCaretSentences->SetPosition(PlusMemo1->SelStart());
         sbtnVCRFastBackward->setEnabled(FCaretSentences->Previous());
     }
-    if (!FReading)
+    if (!FReading && !DocumentReadUnderWay())
         sbtnVCRPlaySelection->setEnabled(std::abs(PlusMemo1->SelLength()) > 2);
 }
 
@@ -547,7 +549,13 @@ bool TfrmMain::DispatchShortcut(QKeyEvent *e) {
         return false;
     const Qt::KeyboardModifiers modifiers =
         e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    // Esc stops a reading, as the Stop button's hint says; with no reading it goes on as before.
+    // Esc gives up a document file being read; then it stops a reading, as the Stop button's
+    // hint says; with neither it goes on as before.
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier && DocumentReadUnderWay() &&
+        !QApplication::activeModalWidget()) {
+        CancelDocumentRead();
+        return true;
+    }
     if (key == Qt::Key_Escape && modifiers == Qt::NoModifier && sbtnVCRStop->isEnabled() &&
         !QApplication::activeModalWidget()) {
         btnResetClick();

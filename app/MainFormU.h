@@ -10,6 +10,7 @@
 #include "components/editor/PlusMemoU.h"
 #include "display/DisplayScheme.h"
 #include "documents/DocumentParts.h"
+#include "documents/DocumentReadJob.h"
 #include "host/WindowHost.h"
 
 #include <QEvent>
@@ -23,6 +24,7 @@ class QActionGroup;
 class QFrame;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QSessionManager;
 class QStatusBar;
 class QSystemTrayIcon;
@@ -219,7 +221,9 @@ public:
     void ConnectParts();
     // Puts a whole text in the window, cut into parts when the editor cannot hold it, and shows
     // the first part; the document counts as saved. Unsaved text must have been dealt with.
-    void LoadDocumentText(const QString &text, const QList<TChapterStart> &chapters = {});
+    // `parts`, when given, are the text already cut (CutIntoParts, off the window's thread).
+    void LoadDocumentText(const QString &text, const QList<TChapterStart> &chapters = {},
+                          QList<TDocumentPart> parts = {});
     // A document file as the window takes it: its text, chapters and title, and whether the
     // program can write it back (plain text only).
     struct TOpenedDocument {
@@ -227,13 +231,33 @@ public:
         QList<TChapterStart> Chapters;
         QString Title;
         bool Writable = true;
+        QList<TDocumentPart> Parts; // the text cut into parts, as the reader's thread cut it
     };
+    // How a document file is read: off the window's thread while the window goes on (a large
+    // file; the File commands that change the document and Play wait, Esc or the status bar's
+    // Cancel gives the reading up), or here and at once (as bench_open_window compares).
+    enum class TReadWhere { rwWorker, rwHere };
     // Reads a file of any format the program reads. False with *error set when it cannot be
-    // read; *needsPassword is set for an encrypted PDF whose password is missing or wrong.
+    // read; *needsPassword is set for an encrypted PDF whose password is missing or wrong;
+    // *cancelled when the user gave the reading up or the window closed (no error then).
     bool ReadDocumentText(const QString &name, TOpenedDocument &doc, QString *error,
-                          const QString &password = QString(), bool *needsPassword = nullptr);
+                          const QString &password = QString(), bool *needsPassword = nullptr,
+                          bool *cancelled = nullptr, TReadWhere where = TReadWhere::rwWorker);
     // The same for a command of the user's: asks for a PDF's password, shows what went wrong.
-    bool ReadDocumentAsked(const QString &name, TOpenedDocument &doc);
+    // *cancelled (if given) is set when the reading was given up.
+    bool ReadDocumentAsked(const QString &name, TOpenedDocument &doc, bool *cancelled = nullptr);
+    // A document file is being read off the window's thread.
+    bool DocumentReadUnderWay() const { return m_documentRead != nullptr; }
+    // Gives up the document reading under way, if any: nothing it read is used.
+    void CancelDocumentRead();
+    // The status bar's Cancel button, shown while a document is being read.
+    QPushButton *btnCancelRead = nullptr;
+    // The function that reads document files (ReadDocumentFile unless a test gives another);
+    // one given here reads every file off the window's thread, whatever its size.
+    void SetDocumentReader(TDocumentReadJob::TReader reader);
+    // Edits of the text so far (counted by PlusMemo1Change): a command that read a document
+    // sees whether the text changed while it waited.
+    quint64 TextChanges() const { return m_textChanges; }
     // Empties the editor (an edit, as the editor's Clear is) and forgets the parts.
     void ClearDocument();
     // Shows another part (stopping a reading first), keeping the edits of the one on screen.
@@ -546,6 +570,20 @@ private:
     bool m_discardAnswered = false;
     // An undo runs: its change is not cut, so that Undo can bring back an end the limit cut.
     bool m_undoing = false;
+    // The reading of a document file under way off the window's thread, and the window's state
+    // while it runs (documents/window/DocumentFiles.cpp).
+    TDocumentReadJob *m_documentRead = nullptr;
+    TDocumentReadJob::TReader m_documentReader;
+    bool m_readerGiven = false;
+    quint64 m_textChanges = 0;
+    QList<std::pair<QObject *, bool>> m_enabledBeforeRead;
+    QString m_statusBeforeRead;
+    // The open dialog's preview of a document, read off the window's thread.
+    std::unique_ptr<TDocumentReadJob> m_previewRead;
+    // The reader of document files: the one a test gave, or ReadDocumentFile.
+    TDocumentReadJob::TReader DocumentReader() const;
+    void BeginDocumentRead(const QString &name);
+    void EndDocumentRead();
 
     // ----- Printing, saving as audio, help, options -----
     void ConnectPrinting();

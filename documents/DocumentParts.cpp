@@ -205,6 +205,11 @@ void TDocumentParts::Load(const QString &text, const QList<TChapterStart> &chapt
     m_current = 0;
 }
 
+void TDocumentParts::LoadCut(QList<TDocumentPart> parts) {
+    m_parts = parts.isEmpty() ? QList<TDocumentPart>{TDocumentPart{}} : std::move(parts);
+    m_current = 0;
+}
+
 void TDocumentParts::LoadSingle(const QString &text) {
     m_parts = {TDocumentPart{text, QString(), false, false, false}};
     m_current = 0;

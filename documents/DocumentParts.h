@@ -55,6 +55,9 @@ public:
     // Takes a new document's text, cut into parts; the first part is current.
     void Load(const QString &text, const QList<TChapterStart> &chapters = {},
               int limit = MaxDocumentChars);
+    // Takes parts CutIntoParts gave (cut elsewhere, off the window's thread); the first is
+    // current.
+    void LoadCut(QList<TDocumentPart> parts);
     // One part holding `text` as it stands (a document that fits, or a new one).
     void LoadSingle(const QString &text);
 

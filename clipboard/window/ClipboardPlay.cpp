@@ -12,6 +12,12 @@
 namespace lectavo {
 
 void TfrmMain::WMClipboardPlay(TMessageEvent *) {
+    // While a document file is being read, nothing is pasted or played.
+    if (DocumentReadUnderWay()) {
+        if (!FReading)
+            ReleasePlayButtons();
+        return;
+    }
     // The program's own Copy or Cut put that text there: this one request is dropped.
     if (FOwnCopy) {
         FOwnCopy = false;

@@ -365,7 +365,7 @@ TReadDocumentResult ReadDocument(const QString &path, const TReadDocumentOptions
         return result;
     }
     TReadDocumentResult result = ReadDocumentBytes(bytes, format, options);
-    if (!result.Ok && !result.NeedsPassword)
+    if (!result.Ok && !result.NeedsPassword && !options.Cancelled())
         result.Error =
             QStringLiteral("Cannot open %1 as %2: %3")
                 .arg(QFileInfo(path).fileName(), DocumentFormatName(result.Format), result.Error);

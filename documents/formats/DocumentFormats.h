@@ -25,6 +25,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
+
 namespace lectavo {
 
 enum class TDocumentFormat { PlainText, Pdf, Epub, Docx, Odt, Html, Markdown, Fb2 };
@@ -60,7 +63,14 @@ struct TReadDocumentOptions {
     QString Password; // for an encrypted PDF
     qint64 MaxTextChars = kDefaultMaxTextChars;
     qint64 MaxUnpackedBytes = kDefaultMaxUnpackedBytes;
+    // Set from another thread when the reading is no longer wanted: a long reader (PDF pages,
+    // the chapters of a book) stops at its next page or chapter with Ok false.
+    std::shared_ptr<const std::atomic<bool>> Cancel;
+    bool Cancelled() const { return Cancel && Cancel->load(std::memory_order_relaxed); }
 };
+
+// The message of a reading stopped through TReadDocumentOptions::Cancel.
+inline constexpr const char *kReadCancelledMessage = "The reading was cancelled.";
 
 struct TReadDocumentResult {
     bool Ok = false;

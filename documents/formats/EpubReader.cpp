@@ -342,6 +342,8 @@ void ReadEpub(const QByteArray &bytes, const TReadDocumentOptions &options,
     QHash<QString, QHash<QString, qsizetype>> idStarts; // content document -> id -> position
     QSet<QString> read;
     for (const QString &id : std::as_const(spine)) {
+        if (options.Cancelled())
+            Fail(QString::fromLatin1(kReadCancelledMessage));
         const auto it = manifest.constFind(id);
         if (it == manifest.constEnd() || read.contains(it->Path))
             continue;

@@ -546,6 +546,8 @@ void ReadPdf(const QByteArray &bytes, const TReadDocumentOptions &options,
     };
 
     for (int i = 0; i < pageCount; ++i) {
+        if (options.Cancelled())
+            Fail(QString::fromLatin1(kReadCancelledMessage));
         std::vector<TPdfLine> lines;
         if (std::unique_ptr<Poppler::Page> page = doc->page(i)) {
             heights[static_cast<size_t>(i)] = page->pageSizeF().height();

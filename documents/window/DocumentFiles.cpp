@@ -10,18 +10,22 @@
 #include "components/dialogs/FindDialogs.h"
 #include "components/dialogs/PBOpenPreviewDialog.h"
 #include "components/dialogs/SaveDialog.h"
+#include "components/widgets/TSpeedButton.h"
 #include "documents/DocumentRules.h"
 #include "documents/formats/FormatsModule.h"
 
 #include <QAction>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSessionManager>
+#include <QStatusBar>
 
 namespace lectavo {
 
@@ -80,6 +84,17 @@ void TfrmMain::ConnectDocuments() {
         connect(a, &QAction::triggered, this, [this, a] { Find1Click(a); });
     for (QAction *a : {RepeatFind1, mnuPopupRepeatFind})
         connect(a, &QAction::triggered, this, &TfrmMain::RepeatFind1Click);
+
+    // Shown in the status bar while a document file is read off the window's thread.
+    btnCancelRead = new QPushButton(QStringLiteral("Cancel"), StatusBar1);
+    btnCancelRead->setObjectName(QStringLiteral("btnCancelRead"));
+    btnCancelRead->setAccessibleName(QStringLiteral("Cancel reading"));
+    btnCancelRead->setAccessibleDescription(
+        QStringLiteral("Stops reading the document file; the editor keeps its text (Esc)"));
+    btnCancelRead->setToolTip(QStringLiteral("Stops reading the document file (Esc)"));
+    StatusBar1->addPermanentWidget(btnCancelRead);
+    btnCancelRead->hide();
+    connect(btnCancelRead, &QPushButton::clicked, this, &TfrmMain::CancelDocumentRead);
 
     PlusMemo1->SetMaxChars(MaxDocumentChars);
     connect(PlusMemo1, &TPlusMemoU::OnChange, this, &TfrmMain::PlusMemo1Change);
@@ -179,15 +194,22 @@ void TfrmMain::Open1Click() {
                      QStringLiteral("Choose a text file to open in place of the document; a "
                                     "preview of the file under the cursor is shown"));
     PBOpenPreviewDialog1->SetFilter(DocumentOpenFilter());
-    if (!PBOpenPreviewDialog1->Execute())
+    const bool chosen = PBOpenPreviewDialog1->Execute();
+    m_previewRead.reset();
+    if (!chosen)
         return;
     const QString name = PBOpenPreviewDialog1->FileName();
-    // The file is read whole first: the editor keeps its text when it cannot be read.
+    // The file is read whole first: the editor keeps its text when it cannot be read, or when
+    // the reading is given up.
+    const quint64 changes = m_textChanges;
     TOpenedDocument doc;
     if (!ReadDocumentAsked(name, doc))
         return;
+    // The text was edited while the file was read: the close question is asked again.
+    if (m_textChanges != changes && !FormCloseQuery())
+        return;
     RememberReadingPlace();
-    LoadDocumentText(doc.Text, doc.Chapters);
+    LoadDocumentText(doc.Text, doc.Chapters, doc.Parts);
     FPlaceFile = name;
     // A document in parts, or in a format the program cannot write, is not bound to its file:
     // Save asks for a name, so the file is never written over with a text it was not read as.
@@ -196,14 +218,57 @@ void TfrmMain::Open1Click() {
     ReturnToReadingPlace();
 }
 
+namespace {
+
+// Files up to this size are read at once: they take no noticeable time (most are plain text).
+constexpr qint64 kReadHereMaxBytes = 256 * 1024;
+
+} // namespace
+
 bool TfrmMain::ReadDocumentText(const QString &name, TOpenedDocument &doc, QString *error,
-                                const QString &password, bool *needsPassword) {
+                                const QString &password, bool *needsPassword, bool *cancelled,
+                                TReadWhere where) {
     if (needsPassword)
         *needsPassword = false;
+    if (cancelled)
+        *cancelled = false;
     doc = TOpenedDocument();
     TReadDocumentOptions options;
     options.Password = password;
-    TReadDocumentResult result = ReadDocumentFile(name, options);
+    TDocumentReadJob job(DocumentReader(), name, options);
+    // A long text is cut into parts by the reader's thread too.
+    if (where == TReadWhere::rwWorker)
+        job.SetCutIntoParts(MaxDocumentChars);
+    // One reading at a time runs off the window's thread (the commands that start one wait
+    // while it runs); a small file is read at once.
+    const bool offThread = where == TReadWhere::rwWorker && !m_documentRead &&
+                           (m_readerGiven || QFileInfo(name).size() > kReadHereMaxBytes);
+    if (!offThread) {
+        job.Run();
+    } else {
+        // The window goes on while the reader works: it paints, answers a screen reader, and
+        // takes Esc or Cancel. The wait ends when the reading ends or is given up, or when the
+        // program quits.
+        QEventLoop wait;
+        connect(&job, &TDocumentReadJob::Finished, &wait, &QEventLoop::quit);
+        job.Start();
+        m_documentRead = &job;
+        BeginDocumentRead(name);
+        wait.exec();
+        if (!job.IsFinished())
+            job.Cancel();
+        m_documentRead = nullptr;
+        EndDocumentRead();
+    }
+    if (job.IsCancelled()) {
+        qCDebug(lcApp) << "document reading given up:" << name;
+        if (cancelled)
+            *cancelled = true;
+        if (error)
+            error->clear();
+        return false;
+    }
+    const TReadDocumentResult &result = job.Result();
     if (!result.Ok) {
         if (needsPassword)
             *needsPassword = result.NeedsPassword;
@@ -211,22 +276,70 @@ bool TfrmMain::ReadDocumentText(const QString &name, TOpenedDocument &doc, QStri
             *error = result.Error;
         return false;
     }
-    doc.Text = std::move(result.Text);
+    doc.Text = result.Text;
     for (const TDocumentChapter &chapter : std::as_const(result.Chapters))
         doc.Chapters.push_back({chapter.Position, chapter.Title});
     doc.Title = result.Info.Title;
     doc.Writable = CanWriteFormat(result.Format);
+    doc.Parts = job.Parts();
     return true;
 }
 
-bool TfrmMain::ReadDocumentAsked(const QString &name, TOpenedDocument &doc) {
+void TfrmMain::BeginDocumentRead(const QString &name) {
+    m_statusBeforeRead = StatusPanel0->text();
+    StatusPanel0->ShowMessage(QStringLiteral("Reading %1...").arg(QFileInfo(name).fileName()));
+    // The commands that would change the document, or read it aloud, wait for the reading.
+    m_enabledBeforeRead.clear();
+    const QList<QAction *> actions{New1,      Open1,         InsertFile1,
+                                   Close1,    Save1,         SaveAs1,
+                                   NextPart1, PreviousPart1, mnuChapters->menuAction()};
+    for (QAction *a : actions) {
+        m_enabledBeforeRead.push_back({a, a->isEnabled()});
+        a->setEnabled(false);
+    }
+    for (QWidget *w :
+         QList<QWidget *>{sbtnVCRPlay, sbtnVCRPlayBegin, sbtnVCRPastePlay, sbtnVCRPlaySelection}) {
+        m_enabledBeforeRead.push_back({w, w->isEnabled()});
+        w->setEnabled(false);
+    }
+    btnCancelRead->show();
+}
+
+void TfrmMain::EndDocumentRead() {
+    btnCancelRead->hide();
+    for (const auto &[object, enabled] : std::as_const(m_enabledBeforeRead)) {
+        if (auto *a = qobject_cast<QAction *>(object))
+            a->setEnabled(enabled);
+        else if (auto *w = qobject_cast<QWidget *>(object))
+            w->setEnabled(enabled);
+    }
+    m_enabledBeforeRead.clear();
+    // What the caret allows now (Play Selection), and the message from before the reading:
+    // a document that was read puts its own.
+    PlusMemo1SelMove();
+    StatusPanel0->ShowMessage(m_statusBeforeRead);
+}
+
+void TfrmMain::CancelDocumentRead() {
+    if (m_documentRead)
+        m_documentRead->Cancel();
+}
+
+TDocumentReadJob::TReader TfrmMain::DocumentReader() const {
+    return m_readerGiven ? m_documentReader : TDocumentReadJob::TReader(&ReadDocumentFile);
+}
+
+void TfrmMain::SetDocumentReader(TDocumentReadJob::TReader reader) {
+    m_readerGiven = static_cast<bool>(reader);
+    m_documentReader = std::move(reader);
+}
+
+bool TfrmMain::ReadDocumentAsked(const QString &name, TOpenedDocument &doc, bool *cancelled) {
     QString error, password;
-    bool needsPassword = false;
-    // A large PDF takes a moment: the pointer shows it.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    bool read = ReadDocumentText(name, doc, &error, password, &needsPassword);
-    QGuiApplication::restoreOverrideCursor();
-    while (!read && needsPassword) {
+    bool needsPassword = false, gaveUp = false;
+    bool read = ReadDocumentText(name, doc, &error, password, &needsPassword, &gaveUp);
+    while (!read && needsPassword && !gaveUp) {
+        // The question is asked here, on the window's thread; the reading then starts again.
         QInputDialog ask(this);
         ask.setObjectName(QStringLiteral("PasswordDialog"));
         ask.setWindowTitle(TApplication::Title());
@@ -234,14 +347,16 @@ bool TfrmMain::ReadDocumentAsked(const QString &name, TOpenedDocument &doc) {
         ask.setAccessibleDescription(QStringLiteral("The password that opens this document"));
         ask.setLabelText(error);
         ask.setTextEchoMode(QLineEdit::Password);
-        if (ask.exec() != QDialog::Accepted)
-            return false;
+        if (ask.exec() != QDialog::Accepted) {
+            gaveUp = true;
+            break;
+        }
         password = ask.textValue();
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        read = ReadDocumentText(name, doc, &error, password, &needsPassword);
-        QGuiApplication::restoreOverrideCursor();
+        read = ReadDocumentText(name, doc, &error, password, &needsPassword, &gaveUp);
     }
-    if (!read)
+    if (cancelled)
+        *cancelled = gaveUp;
+    if (!read && !gaveUp)
         TApplication::ShowException(error);
     return read;
 }
@@ -251,7 +366,9 @@ void TfrmMain::InsertFile1Click() {
                      QStringLiteral("Choose a text file to insert at the caret; a preview of the "
                                     "file under the cursor is shown"));
     PBOpenPreviewDialog1->SetFilter(DocumentOpenFilter());
-    if (!PBOpenPreviewDialog1->Execute())
+    const bool chosen = PBOpenPreviewDialog1->Execute();
+    m_previewRead.reset();
+    if (!chosen)
         return;
     const bool wasEmpty = PlusMemo1->CharCount() == 0;
     TOpenedDocument doc;
@@ -348,16 +465,26 @@ void TfrmMain::AutoSave1Click() {
 }
 
 void TfrmMain::PBOpenPreviewDialog1Preview(const QString &) {
-    // The preview shows the text a document holds; a document too large to read at once while
-    // the user moves through the list is not previewed.
+    // The preview shows the text a document holds. It is read off the window's thread, so the
+    // dialog goes on while a large one is read; moving on to another file gives up the reading
+    // of the one before. A document too large to read while the user moves through the list is
+    // not previewed.
     const QString file = PBOpenPreviewDialog1->PreviewFile();
+    m_previewRead.reset();
+    PBOpenPreviewDialog1->SetPreviewText(QString());
     constexpr qint64 kMaxPreviewedDocumentBytes = 4 * 1024 * 1024;
-    TOpenedDocument doc;
-    if (QFileInfo(file).size() <= kMaxPreviewedDocumentBytes &&
-        ReadDocumentText(file, doc, nullptr))
-        PBOpenPreviewDialog1->SetPreviewText(doc.Text.left(TPBOpenPreviewDialog::kPreviewBytes));
-    else
-        PBOpenPreviewDialog1->SetPreviewText(QString());
+    if (QFileInfo(file).size() > kMaxPreviewedDocumentBytes)
+        return;
+    m_previewRead =
+        std::make_unique<TDocumentReadJob>(DocumentReader(), file, TReadDocumentOptions());
+    TDocumentReadJob *job = m_previewRead.get();
+    connect(job, &TDocumentReadJob::Finished, this, [this, job] {
+        if (job == m_previewRead.get() && !job->IsCancelled() && job->Result().Ok &&
+            PBOpenPreviewDialog1->PreviewFile() == job->Path())
+            PBOpenPreviewDialog1->SetPreviewText(
+                job->Result().Text.left(TPBOpenPreviewDialog::kPreviewBytes));
+    });
+    job->Start();
 }
 
 // --- Size limit ---------------------------------------------------------------------------------
@@ -365,6 +492,7 @@ void TfrmMain::PBOpenPreviewDialog1Preview(const QString &) {
 // Runs on every change of the text, also the program's own: refreshes the caret-dependent
 // buttons and cuts the end of a text that grew beyond the limit, keeping the selection.
 void TfrmMain::PlusMemo1Change() {
+    ++m_textChanges;
     m_discardAnswered = false;
     PlusMemo1SelMove();
     // Text of an insertion that could never stay was dropped before it reached the editor.

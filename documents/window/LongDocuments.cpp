@@ -78,8 +78,12 @@ void TfrmMain::UpdatePartCommands() {
     mnuChapters->setEnabled(!FParts.Chapters().isEmpty());
 }
 
-void TfrmMain::LoadDocumentText(const QString &text, const QList<TChapterStart> &chapters) {
-    FParts.Load(text, chapters);
+void TfrmMain::LoadDocumentText(const QString &text, const QList<TChapterStart> &chapters,
+                                QList<TDocumentPart> parts) {
+    if (parts.isEmpty())
+        FParts.Load(text, chapters);
+    else
+        FParts.LoadCut(std::move(parts));
     if (!FParts.IsLong()) {
         // A document the editor holds whole: the editor alone keeps its text.
         FParts.LoadSingle(QString());

@@ -169,6 +169,12 @@ void TfrmMain::btnPlayClick(TSpeedButton *sender) {
         sender->SetDown(true);
         return;
     }
+    // While a document file is being read, the text on screen is about to give way.
+    if (DocumentReadUnderWay()) {
+        if (!FReading)
+            ReleasePlayButtons();
+        return;
+    }
     // Every way of playing needs a voice: the user is told before anything is pasted.
     if (!FVoice) {
         ReleasePlayButtons();

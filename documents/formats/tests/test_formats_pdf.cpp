@@ -316,6 +316,30 @@ private Q_SLOTS:
         QVERIFY(!r.NeedsPassword);
     }
 
+    // A reading told to stop (from another thread, as the window does when the user gives it
+    // up) ends at its next page with a failure; without the flag set the same PDF reads whole.
+    void cancelledReadingStops() {
+        const QStringList words{QStringLiteral("Alpha begins here."),
+                                QStringLiteral("Bravo follows on."),
+                                QStringLiteral("Charlie is third."), QStringLiteral("Delta waits."),
+                                QStringLiteral("Echo ends it all.")};
+        QList<TPdfText> t;
+        for (int p = 0; p < 5; ++p)
+            t.push_back({p, 50, 300, words[p]});
+        const QByteArray pdf = MakePdf(t, 5);
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        TReadDocumentOptions options;
+        options.Cancel = cancel;
+        TReadDocumentResult r = ReadDocumentBytes(pdf, TDocumentFormat::Pdf, options);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QVERIFY2(r.Text.contains(QStringLiteral("Echo ends it all.")), qPrintable(r.Text));
+        cancel->store(true);
+        r = ReadDocumentBytes(pdf, TDocumentFormat::Pdf, options);
+        QVERIFY(!r.Ok);
+        QVERIFY(r.Text.isEmpty());
+        QCOMPARE(r.Error, QString::fromLatin1(kReadCancelledMessage));
+    }
+
     // The document information dictionary gives title and author.
     void metadata() {
         QList<TPdfText> t{{0, 50, 100, QStringLiteral("Body.")}};
