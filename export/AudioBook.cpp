@@ -104,16 +104,15 @@ bool IsReservedWindowsName(const QString &name) {
     // The device names count with any extension ("con.txt"), in any letter case, and with
     // blanks before the dot.
     const QString stem = name.section(u'.', 0, 0).trimmed().toUpper();
-    static const QStringList reserved = {
-        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),
-        QStringLiteral("NUL"),  QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    static const QStringList reserved = {QStringLiteral("CON"),    QStringLiteral("PRN"),
+                                         QStringLiteral("AUX"),    QStringLiteral("NUL"),
+                                         QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
     if (reserved.contains(stem))
         return true;
     if (stem.size() == 4 &&
         (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))) {
         const QChar d = stem.at(3);
-        return (d >= u'0' && d <= u'9') || d == QChar(0xB9) || d == QChar(0xB2) ||
-               d == QChar(0xB3);
+        return (d >= u'0' && d <= u'9') || d == QChar(0xB9) || d == QChar(0xB2) || d == QChar(0xB3);
     }
     return false;
 }
@@ -135,9 +134,9 @@ QString SafeFileName(const QString &title, int maxBytes) {
         if (c.isHighSurrogate() && i + 1 < title.size() && title.at(i + 1).isLowSurrogate())
             pair = true;
         const bool forbidden = QStringView(u"/\\:*?\"<>|").contains(c);
-        const bool blank = !pair && (u < 0x20 || (u >= 0x7F && u < 0xA0) || c.isSpace() ||
-                                     u == 0x2028 || u == 0x2029 || u == 0xFEFF ||
-                                     c.isSurrogate() || u == 0xFFFE || u == 0xFFFF);
+        const bool blank =
+            !pair && (u < 0x20 || (u >= 0x7F && u < 0xA0) || c.isSpace() || u == 0x2028 ||
+                      u == 0x2029 || u == 0xFEFF || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF);
         if (forbidden || blank) {
             pendingSpace = true;
             continue;
@@ -163,9 +162,10 @@ QString SafeFileName(const QString &title, int maxBytes) {
     qsizetype cut = 0;
     while (cut < name.size()) {
         const bool pair = name.at(cut).isHighSurrogate();
-        const int size = pair ? 4 : (name.at(cut).unicode() < 0x80 ? 1
-                                     : name.at(cut).unicode() < 0x800 ? 2
-                                                                      : 3);
+        const int size = pair ? 4
+                              : (name.at(cut).unicode() < 0x80    ? 1
+                                 : name.at(cut).unicode() < 0x800 ? 2
+                                                                  : 3);
         if (bytes + size > maxBytes)
             break;
         bytes += size;
@@ -247,8 +247,8 @@ TBookExportResult RunBookExport(const TBookExportRequest &request,
     std::vector<TPlaylistEntry> playlist;
     for (int i = 0; i < count; ++i) {
         const TBookChapter &chapter = chapters[size_t(i)];
-        const QString name = ChapterFileName(i + 1, count, chapter.Title,
-                                             AudioFormatExtension(request.Format));
+        const QString name =
+            ChapterFileName(i + 1, count, chapter.Title, AudioFormatExtension(request.Format));
         TExportRequest part = request.Base;
         part.Text = text;
         part.From = chapter.From;
@@ -263,6 +263,7 @@ TBookExportResult RunBookExport(const TBookExportRequest &request,
         part.Tags.Track = i + 1;
         part.Tags.TrackTotal = count;
         part.MarkChapters.clear();
+        part.PauseAfter = i + 1 < count;
         const double before = (chapter.From - chapters.front().From) / total;
         const double share = (chapter.To - chapter.From) / total;
         std::function<void(const TExportProgress &)> report;

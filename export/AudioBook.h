@@ -74,7 +74,7 @@ QString FormatPlaylist(const std::vector<TPlaylistEntry> &entries);
 struct TBookExportRequest {
     TExportRequest Base; // the voice, speed, text and subtitles; Text is the whole book
     QList<TBookChapterStart> Chapters;
-    QString Folder;       // where the chapter files go (created when missing)
+    QString Folder; // where the chapter files go (created when missing)
     TAudioFormat Format = TAudioFormat::Opus;
     TAudioQuality Quality = TAudioQuality::Normal;
     QString Title;  // the book's title (the album tag and the playlist's name)

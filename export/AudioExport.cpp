@@ -566,9 +566,9 @@ TExportResult RunExport(const TExportRequest &request,
             for (; nextMark < request.MarkChapters.size() &&
                    request.MarkChapters[nextMark].Position < piece.SourceEnd;
                  ++nextMark)
-                result.Marks.push_back({request.MarkChapters[nextMark].Title,
-                                        qint64(std::llround(double(state.Written) * 1000.0 /
-                                                            double(rate)))});
+                result.Marks.push_back(
+                    {request.MarkChapters[nextMark].Title,
+                     qint64(std::llround(double(state.Written) * 1000.0 / double(rate)))});
             ++next;
             auto sink = std::make_shared<PieceSink>(
                 state, piece, request.Lexicon.Apply(piece.Spoken), pieceDone, over);
@@ -584,6 +584,12 @@ TExportResult RunExport(const TExportRequest &request,
         state.Writer->Discard();
         result.Cancelled = true;
         return result;
+    }
+    if (ok && request.PauseAfter && state.Written > 0) {
+        if (state.Writer->WriteSilence(pauseSamples, &state.Error))
+            state.Written += pauseSamples;
+        else
+            ok = false;
     }
     if (!ok) {
         state.Writer->Discard();

@@ -84,6 +84,9 @@ struct TExportRequest {
     QString OutputPath;
     TSubtitleFormat Subtitles = TSubtitleFormat::None;
     TAudioQuality Quality = TAudioQuality::Normal;
+    // The paragraph pause also ends the file: a book's chapter files then last, together, as
+    // long as the book in one file, and a player going from one to the next keeps the pause.
+    bool PauseAfter = false;
     TAudioTags Tags; // written into the file (its Chapters are filled from MarkChapters)
     // Chapters whose marks go into the file: where each begins in Text, in order. Each mark is
     // timed at the first sample of the chapter's first spoken sentence.

@@ -169,8 +169,8 @@ QString SystemReason(int error) {
 // the low one for the smallest files that still read well, the high one for music-like
 // clarity. Measured on espeak-ng speech (see docs/SPEECH.md):
 //   Opus: about 24, 32 and 48 kbit/s (libsndfile turns the level into the encoder's bit rate);
-//   MP3: variable bit rate, about 48, 64 and 96 kbit/s (the level is LAME's VBR quality);
-//   Ogg Vorbis: the level is Vorbis quality, about 48, 64 and 80 kbit/s;
+//   MP3: variable bit rate, about 52, 67 and 77 kbit/s (the level is LAME's VBR quality);
+//   Ogg Vorbis: the level is Vorbis quality 3, 4 and 5, about 38, 43 and 48 kbit/s;
 //   FLAC: lossless at every quality; the level only trades encoding time for size.
 TEncoderSetting EncoderSettingFor(TAudioFormat format, TAudioQuality quality) {
     const int q = int(quality);
@@ -189,14 +189,14 @@ TEncoderSetting EncoderSettingFor(TAudioFormat format, TAudioQuality quality) {
         break;
     }
     case TAudioFormat::Opus: {
-        static constexpr double levels[] = {0.93, 0.9, 0.82};
+        static constexpr double levels[] = {0.92, 0.88, 0.8};
         s.HasLevel = true;
         s.Level = levels[q];
         s.Variable = true;
         break;
     }
     case TAudioFormat::Mp3: {
-        static constexpr double levels[] = {0.7, 0.5, 0.3};
+        static constexpr double levels[] = {0.5, 0.3, 0.1};
         s.HasLevel = true;
         s.Level = levels[q];
         s.Variable = true;
@@ -206,9 +206,7 @@ TEncoderSetting EncoderSettingFor(TAudioFormat format, TAudioQuality quality) {
     return s;
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // --- WAV past 4 GiB ------------------------------------------------------------------------------
 

@@ -34,8 +34,8 @@ void FillXiph(TagLib::Ogg::XiphComment &comment, const TAudioTags &tags) {
     set("ARTIST", tags.Artist);
     set("ALBUM", tags.Album);
     set("TRACKNUMBER", tags.Track > 0 ? QString::number(tags.Track) : QString());
-    set("TRACKTOTAL", tags.Track > 0 && tags.TrackTotal > 0 ? QString::number(tags.TrackTotal)
-                                                            : QString());
+    set("TRACKTOTAL",
+        tags.Track > 0 && tags.TrackTotal > 0 ? QString::number(tags.TrackTotal) : QString());
     const int width = ChapterNumberWidth(int(tags.Chapters.size()));
     for (size_t i = 0; i < tags.Chapters.size(); ++i) {
         const QString key =
@@ -122,8 +122,8 @@ bool WriteAudioTags(const QString &path, TAudioFormat format, const TAudioTags &
         TagLib::MPEG::File file(name.constData(), false);
         if ((opened = file.isValid())) {
             FillId3v2(*file.ID3v2Tag(true), tags, lengthMs);
-            saved = file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers,
-                              TagLib::ID3v2::v4);
+            saved =
+                file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4);
         }
         break;
     }

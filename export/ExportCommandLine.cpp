@@ -223,8 +223,8 @@ QString ExportUsage(const QString &programName) {
                "  --subtitles KIND  also write OUT's name with .srt, .vtt or .lrc (word times); "
                "with --chapters, one per chapter\n"
                "  --quality Q       low, normal (the default) or high, made for speech:\n"
-               "                      Opus  24, 32 or 48 kbit/s;  MP3 VBR about 48, 64 or "
-               "96 kbit/s;\n"
+               "                      Opus  24, 32 or 48 kbit/s;  MP3 VBR about 52, 67 or "
+               "77 kbit/s;\n"
                "                      Ogg Vorbis quality 3, 4 or 5;  FLAC and WAV are lossless\n"
                "  --title TEXT      the title tag and the book's title (default: the document's)\n"
                "  --author TEXT     the artist tag (default: the document's author)\n"
@@ -403,7 +403,7 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
     TLexicon::Load(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"), request.Lexicon);
 
     request.Quality = command.Quality;
-    const QString title = !command.Title.isEmpty()  ? command.Title
+    const QString title = !command.Title.isEmpty()         ? command.Title
                           : !document.Info.Title.isEmpty() ? CleanCueText(document.Info.Title)
                           : command.Input == QLatin1String("-")
                               ? QString()
