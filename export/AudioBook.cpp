@@ -209,6 +209,20 @@ QString FormatPlaylist(const std::vector<TPlaylistEntry> &entries) {
     return out;
 }
 
+QString FormatBookProgress(const TBookProgress &p) {
+    QString line = QStringLiteral("Chapter %1 of %2, %3%")
+                       .arg(p.Chapter)
+                       .arg(p.Chapters)
+                       .arg(int(std::clamp(p.Done, 0.0, 1.0) * 100));
+    if (p.SecondsLeft >= 0) {
+        const qint64 s = qint64(p.SecondsLeft + 0.5);
+        line += QStringLiteral(", %1:%2 left").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    }
+    if (p.Speed > 0)
+        line += QStringLiteral(", %1x real time").arg(p.Speed, 0, 'f', 1);
+    return line;
+}
+
 // --- The export ---------------------------------------------------------------------------------
 
 TBookExportResult RunBookExport(const TBookExportRequest &request,

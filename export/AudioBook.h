@@ -89,6 +89,10 @@ struct TBookProgress {
     double Speed = 0; // seconds of audio written per second taken, 0 while unknown
 };
 
+// The progress line a terminal shows: "Chapter 3 of 12, 41%, 2:05 left, 30.5x real time"
+// (the time left and the speed once they are known).
+QString FormatBookProgress(const TBookProgress &progress);
+
 struct TBookExportResult {
     bool Ok = false;
     bool Cancelled = false;

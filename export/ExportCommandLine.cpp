@@ -427,15 +427,7 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
         std::function<void(const TBookProgress &)> progress;
         if (showProgress) {
             progress = [](const TBookProgress &p) {
-                QString line = QStringLiteral("\rChapter %1 of %2, %3%")
-                                   .arg(p.Chapter)
-                                   .arg(p.Chapters)
-                                   .arg(int(p.Done * 100));
-                if (p.SecondsLeft >= 0)
-                    line += QStringLiteral(", %1 left").arg(Minutes(p.SecondsLeft));
-                if (p.Speed > 0)
-                    line += QStringLiteral(", %1x real time").arg(p.Speed, 0, 'f', 1);
-                Print(stderr, line + QStringLiteral("   "));
+                Print(stderr, u'\r' + FormatBookProgress(p) + QStringLiteral("   "));
             };
         }
         const TBookExportResult result = RunBookExport(book, progress);

@@ -179,12 +179,13 @@ void FromXiph(const TagLib::Ogg::XiphComment *c, ReadTags &tags) {
     if (!field("TRACKTOTAL").isEmpty())
         tags.Track += u'/' + field("TRACKTOTAL");
     for (int i = 1;; ++i) {
-        const QByteArray key = QStringLiteral("CHAPTER%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
+        const QByteArray key =
+            QStringLiteral("CHAPTER%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
         const QString time = field(key.constData());
         if (time.isEmpty())
             break;
-        tags.Marks.push_back({field((key + "NAME").constData()),
-                              qint64(std::llround(ParseMarkTime(time) * 1000))});
+        tags.Marks.push_back(
+            {field((key + "NAME").constData()), qint64(std::llround(ParseMarkTime(time) * 1000))});
     }
 }
 
@@ -280,6 +281,8 @@ private Q_SLOTS:
     void chapterFileName_data();
     void chapterFileName();
     void playlist();
+    void progressLine_data();
+    void progressLine();
     void bookTextMovesChapterPositions();
     void planChapters_data();
     void planChapters();
@@ -310,8 +313,8 @@ void TestAudioBook::safeFileName_data() {
     QTest::newRow("not reserved") << "Console" << 180 << "Console";
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "x" << 180 << "x";
     // Three-byte characters: 4 of them fit in 13 bytes, never a part of the fifth.
-    QTest::newRow("cut between characters") << QString(6, QChar(0x20AC)) << 13
-                                            << QString(4, QChar(0x20AC));
+    QTest::newRow("cut between characters")
+        << QString(6, QChar(0x20AC)) << 13 << QString(4, QChar(0x20AC));
     QTest::newRow("surrogate pair not split")
         << QString::fromUcs4(U"a\U0001F600\U0001F600") << 6 << QString::fromUcs4(U"a\U0001F600");
     QTest::newRow("cut then trimmed") << "abc. def" << 5 << "abc";
@@ -331,11 +334,16 @@ void TestAudioBook::chapterFileName_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("two digits") << 3 << 12 << "Noon" << "03 - Noon.opus";
-    QTest::newRow("three digits past 99") << 7 << 120 << "Noon" << "007 - Noon.opus";
-    QTest::newRow("empty title") << 4 << 9 << "" << "04 - Chapter 04.opus";
-    QTest::newRow("nothing safe left") << 5 << 9 << "?*/" << "05 - Chapter 05.opus";
-    QTest::newRow("unsafe title") << 1 << 2 << "A: B?" << "01 - A B.opus";
+    QTest::newRow("two digits") << 3 << 12 << "Noon"
+                                << "03 - Noon.opus";
+    QTest::newRow("three digits past 99") << 7 << 120 << "Noon"
+                                          << "007 - Noon.opus";
+    QTest::newRow("empty title") << 4 << 9 << ""
+                                 << "04 - Chapter 04.opus";
+    QTest::newRow("nothing safe left") << 5 << 9 << "?*/"
+                                       << "05 - Chapter 05.opus";
+    QTest::newRow("unsafe title") << 1 << 2 << "A: B?"
+                                  << "01 - A B.opus";
 }
 
 void TestAudioBook::chapterFileName() {
@@ -359,12 +367,38 @@ void TestAudioBook::playlist() {
                                   "#EXTINF:9,Two lines\n02 - Two.opus\n"));
 }
 
+void TestAudioBook::progressLine_data() {
+    QTest::addColumn<double>("done");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("at the start") << 0.0 << -1.0 << 0.0 << "Chapter 3 of 12, 0%";
+    QTest::newRow("under way") << 0.416 << 125.4 << 30.54
+                               << "Chapter 3 of 12, 41%, 2:05 left, 30.5x real time";
+    QTest::newRow("done") << 1.0 << 0.0 << 12.0
+                          << "Chapter 3 of 12, 100%, 0:00 left, 12.0x real time";
+}
+
+void TestAudioBook::progressLine() {
+    QFETCH(double, done);
+    QFETCH(double, left);
+    QFETCH(double, speed);
+    QFETCH(QString, expected);
+    TBookProgress p;
+    p.Chapter = 3;
+    p.Chapters = 12;
+    p.Done = done;
+    p.SecondsLeft = left;
+    p.Speed = speed;
+    QCOMPARE(FormatBookProgress(p), expected);
+}
+
 void TestAudioBook::bookTextMovesChapterPositions() {
     // The document's LF text becomes the export's CR LF text; every chapter still starts at its
     // own title.
     const QString text = QStringLiteral("One\n\nFirst text.\n\nTwo\n\nSecond text.");
-    QList<TBookChapterStart> chapters = {{QStringLiteral("One"), 0},
-                                         {QStringLiteral("Two"), text.indexOf(QLatin1String("Two"))}};
+    QList<TBookChapterStart> chapters = {
+        {QStringLiteral("One"), 0}, {QStringLiteral("Two"), text.indexOf(QLatin1String("Two"))}};
     const QString out = BookText(text, chapters);
     QCOMPARE(out, QStringLiteral("One\r\n\r\nFirst text.\r\n\r\nTwo\r\n\r\nSecond text."));
     QCOMPARE(out.mid(int(chapters[1].Position), 3), QStringLiteral("Two"));
@@ -394,8 +428,8 @@ void TestAudioBook::planChapters_data() {
         << silent << QList<int>{0, gap, two2}
         << QStringList{QStringLiteral("c0:0-%1").arg(two2),
                        QStringLiteral("c2:%1-%2").arg(two2).arg(silent.size())};
-    QTest::newRow("nothing to read at all") << QStringLiteral(" \r\n<> ") << QList<int>{0}
-                                            << QStringList{};
+    QTest::newRow("nothing to read at all")
+        << QStringLiteral(" \r\n<> ") << QList<int>{0} << QStringList{};
 }
 
 void TestAudioBook::planChapters() {
@@ -416,26 +450,24 @@ void TestAudioBook::parseArguments_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("message"); // a part of the error
-    QTest::newRow("chapters default opus") << QStringList{"--export", "out", "--chapters", "b.epub"}
-                                           << true << "";
+    QTest::newRow("chapters default opus")
+        << QStringList{"--export", "out", "--chapters", "b.epub"} << true << "";
     QTest::newRow("chapters mp3 high")
         << QStringList{"--export", "out", "--chapters", "--format=mp3", "--quality", "high", "b"}
         << true << "";
-    QTest::newRow("unknown format") << QStringList{"--export", "out", "--chapters", "--format",
-                                                   "aac", "b"}
-                                    << false << "--format must be";
-    QTest::newRow("unknown quality")
-        << QStringList{"--export", "o.opus", "--quality", "best", "b"} << false
-        << "--quality must be";
+    QTest::newRow("unknown format")
+        << QStringList{"--export", "out", "--chapters", "--format", "aac", "b"} << false
+        << "--format must be";
+    QTest::newRow("unknown quality") << QStringList{"--export", "o.opus", "--quality", "best", "b"}
+                                     << false << "--quality must be";
     QTest::newRow("format against the extension")
         << QStringList{"--export", "o.mp3", "--format", "opus", "b"} << false << "does not match";
-    QTest::newRow("format agreeing") << QStringList{"--export", "o.mp3", "--format", "MP3", "b"}
-                                     << true << "";
+    QTest::newRow("format agreeing")
+        << QStringList{"--export", "o.mp3", "--format", "MP3", "b"} << true << "";
     QTest::newRow("chapters takes no value")
         << QStringList{"--export", "out", "--chapters=yes", "b"} << false << "takes no value";
-    QTest::newRow("title and author") << QStringList{"--export", "o.ogg", "--title", "T",
-                                                     "--author=A", "b"}
-                                      << true << "";
+    QTest::newRow("title and author")
+        << QStringList{"--export", "o.ogg", "--title", "T", "--author=A", "b"} << true << "";
 }
 
 void TestAudioBook::parseArguments() {
@@ -469,8 +501,8 @@ void TestAudioBook::chaptersExport() {
     const QString ext = AudioFormatExtension(format);
     const QString folder = dir.filePath(QStringLiteral("out/inner")); // made when missing
     QStringList args = {QStringLiteral("--export"), folder, QStringLiteral("--chapters"),
-                        QStringLiteral("--format"), ext, QStringLiteral("--subtitles"),
-                        QStringLiteral("srt"), book};
+                        QStringLiteral("--format"), ext,    QStringLiteral("--subtitles"),
+                        QStringLiteral("srt"),      book};
     if (override)
         args << QStringLiteral("--title") << QStringLiteral("Other Title")
              << QStringLiteral("--author") << QStringLiteral("Bo Reader");
@@ -478,7 +510,8 @@ void TestAudioBook::chaptersExport() {
     QVERIFY2(run.Code == 0, run.Error.constData());
     QCOMPARE(run.Error, QByteArray()); // no progress: standard error is not a terminal
 
-    const QString album = override ? QStringLiteral("Other Title") : QStringLiteral("The Quiet Hills");
+    const QString album =
+        override ? QStringLiteral("Other Title") : QStringLiteral("The Quiet Hills");
     const QString artist = override ? QStringLiteral("Bo Reader") : QStringLiteral("Ann Writer");
     const QStringList names = {QStringLiteral("01 - Morning The Hills.") + ext,
                                QStringLiteral("02 - Noon in the Field.") + ext,
@@ -537,8 +570,9 @@ void TestAudioBook::chaptersExport() {
     const Run single = Lectavo({QStringLiteral("--export"), one, book});
     QVERIFY2(single.Code == 0, single.Error.constData());
     const double oneSeconds = Seconds(one);
-    QVERIFY2(std::abs(sum - oneSeconds) <= 0.01 * oneSeconds,
-             qPrintable(QStringLiteral("%1 s in chapters, %2 s in one file").arg(sum).arg(oneSeconds)));
+    QVERIFY2(
+        std::abs(sum - oneSeconds) <= 0.01 * oneSeconds,
+        qPrintable(QStringLiteral("%1 s in chapters, %2 s in one file").arg(sum).arg(oneSeconds)));
     if (format == TAudioFormat::Opus) {
         // Made for speech: about 32 kbit/s at the normal quality, not the ~100 of music.
         const double kbits = QFileInfo(one).size() * 8.0 / oneSeconds / 1000.0;
@@ -588,7 +622,8 @@ void TestAudioBook::oneFileHasChapterMarks() {
         double loudest = 0;
         for (double t = at; t < at + 0.2; t += 0.01)
             loudest = std::max(loudest, Loudness(sound, t, t + 0.01));
-        QVERIFY2(loudest > 300, qPrintable(QStringLiteral("no speech after the mark at %1 s").arg(at)));
+        QVERIFY2(loudest > 300,
+                 qPrintable(QStringLiteral("no speech after the mark at %1 s").arg(at)));
     }
     const QString independent = IndependentTags(out, format);
     if (!independent.isNull()) {
@@ -601,8 +636,8 @@ void TestAudioBook::oneFileHasChapterMarks() {
             QVERIFY2(independent.contains(QStringLiteral("CTOC=toc flags=3 "
                                                          "child_element_ids=chp0,chp1,chp2")),
                      qPrintable(independent));
-            QVERIFY2(independent.contains(QStringLiteral("CHAP=chp2 time=%1..")
-                                              .arg(tags.Marks[2].StartMs)),
+            QVERIFY2(independent.contains(
+                         QStringLiteral("CHAP=chp2 time=%1..").arg(tags.Marks[2].StartMs)),
                      qPrintable(independent));
         }
     }
@@ -651,7 +686,8 @@ void TestAudioBook::killedChapterExportLeavesWholeFiles() {
                  QStringLiteral("12"));
     }
     // The next export into the folder leaves only whole files and the playlist.
-    const Run again = Lectavo({QStringLiteral("--export"), folder, QStringLiteral("--chapters"), book});
+    const Run again =
+        Lectavo({QStringLiteral("--export"), folder, QStringLiteral("--chapters"), book});
     QVERIFY2(again.Code == 0, again.Error.constData());
     const QStringList all = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     QCOMPARE(all.size(), 13);
