@@ -448,7 +448,7 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
         const QString text = BookText(request.Text, chapters);
         for (const TBookChapter &chapter :
              PlanBookChapters(text, chapters, title, request.Excluded))
-            request.MarkChapters.push_back({chapter.Title, chapter.From});
+            request.MarkChapters.push_back({CleanCueText(chapter.Title), chapter.From});
         request.Text = text;
     }
     std::function<void(const TExportProgress &)> progress;
