@@ -509,6 +509,8 @@ TExportResult RunExport(const TExportRequest &request,
     state.Cancel = cancel;
     state.Progress = progress;
     state.Writer = MakeAudioFileOutput(&state.Error);
+    if (state.Writer)
+        state.Writer->SetQuality(request.Quality);
     if (!state.Writer || !state.Writer->Open(request.OutputPath, format, rate, &state.Error)) {
         result.Error = state.Error;
         engine->Close();
@@ -533,6 +535,7 @@ TExportResult RunExport(const TExportRequest &request,
     // the export is over (ok says how).
     bool ok = true;
     size_t next = 0;
+    size_t nextMark = 0;
     const auto over = std::make_shared<DoneSignal>();
     std::function<bool()> startNext;
     const std::function<bool(PieceSink &)> pieceDone = [&](PieceSink &sink) {
@@ -559,6 +562,13 @@ TExportResult RunExport(const TExportRequest &request,
             }
             if (IsBlank(piece.Spoken))
                 continue;
+            // A chapter's mark is the first sample of its first spoken sentence.
+            for (; nextMark < request.MarkChapters.size() &&
+                   request.MarkChapters[nextMark].Position < piece.SourceEnd;
+                 ++nextMark)
+                result.Marks.push_back(
+                    {request.MarkChapters[nextMark].Title,
+                     qint64(std::llround(double(state.Written) * 1000.0 / double(rate)))});
             ++next;
             auto sink = std::make_shared<PieceSink>(
                 state, piece, request.Lexicon.Apply(piece.Spoken), pieceDone, over);
@@ -574,6 +584,12 @@ TExportResult RunExport(const TExportRequest &request,
         state.Writer->Discard();
         result.Cancelled = true;
         return result;
+    }
+    if (ok && request.PauseAfter && state.Written > 0) {
+        if (state.Writer->WriteSilence(pauseSamples, &state.Error))
+            state.Written += pauseSamples;
+        else
+            ok = false;
     }
     if (!ok) {
         state.Writer->Discard();
@@ -594,6 +610,9 @@ TExportResult RunExport(const TExportRequest &request,
             return result;
         }
     }
+    TAudioTags tags = request.Tags;
+    tags.Chapters = result.Marks;
+    state.Writer->SetTags(tags);
     if (!state.Writer->Commit(&state.Error)) {
         result.Error = state.Error;
         return result;

@@ -3,6 +3,7 @@
 
 #include "components/speech/Lexicon.h"
 #include "export/AudioFormats.h"
+#include "export/AudioTags.h"
 
 #include <QString>
 #include <QStringList>
@@ -82,6 +83,18 @@ struct TExportRequest {
     TLexicon Lexicon;
     QString OutputPath;
     TSubtitleFormat Subtitles = TSubtitleFormat::None;
+    TAudioQuality Quality = TAudioQuality::Normal;
+    // The paragraph pause also ends the file: a book's chapter files then last, together, as
+    // long as the book in one file, and a player going from one to the next keeps the pause.
+    bool PauseAfter = false;
+    TAudioTags Tags; // written into the file (its Chapters are filled from MarkChapters)
+    // Chapters whose marks go into the file: where each begins in Text, in order. Each mark is
+    // timed at the first sample of the chapter's first spoken sentence.
+    struct ChapterStart {
+        QString Title;
+        int Position = 0;
+    };
+    std::vector<ChapterStart> MarkChapters;
 };
 
 // What the export says, and the command line prints, when the text holds nothing to speak.
@@ -106,6 +119,7 @@ struct TExportResult {
     qint64 Samples = 0;     // written, at the engine's rate
     QString SubtitlePath;   // empty without subtitles
     std::vector<TSubtitleCue> Cues;
+    std::vector<TChapterMark> Marks; // the chapter marks written into the file
 };
 
 // Runs one export from start to end on the calling thread (which must not be the user-interface

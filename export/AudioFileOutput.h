@@ -7,6 +7,7 @@
 // the window's start does not pay for it. The export program and the tests link it.
 
 #include "export/AudioFormats.h"
+#include "export/AudioTags.h"
 
 #include <QString>
 #include <memory>
@@ -23,6 +24,11 @@ public:
     // that cannot store it (Opus) is written at a rate it can, resampled. False with a message
     // for the user in *error.
     virtual bool Open(const QString &path, TAudioFormat format, int sampleRate, QString *error) = 0;
+    // The encoder's setting for the next Open (Normal until set).
+    virtual void SetQuality(TAudioQuality quality) = 0;
+    // The tags and chapter marks written into the file at Commit, before it is put in place, so
+    // the file appears whole with them.
+    virtual void SetTags(const TAudioTags &tags) = 0;
     virtual bool Write(const qint16 *samples, qsizetype count, QString *error) = 0;
     virtual bool WriteSilence(qint64 count, QString *error) = 0;
     // Finishes the file, flushes it to the disk and puts it in place of the target.

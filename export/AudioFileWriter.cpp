@@ -165,6 +165,49 @@ QString SystemReason(int error) {
 
 } // namespace
 
+// Speech is mono and narrow: these settings are made for it, the normal one small and clear,
+// the low one for the smallest files that still read well, the high one for music-like
+// clarity. Measured on espeak-ng speech (see docs/SPEECH.md):
+//   Opus: about 24, 32 and 48 kbit/s (libsndfile turns the level into the encoder's bit rate);
+//   MP3: variable bit rate, about 52, 67 and 77 kbit/s (the level is LAME's VBR quality);
+//   Ogg Vorbis: the level is Vorbis quality 3, 4 and 5, about 38, 43 and 48 kbit/s;
+//   FLAC: lossless at every quality; the level only trades encoding time for size.
+TEncoderSetting EncoderSettingFor(TAudioFormat format, TAudioQuality quality) {
+    const int q = int(quality);
+    TEncoderSetting s;
+    switch (format) {
+    case TAudioFormat::Wav:
+        break;
+    case TAudioFormat::Flac:
+        s.HasLevel = true;
+        s.Level = 0.5;
+        break;
+    case TAudioFormat::OggVorbis: {
+        static constexpr double levels[] = {0.7, 0.6, 0.5};
+        s.HasLevel = true;
+        s.Level = levels[q];
+        break;
+    }
+    case TAudioFormat::Opus: {
+        static constexpr double levels[] = {0.92, 0.88, 0.8};
+        s.HasLevel = true;
+        s.Level = levels[q];
+        s.Variable = true;
+        break;
+    }
+    case TAudioFormat::Mp3: {
+        static constexpr double levels[] = {0.5, 0.3, 0.1};
+        s.HasLevel = true;
+        s.Level = levels[q];
+        s.Variable = true;
+        break;
+    }
+    }
+    return s;
+}
+
+namespace {} // namespace
+
 // --- WAV past 4 GiB ------------------------------------------------------------------------------
 
 namespace {
@@ -322,10 +365,13 @@ bool TAudioFileWriter::Open(const QString &path, TAudioFormat format, int sample
         Discard();
         return false;
     }
-    if (format == TAudioFormat::Flac || format == TAudioFormat::OggVorbis ||
-        format == TAudioFormat::Opus || format == TAudioFormat::Mp3) {
-        // Speech needs little: a middle setting keeps the files small and the encoding quick.
-        double level = format == TAudioFormat::Flac ? 0.5 : 0.6;
+    const TEncoderSetting setting = EncoderSettingFor(format, m_quality);
+    if (setting.Variable) {
+        int mode = SF_BITRATE_MODE_VARIABLE;
+        sf_command(m_file->Handle, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+    }
+    if (setting.HasLevel) {
+        double level = setting.Level;
         sf_command(m_file->Handle, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
     if (m_fileRate != sampleRate)
@@ -413,6 +459,17 @@ bool TAudioFileWriter::Commit(QString *error) {
                                         : QString::fromLocal8Bit(sf_error_number(closed)));
         Discard();
         return false;
+    }
+    // The tags go into the temporary file, so the file appears with them or not at all.
+    if (m_format != TAudioFormat::Wav && !m_tags.IsEmpty()) {
+        const qint64 lengthMs = m_fileRate > 0 ? m_frames * 1000 / m_fileRate : 0;
+        QString why;
+        if (!WriteAudioTags(m_atomic->TemporaryPath(), m_format, m_tags, lengthMs, &why)) {
+            *error = QStringLiteral("Could not write the tags of %1.")
+                         .arg(QDir::toNativeSeparators(m_path));
+            Discard();
+            return false;
+        }
     }
     // Past 4 GiB a RIFF header's sizes have wrapped: the file becomes RF64, whose sizes are
     // 64 bits, so every reader finds all of the sound.

@@ -34,6 +34,16 @@ private:
 
 class TAtomicFile;
 
+// What the encoder is set to for a format and quality (libsndfile's bit rate mode and
+// compression level, which its Opus encoder turns into a bit rate and its MP3 encoder into a
+// variable bit rate quality). hasLevel false: the format has nothing to set (WAV).
+struct TEncoderSetting {
+    bool HasLevel = false;
+    double Level = 0;      // SFC_SET_COMPRESSION_LEVEL, 0..1
+    bool Variable = false; // SFC_SET_BITRATE_MODE variable
+};
+TEncoderSetting EncoderSettingFor(TAudioFormat format, TAudioQuality quality);
+
 // Whether a WAV file of this many bytes of sound is past what a RIFF header's 32-bit sizes can
 // say (a little under 4 GiB), so it must be RF64.
 bool WavNeedsRf64(qint64 dataBytes);
@@ -53,6 +63,8 @@ public:
     TAudioFileWriter &operator=(const TAudioFileWriter &) = delete;
 
     bool Open(const QString &path, TAudioFormat format, int sampleRate, QString *error) override;
+    void SetQuality(TAudioQuality quality) override { m_quality = quality; }
+    void SetTags(const TAudioTags &tags) override { m_tags = tags; }
     bool Write(const qint16 *samples, qsizetype count, QString *error) override;
     bool WriteSilence(qint64 count, QString *error) override;
     bool Commit(QString *error) override;
@@ -73,6 +85,8 @@ private:
     QString m_path;
     int m_fileRate = 0;
     TAudioFormat m_format = TAudioFormat::Wav;
+    TAudioQuality m_quality = TAudioQuality::Normal;
+    TAudioTags m_tags;
     qint64 m_frames = 0; // written to the file so far
     std::unique_ptr<TResampler> m_resampler;
     std::vector<qint16> m_resampled;

@@ -49,3 +49,39 @@ QString ExtensionList() {
 }
 
 } // namespace lectavo
+
+#include "export/AudioTags.h"
+
+namespace lectavo {
+
+bool AudioFormatFromName(const QString &name, TAudioFormat &format) {
+    return AudioFormatForFile(QStringLiteral("x.") + name.trimmed(), format);
+}
+
+bool AudioQualityFromName(const QString &name, TAudioQuality &quality) {
+    const QString n = name.trimmed().toLower();
+    if (n == QLatin1String("low"))
+        quality = TAudioQuality::Low;
+    else if (n == QLatin1String("normal"))
+        quality = TAudioQuality::Normal;
+    else if (n == QLatin1String("high"))
+        quality = TAudioQuality::High;
+    else
+        return false;
+    return true;
+}
+
+QString ChapterMarkTime(qint64 ms) {
+    ms = std::max<qint64>(0, ms);
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+int ChapterNumberWidth(int count) {
+    return std::max(2, int(QString::number(std::max(count, 1)).size()));
+}
+
+} // namespace lectavo

@@ -12,6 +12,8 @@ enum class TAudioFormat { Wav, Flac, OggVorbis, Opus, Mp3 };
 // The format for a file name's extension (any letter case: .wav, .flac, .ogg/.oga, .opus,
 // .mp3); false when the extension is none of them.
 bool AudioFormatForFile(const QString &path, TAudioFormat &format);
+// The format --format names: "wav", "flac", "ogg", "opus" or "mp3" (any letter case).
+bool AudioFormatFromName(const QString &name, TAudioFormat &format);
 // "wav", "flac", ... as written after the dot.
 QString AudioFormatExtension(TAudioFormat format);
 // The extensions the save dialog offers and the error messages list.

@@ -6,6 +6,7 @@
 #include "components/speech/EspeakEngine.h"
 #include "components/speech/Lexicon.h"
 #include "documents/formats/FormatsModule.h"
+#include "export/AudioBook.h"
 #include "reading/LVUXLang.h"
 
 #include <QFile>
@@ -17,15 +18,15 @@ namespace lectavo {
 
 namespace {
 
-// The text of the document to save as audio, in any format the program reads.
-bool ReadExportDocument(const QString &path, QString &text, QString *error) {
-    TReadDocumentResult document = ReadDocumentFile(path);
+// The document to save as audio, in any format the program reads: its text, what it says
+// about itself and its chapters.
+bool ReadExportDocument(const QString &path, TReadDocumentResult &document, QString *error) {
+    document = ReadDocumentFile(path);
     if (!document.Ok) {
         if (error)
             *error = document.Error;
         return false;
     }
-    text = std::move(document.Text);
     return true;
 }
 
@@ -70,6 +71,14 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
         }
         QString name, value;
         SplitOption(arg, name, value);
+        if (name == QLatin1String("--chapters")) {
+            if (!value.isNull()) {
+                *error = QStringLiteral("--chapters takes no value.");
+                return false;
+            }
+            command.Chapters = true;
+            continue;
+        }
         if (name == QLatin1String("--list-voices")) {
             if (!value.isNull()) {
                 *error = QStringLiteral("--list-voices takes no value.");
@@ -80,7 +89,9 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
         }
         const bool takesValue =
             name == QLatin1String("--export") || name == QLatin1String("--voice") ||
-            name == QLatin1String("--speed") || name == QLatin1String("--subtitles");
+            name == QLatin1String("--speed") || name == QLatin1String("--subtitles") ||
+            name == QLatin1String("--format") || name == QLatin1String("--quality") ||
+            name == QLatin1String("--title") || name == QLatin1String("--author");
         if (!takesValue) {
             *error = QStringLiteral("Unknown option \"%1\".").arg(arg);
             return false;
@@ -103,13 +114,23 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
                 *error = QStringLiteral("--export needs the name of the audio file to write.");
                 return false;
             }
-            TAudioFormat format;
-            if (!AudioFormatForFile(value, format)) {
-                *error = QStringLiteral("Unknown audio format for \"%1\": the file name must end "
-                                        "in %2.")
-                             .arg(value, ExtensionList());
+        } else if (name == QLatin1String("--format")) {
+            if (!AudioFormatFromName(value, command.Format)) {
+                *error = QStringLiteral("--format must be wav, flac, ogg, opus or mp3, not "
+                                        "\"%1\".")
+                             .arg(value);
                 return false;
             }
+            command.FormatGiven = true;
+        } else if (name == QLatin1String("--quality")) {
+            if (!AudioQualityFromName(value, command.Quality)) {
+                *error =
+                    QStringLiteral("--quality must be low, normal or high, not \"%1\".").arg(value);
+                return false;
+            }
+        } else if (name == QLatin1String("--title") || name == QLatin1String("--author")) {
+            (name == QLatin1String("--title") ? command.Title : command.Author) =
+                CleanCueText(value);
         } else if (name == QLatin1String("--voice")) {
             command.Voice = value.trimmed();
             if (command.Voice.isEmpty()) {
@@ -146,6 +167,30 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
         *error = QStringLiteral("--export OUT.ext is missing.");
         return false;
     }
+    if (command.Chapters) {
+        // The folder for the chapter files: an existing file there is never taken for one.
+        const QFileInfo folder(command.Output);
+        if (folder.exists() && !folder.isDir()) {
+            *error = QStringLiteral("With --chapters, %1 must be a folder, but it is a file.")
+                         .arg(command.Output);
+            return false;
+        }
+    } else {
+        TAudioFormat format;
+        if (!AudioFormatForFile(command.Output, format)) {
+            *error = QStringLiteral("Unknown audio format for \"%1\": the file name must end "
+                                    "in %2.")
+                         .arg(command.Output, ExtensionList());
+            return false;
+        }
+        if (command.FormatGiven && format != command.Format) {
+            *error = QStringLiteral("--format %1 does not match the file name \"%2\"; a single "
+                                    "file's format follows its extension.")
+                         .arg(AudioFormatExtension(command.Format), command.Output);
+            return false;
+        }
+        command.Format = format;
+    }
     if (inputs.size() != 1) {
         *error = inputs.isEmpty()
                      ? QStringLiteral("The text to read is missing: give a file name, or - for "
@@ -161,16 +206,28 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
 
 QString ExportUsage(const QString &programName) {
     return QStringLiteral(
-               "Usage: %1 --export OUT.ext [--voice NAME] [--speed WPM] [--subtitles srt|vtt|lrc] "
-               "FILE|-\n"
+               "Usage: %1 --export OUT.ext [OPTIONS] FILE|-\n"
+               "       %1 --export FOLDER --chapters [--format wav|flac|ogg|opus|mp3] [OPTIONS] "
+               "BOOK\n"
                "       %1 --list-voices\n"
                "\n"
                "Saves the reading of FILE (or of standard input, with -) as one audio file, "
                "without a window.\n"
-               "The format follows OUT's extension: .wav, .flac, .ogg (Vorbis), .opus or .mp3.\n"
+               "The format follows OUT's extension: .wav, .flac, .ogg (Vorbis), .opus or .mp3. "
+               "A book's chapters are marked in the file (Ogg, Opus, FLAC and MP3).\n"
+               "With --chapters, one file per chapter goes into FOLDER (made when missing), named "
+               "\"NN - Chapter title.ext\", with the playlist \"Book title.m3u8\"; Opus unless "
+               "--format says otherwise.\n"
                "  --voice NAME      a voice's screen name or engine name (see --list-voices)\n"
                "  --speed WPM       words per minute, %2 to %3 (default: the voice's speed)\n"
-               "  --subtitles KIND  also write OUT's name with .srt, .vtt or .lrc (word times)\n"
+               "  --subtitles KIND  also write OUT's name with .srt, .vtt or .lrc (word times); "
+               "with --chapters, one per chapter\n"
+               "  --quality Q       low, normal (the default) or high, made for speech:\n"
+               "                      Opus  24, 32 or 48 kbit/s;  MP3 VBR about 52, 67 or "
+               "77 kbit/s;\n"
+               "                      Ogg Vorbis quality 3, 4 or 5;  FLAC and WAV are lossless\n"
+               "  --title TEXT      the title tag and the book's title (default: the document's)\n"
+               "  --author TEXT     the artist tag (default: the document's author)\n"
                "Progress goes to standard error when it is a terminal. Exit status: 0 on success, "
                "1 when the export fails, 2 for wrong arguments.\n")
         .arg(programName)
@@ -308,10 +365,10 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
         Print(stderr, QStringLiteral("%1: %2\n").arg(programName, error));
         return 1;
     }
-    QString text;
+    TReadDocumentResult document;
     const bool read = command.Input == QLatin1String("-")
-                          ? ReadStandardInput(text, &error)
-                          : ReadExportDocument(command.Input, text, &error);
+                          ? ReadStandardInput(document.Text, &error)
+                          : ReadExportDocument(command.Input, document, &error);
     if (!read) {
         Print(stderr,
               QStringLiteral("%1: cannot read %2: %3\n")
@@ -336,7 +393,7 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
     }
 
     TExportRequest request;
-    request.Text = text;
+    request.Text = document.Text;
     request.Voice = voice.ModeName;
     request.Speed = command.Speed > 0 ? command.Speed : voice.Speed;
     request.Pitch = voice.Pitch;
@@ -345,7 +402,55 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
     request.Subtitles = command.Subtitles;
     TLexicon::Load(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"), request.Lexicon);
 
+    request.Quality = command.Quality;
+    const QString title = !command.Title.isEmpty()         ? command.Title
+                          : !document.Info.Title.isEmpty() ? CleanCueText(document.Info.Title)
+                          : command.Input == QLatin1String("-")
+                              ? QString()
+                              : QFileInfo(command.Input).completeBaseName();
+    const QString author =
+        !command.Author.isEmpty() ? command.Author : CleanCueText(document.Info.Author);
+    QList<TBookChapterStart> chapters;
+    for (const TDocumentChapter &chapter : document.Chapters)
+        chapters.push_back({chapter.Title, chapter.Position});
+
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    if (command.Chapters) {
+        TBookExportRequest book;
+        book.Base = request;
+        book.Chapters = chapters;
+        book.Folder = command.Output;
+        book.Format = command.Format;
+        book.Quality = command.Quality;
+        book.Title = title;
+        book.Author = author;
+        std::function<void(const TBookProgress &)> progress;
+        if (showProgress) {
+            progress = [](const TBookProgress &p) {
+                Print(stderr, u'\r' + FormatBookProgress(p) + QStringLiteral("   "));
+            };
+        }
+        const TBookExportResult result = RunBookExport(book, progress);
+        if (showProgress)
+            Print(stderr, QStringLiteral("\n"));
+        if (!result.Ok) {
+            Print(stderr, QStringLiteral("%1: %2\n").arg(programName, result.Error));
+            return 1;
+        }
+        return 0;
+    }
+
+    // One file: the document's chapters are marked in it, and its tags name the book.
+    request.Tags.Title = title;
+    request.Tags.Album = title;
+    request.Tags.Artist = author;
+    if (!chapters.isEmpty()) {
+        const QString text = BookText(request.Text, chapters);
+        for (const TBookChapter &chapter :
+             PlanBookChapters(text, chapters, title, request.Excluded))
+            request.MarkChapters.push_back({CleanCueText(chapter.Title), chapter.From});
+        request.Text = text;
+    }
     std::function<void(const TExportProgress &)> progress;
     if (showProgress) {
         progress = [](const TExportProgress &p) {

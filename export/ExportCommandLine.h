@@ -17,6 +17,7 @@ inline bool IsExportCommandLine(const QStringList &args) {
 
 // The command line that saves a reading as audio without a window:
 //     lectavo --export OUT.ext [--voice NAME] [--speed WPM] [--subtitles srt|vtt|lrc] FILE|-
+//     lectavo --export FOLDER --chapters [--format wav|flac|ogg|opus|mp3] ... BOOK
 //     lectavo --list-voices
 // Options take their value as the next argument or after "=" (--voice=Nora); "--" ends the
 // options; "-" reads the text from standard input.
@@ -28,6 +29,12 @@ struct TExportCommand {
     QString Voice; // empty: the catalogue's first voice
     int Speed = 0; // 0: the voice's own speed
     TSubtitleFormat Subtitles = TSubtitleFormat::None;
+    bool Chapters = false; // Output is a folder for one file per chapter
+    bool FormatGiven = false;
+    TAudioFormat Format = TAudioFormat::Opus; // with Chapters; otherwise Output's extension's
+    TAudioQuality Quality = TAudioQuality::Normal;
+    QString Title;  // empty: the document's own
+    QString Author; // empty: the document's own
 };
 
 // The lowest and highest speed accepted, in words per minute (what the engine can do).

@@ -1,0 +1,716 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A book saved as audio in chapters: the chapter plan, safe file names, the playlist, and real
+// exports of a generated EPUB through the program "lectavo", read back with libsndfile, TagLib
+// and, where installed, independent readers (opusinfo, Python's mutagen).
+
+#include "export/AudioBook.h"
+#include "export/AudioTags.h"
+#include "export/ExportCommandLine.h"
+#include "testsupport/DocumentFixtures.h"
+#include "testsupport/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <csignal>
+#include <sndfile.h>
+#include <taglib/chapterframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tableofcontentsframe.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/xiphcomment.h>
+
+using namespace lectavo;
+using namespace lectavo::testing;
+
+namespace {
+
+QString ProgramPath(const char *name) {
+    return QStringLiteral(LECTAVO_BINARY_DIR "/") + QLatin1String(name);
+}
+
+// An EPUB whose chapters each have a heading and the given number of short sentences.
+QByteArray MakeBook(const QStringList &titles, int sentences = 1,
+                    const QString &author = QStringLiteral("Ann Writer")) {
+    QString manifest, spine;
+    TArchiveEntries entries;
+    for (int i = 0; i < titles.size(); ++i) {
+        manifest += QStringLiteral("<item id=\"c%1\" href=\"c%1.xhtml\" "
+                                   "media-type=\"application/xhtml+xml\"/>")
+                        .arg(i);
+        spine += QStringLiteral("<itemref idref=\"c%1\"/>").arg(i);
+        QString body = QStringLiteral("<h1>%1</h1><p>").arg(titles[i].toHtmlEscaped());
+        for (int s = 0; s < sentences; ++s)
+            body += QStringLiteral("The sun rose over the quiet hills in part %1. ").arg(i + 1);
+        body += QStringLiteral("</p>");
+        entries.push_back({QStringLiteral("OEBPS/c%1.xhtml").arg(i), Xhtml(body)});
+    }
+    entries.push_front({QStringLiteral("OEBPS/content.opf"),
+                        EpubPackage(QStringLiteral("<dc:title>The Quiet Hills</dc:title>"
+                                                   "<dc:creator>%1</dc:creator>")
+                                        .arg(author),
+                                    manifest, spine)});
+    return MakeEpub(entries);
+}
+
+struct Run {
+    int Code = -1;
+    QByteArray Error;
+};
+
+Run Lectavo(const QStringList &args, int timeoutMs = 120000) {
+    QProcess p;
+    p.start(ProgramPath("lectavo"), args);
+    Run run;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return run;
+    }
+    run.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.Error = p.readAllStandardError();
+    return run;
+}
+
+// The sound's length in seconds and whether libsndfile read every frame it announced.
+double Seconds(const QString &path, bool *whole = nullptr) {
+    SF_INFO info{};
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!f) {
+        if (whole)
+            *whole = false;
+        return 0;
+    }
+    std::vector<short> buffer(8192);
+    sf_count_t frames = 0;
+    for (;;) {
+        const sf_count_t n = sf_readf_short(f, buffer.data(), 8192 / std::max(1, info.channels));
+        if (n <= 0)
+            break;
+        frames += n;
+    }
+    const bool ok = sf_error(f) == SF_ERR_NO_ERROR;
+    sf_close(f);
+    if (whole)
+        *whole = ok && frames > 0;
+    return double(frames) / info.samplerate;
+}
+
+// A file's sound, read from start to end (an MP3 decoder seeking into the middle of a frame's
+// bit reservoir complains, so nothing here seeks).
+struct Sound {
+    int Rate = 1;
+    std::vector<short> Samples;
+};
+
+Sound ReadSound(const QString &path) {
+    Sound sound;
+    SF_INFO info{};
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!f)
+        return sound;
+    sound.Rate = info.samplerate;
+    std::vector<short> buffer(8192 * size_t(std::max(1, info.channels)));
+    for (;;) {
+        const sf_count_t n = sf_readf_short(f, buffer.data(), 8192);
+        if (n <= 0)
+            break;
+        for (sf_count_t i = 0; i < n; ++i)
+            sound.Samples.push_back(buffer[size_t(i) * size_t(info.channels)]);
+    }
+    sf_close(f);
+    return sound;
+}
+
+// The loudness (RMS) of [from, to) seconds of the sound.
+double Loudness(const Sound &sound, double from, double to) {
+    const size_t a = size_t(std::max(0.0, from) * sound.Rate);
+    const size_t b = std::min(sound.Samples.size(), size_t(std::max(0.0, to) * sound.Rate));
+    double energy = 0;
+    for (size_t i = a; i < b; ++i)
+        energy += double(sound.Samples[i]) * sound.Samples[i];
+    return b > a ? std::sqrt(energy / double(b - a)) : 0;
+}
+
+TagLib::FileName Name(const QString &path) {
+    static QByteArray keep;
+    keep = QFile::encodeName(path);
+    return keep.constData();
+}
+
+QString Q(const TagLib::String &s) {
+    return QString::fromStdString(s.to8Bit(true));
+}
+
+struct ReadTags {
+    QString Title, Artist, Album, Track;
+    std::vector<TChapterMark> Marks;
+};
+
+double ParseMarkTime(const QString &t) {
+    static const QRegularExpression re(QStringLiteral(R"(^(\d{2}):(\d{2}):(\d{2})\.(\d{3})$)"));
+    const auto m = re.match(t);
+    if (!m.hasMatch())
+        return -1;
+    return m.captured(1).toInt() * 3600.0 + m.captured(2).toInt() * 60.0 + m.captured(3).toInt() +
+           m.captured(4).toInt() / 1000.0;
+}
+
+void FromXiph(const TagLib::Ogg::XiphComment *c, ReadTags &tags) {
+    if (!c)
+        return;
+    const auto field = [&](const char *key) {
+        const auto map = c->fieldListMap();
+        const auto it = map.find(key);
+        return it == map.end() || it->second.isEmpty() ? QString() : Q(it->second.front());
+    };
+    tags.Title = field("TITLE");
+    tags.Artist = field("ARTIST");
+    tags.Album = field("ALBUM");
+    tags.Track = field("TRACKNUMBER");
+    if (!field("TRACKTOTAL").isEmpty())
+        tags.Track += u'/' + field("TRACKTOTAL");
+    for (int i = 1;; ++i) {
+        const QByteArray key =
+            QStringLiteral("CHAPTER%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
+        const QString time = field(key.constData());
+        if (time.isEmpty())
+            break;
+        tags.Marks.push_back(
+            {field((key + "NAME").constData()), qint64(std::llround(ParseMarkTime(time) * 1000))});
+    }
+}
+
+// The tags and chapter marks as TagLib reads them back.
+ReadTags TagsOf(const QString &path, TAudioFormat format) {
+    ReadTags tags;
+    switch (format) {
+    case TAudioFormat::Wav:
+        break;
+    case TAudioFormat::Opus: {
+        TagLib::Ogg::Opus::File f(Name(path));
+        FromXiph(f.tag(), tags);
+        break;
+    }
+    case TAudioFormat::OggVorbis: {
+        TagLib::Ogg::Vorbis::File f(Name(path));
+        FromXiph(f.tag(), tags);
+        break;
+    }
+    case TAudioFormat::Flac: {
+        TagLib::FLAC::File f(Name(path));
+        FromXiph(f.xiphComment(), tags);
+        break;
+    }
+    case TAudioFormat::Mp3: {
+        TagLib::MPEG::File f(Name(path));
+        TagLib::ID3v2::Tag *t = f.ID3v2Tag();
+        if (!t)
+            break;
+        tags.Title = Q(t->title());
+        tags.Artist = Q(t->artist());
+        tags.Album = Q(t->album());
+        if (!t->frameListMap()["TRCK"].isEmpty())
+            tags.Track = Q(t->frameListMap()["TRCK"].front()->toString());
+        const auto tocs = t->frameListMap()["CTOC"];
+        if (tocs.isEmpty())
+            break;
+        const auto *toc = dynamic_cast<TagLib::ID3v2::TableOfContentsFrame *>(tocs.front());
+        if (!toc || !toc->isTopLevel())
+            break;
+        for (const TagLib::ByteVector &id : toc->childElements()) {
+            const auto *chap = TagLib::ID3v2::ChapterFrame::findByElementID(t, id);
+            if (!chap)
+                return {};
+            const auto titles = chap->embeddedFrameList("TIT2");
+            tags.Marks.push_back({titles.isEmpty() ? QString() : Q(titles.front()->toString()),
+                                  qint64(chap->startTime())});
+        }
+        break;
+    }
+    }
+    return tags;
+}
+
+// An independent reader's view of the tags: opusinfo for Opus, Python's mutagen for MP3. Null
+// when the reader is not installed.
+QString IndependentTags(const QString &path, TAudioFormat format) {
+    QProcess p;
+    if (format == TAudioFormat::Opus) {
+        const QString opusinfo = QStandardPaths::findExecutable(QStringLiteral("opusinfo"));
+        if (opusinfo.isEmpty())
+            return QString();
+        p.start(opusinfo, {path});
+    } else if (format == TAudioFormat::Mp3) {
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys, mutagen.mp3\n"
+                                "f = mutagen.mp3.MP3(sys.argv[1])\n"
+                                "print(f.tags.pprint())\n"
+                                "print('length=%.3f' % f.info.length)\n"),
+                 path});
+    } else {
+        return QString();
+    }
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+const QStringList kTitles = {QStringLiteral("Morning: The Hills?"),
+                             QStringLiteral("Noon in the Field"), QStringLiteral("Évening *")};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TAudioFormat)
+
+class TestAudioBook : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void safeFileName_data();
+    void safeFileName();
+    void chapterFileName_data();
+    void chapterFileName();
+    void playlist();
+    void progressLine_data();
+    void progressLine();
+    void bookTextMovesChapterPositions();
+    void planChapters_data();
+    void planChapters();
+    void parseArguments_data();
+    void parseArguments();
+    void chaptersExport_data();
+    void chaptersExport();
+    void oneFileHasChapterMarks_data();
+    void oneFileHasChapterMarks();
+    void killedChapterExportLeavesWholeFiles();
+    void emptyBookWritesNothing();
+};
+
+void TestAudioBook::safeFileName_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "The Hills" << 180 << "The Hills";
+    QTest::newRow("forbidden") << R"(a/b\c:d*e?f"g<h>i|j)" << 180 << "a b c d e f g h i j";
+    QTest::newRow("controls and line breaks")
+        << QStringLiteral("One\ttwo\r\nthree\u2028four") + QChar(0) + "five" << 180
+        << "One two three four five";
+    QTest::newRow("leading and trailing dots and blanks") << " ..Title.. " << 180 << "Title";
+    QTest::newRow("only dots") << "..." << 180 << "";
+    QTest::newRow("reserved CON") << "con" << 180 << "_con";
+    QTest::newRow("reserved with extension") << "NUL.txt" << 180 << "_NUL.txt";
+    QTest::newRow("reserved COM1") << "Com1" << 180 << "_Com1";
+    QTest::newRow("not reserved") << "Console" << 180 << "Console";
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "x" << 180 << "x";
+    // Three-byte characters: 4 of them fit in 13 bytes, never a part of the fifth.
+    QTest::newRow("cut between characters")
+        << QString(6, QChar(0x20AC)) << 13 << QString(4, QChar(0x20AC));
+    QTest::newRow("surrogate pair not split")
+        << QString::fromUcs4(U"a\U0001F600\U0001F600") << 6 << QString::fromUcs4(U"a\U0001F600");
+    QTest::newRow("cut then trimmed") << "abc. def" << 5 << "abc";
+}
+
+void TestAudioBook::safeFileName() {
+    QFETCH(QString, title);
+    QFETCH(int, maxBytes);
+    QFETCH(QString, expected);
+    const QString safe = SafeFileName(title, maxBytes);
+    QCOMPARE(safe, expected);
+    QVERIFY(safe.toUtf8().size() <= maxBytes);
+}
+
+void TestAudioBook::chapterFileName_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("two digits") << 3 << 12 << "Noon"
+                                << "03 - Noon.opus";
+    QTest::newRow("three digits past 99") << 7 << 120 << "Noon"
+                                          << "007 - Noon.opus";
+    QTest::newRow("empty title") << 4 << 9 << ""
+                                 << "04 - Chapter 04.opus";
+    QTest::newRow("nothing safe left") << 5 << 9 << "?*/"
+                                       << "05 - Chapter 05.opus";
+    QTest::newRow("unsafe title") << 1 << 2 << "A: B?"
+                                  << "01 - A B.opus";
+}
+
+void TestAudioBook::chapterFileName() {
+    QFETCH(int, number);
+    QFETCH(int, count);
+    QFETCH(QString, title);
+    QFETCH(QString, expected);
+    QCOMPARE(ChapterFileName(number, count, title, QStringLiteral("opus")), expected);
+    // A very long title still gives a name a folder takes, with room for the temporary names.
+    const QString longName = ChapterFileName(number, count, QString(300, QChar(0x4E2D)), "opus");
+    QVERIFY(longName.toUtf8().size() <= 200);
+}
+
+void TestAudioBook::playlist() {
+    QCOMPARE(PlaylistFileName(QStringLiteral("The: Hills")), QStringLiteral("The Hills.m3u8"));
+    QCOMPARE(PlaylistFileName(QStringLiteral("..")), QStringLiteral("Playlist.m3u8"));
+    const QString text =
+        FormatPlaylist({{QStringLiteral("01 - One.opus"), QStringLiteral("One"), 7.2},
+                        {QStringLiteral("02 - Two.opus"), QStringLiteral("Two\nlines"), 9.0}});
+    QCOMPARE(text, QStringLiteral("#EXTM3U\n#EXTINF:8,One\n01 - One.opus\n"
+                                  "#EXTINF:9,Two lines\n02 - Two.opus\n"));
+}
+
+void TestAudioBook::progressLine_data() {
+    QTest::addColumn<double>("done");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("at the start") << 0.0 << -1.0 << 0.0 << "Chapter 3 of 12, 0%";
+    QTest::newRow("under way") << 0.416 << 125.4 << 30.54
+                               << "Chapter 3 of 12, 41%, 2:05 left, 30.5x real time";
+    QTest::newRow("done") << 1.0 << 0.0 << 12.0
+                          << "Chapter 3 of 12, 100%, 0:00 left, 12.0x real time";
+}
+
+void TestAudioBook::progressLine() {
+    QFETCH(double, done);
+    QFETCH(double, left);
+    QFETCH(double, speed);
+    QFETCH(QString, expected);
+    TBookProgress p;
+    p.Chapter = 3;
+    p.Chapters = 12;
+    p.Done = done;
+    p.SecondsLeft = left;
+    p.Speed = speed;
+    QCOMPARE(FormatBookProgress(p), expected);
+}
+
+void TestAudioBook::bookTextMovesChapterPositions() {
+    // The document's LF text becomes the export's CR LF text; every chapter still starts at its
+    // own title.
+    const QString text = QStringLiteral("One\n\nFirst text.\n\nTwo\n\nSecond text.");
+    QList<TBookChapterStart> chapters = {
+        {QStringLiteral("One"), 0}, {QStringLiteral("Two"), text.indexOf(QLatin1String("Two"))}};
+    const QString out = BookText(text, chapters);
+    QCOMPARE(out, QStringLiteral("One\r\n\r\nFirst text.\r\n\r\nTwo\r\n\r\nSecond text."));
+    QCOMPARE(out.mid(int(chapters[1].Position), 3), QStringLiteral("Two"));
+    QCOMPARE(chapters[0].Position, 0);
+}
+
+void TestAudioBook::planChapters_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("positions");
+    QTest::addColumn<QStringList>("expected"); // "title:from-to"
+    const QString t = QStringLiteral("Intro.\r\n\r\nOne\r\n\r\nA.\r\n\r\nTwo\r\n\r\nB.");
+    const int one = int(t.indexOf(QLatin1String("One")));
+    const int two = int(t.indexOf(QLatin1String("Two")));
+    const QString end = QString::number(t.size());
+    QTest::newRow("no chapters: the book is one")
+        << t << QList<int>{} << QStringList{QStringLiteral("Book:0-") + end};
+    QTest::newRow("text before the first belongs to it")
+        << t << QList<int>{one, two}
+        << QStringList{QStringLiteral("c0:0-%1").arg(two), QStringLiteral("c1:%1-").arg(two) + end};
+    QTest::newRow("out of order and past the end dropped")
+        << t << QList<int>{one, 0, 5000, two}
+        << QStringList{QStringLiteral("c0:0-%1").arg(two), QStringLiteral("c3:%1-").arg(two) + end};
+    const QString silent = QStringLiteral("One\r\n\r\nA.\r\n\r\n<>\r\n\r\nTwo\r\n\r\nB.");
+    const int gap = int(silent.indexOf(QLatin1String("<>")));
+    const int two2 = int(silent.indexOf(QLatin1String("Two")));
+    QTest::newRow("a chapter with nothing to read joins the one before")
+        << silent << QList<int>{0, gap, two2}
+        << QStringList{QStringLiteral("c0:0-%1").arg(two2),
+                       QStringLiteral("c2:%1-%2").arg(two2).arg(silent.size())};
+    QTest::newRow("nothing to read at all")
+        << QStringLiteral(" \r\n<> ") << QList<int>{0} << QStringList{};
+}
+
+void TestAudioBook::planChapters() {
+    QFETCH(QString, text);
+    QFETCH(QList<int>, positions);
+    QFETCH(QStringList, expected);
+    QList<TBookChapterStart> chapters;
+    for (int i = 0; i < positions.size(); ++i)
+        chapters.push_back({QStringLiteral("c%1").arg(i), positions[i]});
+    QStringList got;
+    for (const TBookChapter &c :
+         PlanBookChapters(text, chapters, QStringLiteral("Book"), QStringLiteral("<>")))
+        got << QStringLiteral("%1:%2-%3").arg(c.Title).arg(c.From).arg(c.To);
+    QCOMPARE(got, expected);
+}
+
+void TestAudioBook::parseArguments_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("message"); // a part of the error
+    QTest::newRow("chapters default opus")
+        << QStringList{"--export", "out", "--chapters", "b.epub"} << true << "";
+    QTest::newRow("chapters mp3 high")
+        << QStringList{"--export", "out", "--chapters", "--format=mp3", "--quality", "high", "b"}
+        << true << "";
+    QTest::newRow("unknown format")
+        << QStringList{"--export", "out", "--chapters", "--format", "aac", "b"} << false
+        << "--format must be";
+    QTest::newRow("unknown quality") << QStringList{"--export", "o.opus", "--quality", "best", "b"}
+                                     << false << "--quality must be";
+    QTest::newRow("format against the extension")
+        << QStringList{"--export", "o.mp3", "--format", "opus", "b"} << false << "does not match";
+    QTest::newRow("format agreeing")
+        << QStringList{"--export", "o.mp3", "--format", "MP3", "b"} << true << "";
+    QTest::newRow("chapters takes no value")
+        << QStringList{"--export", "out", "--chapters=yes", "b"} << false << "takes no value";
+    QTest::newRow("title and author")
+        << QStringList{"--export", "o.ogg", "--title", "T", "--author=A", "b"} << true << "";
+}
+
+void TestAudioBook::parseArguments() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, ok);
+    QFETCH(QString, message);
+    TExportCommand command;
+    QString error;
+    QCOMPARE(ParseExportArguments(args, command, &error), ok);
+    QVERIFY2(error.contains(message), qPrintable(error));
+    if (ok && args.contains(QLatin1String("--chapters")))
+        QVERIFY(command.Chapters);
+}
+
+void TestAudioBook::chaptersExport_data() {
+    QTest::addColumn<TAudioFormat>("format");
+    QTest::addColumn<bool>("override");
+    QTest::newRow("opus") << TAudioFormat::Opus << false;
+    QTest::newRow("mp3, title and author given") << TAudioFormat::Mp3 << true;
+    QTest::newRow("flac") << TAudioFormat::Flac << false;
+}
+
+// A generated book in chapters: the files, their names and tags, the playlist, the subtitles,
+// and the lengths against the same book in one file.
+void TestAudioBook::chaptersExport() {
+    QFETCH(TAudioFormat, format);
+    QFETCH(bool, override);
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.epub"));
+    QVERIFY(WriteBytes(book, MakeBook(kTitles, 2)));
+    const QString ext = AudioFormatExtension(format);
+    const QString folder = dir.filePath(QStringLiteral("out/inner")); // made when missing
+    QStringList args = {QStringLiteral("--export"), folder, QStringLiteral("--chapters"),
+                        QStringLiteral("--format"), ext,    QStringLiteral("--subtitles"),
+                        QStringLiteral("srt"),      book};
+    if (override)
+        args << QStringLiteral("--title") << QStringLiteral("Other Title")
+             << QStringLiteral("--author") << QStringLiteral("Bo Reader");
+    const Run run = Lectavo(args);
+    QVERIFY2(run.Code == 0, run.Error.constData());
+    QCOMPARE(run.Error, QByteArray()); // no progress: standard error is not a terminal
+
+    const QString album =
+        override ? QStringLiteral("Other Title") : QStringLiteral("The Quiet Hills");
+    const QString artist = override ? QStringLiteral("Bo Reader") : QStringLiteral("Ann Writer");
+    const QStringList names = {QStringLiteral("01 - Morning The Hills.") + ext,
+                               QStringLiteral("02 - Noon in the Field.") + ext,
+                               QStringLiteral("03 - Évening.") + ext};
+    QStringList expectedFiles = names;
+    for (const QString &n : names)
+        expectedFiles << QFileInfo(n).completeBaseName() + QStringLiteral(".srt");
+    expectedFiles << album + QStringLiteral(".m3u8");
+    expectedFiles.sort();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedFiles);
+
+    double sum = 0;
+    QString expectedPlaylist = QStringLiteral("#EXTM3U\n");
+    for (int i = 0; i < names.size(); ++i) {
+        const QString path = QDir(folder).filePath(names[i]);
+        bool whole = false;
+        const double seconds = Seconds(path, &whole);
+        QVERIFY2(whole && seconds > 1, qPrintable(names[i]));
+        sum += seconds;
+        const ReadTags tags = TagsOf(path, format);
+        QCOMPARE(tags.Title, kTitles[i]);
+        QCOMPARE(tags.Artist, artist);
+        QCOMPARE(tags.Album, album);
+        QCOMPARE(tags.Track, QStringLiteral("%1/3").arg(i + 1));
+        QVERIFY(tags.Marks.empty());
+        expectedPlaylist += QStringLiteral("#EXTINF:%1,%2\n%3\n")
+                                .arg(qint64(std::ceil(seconds - 0.03)))
+                                .arg(kTitles[i], names[i]);
+        const QString independent = IndependentTags(path, format);
+        if (!independent.isNull()) {
+            QVERIFY2(independent.contains(kTitles[i]), qPrintable(independent));
+            QVERIFY2(independent.contains(artist), qPrintable(independent));
+        }
+        // Each chapter's subtitles speak its own text, from near its start.
+        QFile srt(QDir(folder).filePath(QFileInfo(names[i]).completeBaseName() + ".srt"));
+        QVERIFY(srt.open(QIODevice::ReadOnly));
+        const QString subtitles = QString::fromUtf8(srt.readAll());
+        QVERIFY2(subtitles.startsWith(QLatin1String("1\n00:00:00,")), qPrintable(subtitles));
+        QVERIFY2(subtitles.contains(QStringLiteral("in part %1.").arg(i + 1)) &&
+                     !subtitles.contains(QStringLiteral("in part %1.").arg(i + 2)),
+                 qPrintable(subtitles));
+    }
+    // The playlist: its lengths are the files' (rounded up; a lossy decoder may read a few
+    // milliseconds more or less than was written).
+    QFile m3u(QDir(folder).filePath(album + QStringLiteral(".m3u8")));
+    QVERIFY(m3u.open(QIODevice::ReadOnly));
+    const QString playlist = QString::fromUtf8(m3u.readAll());
+    QVERIFY2(playlist.startsWith(QLatin1String("#EXTM3U\n#EXTINF:")), qPrintable(playlist));
+    QCOMPARE(playlist.count(QStringLiteral("#EXTINF:")), 3);
+    QCOMPARE(playlist.split(u'\n').mid(2).join(u'\n').remove(QRegularExpression("#EXTINF:\\d+")),
+             expectedPlaylist.split(u'\n').mid(2).join(u'\n').remove(
+                 QRegularExpression("#EXTINF:\\d+")));
+
+    // The same book in one file lasts as long as the chapters together.
+    const QString one = dir.filePath(QStringLiteral("one.") + ext);
+    const Run single = Lectavo({QStringLiteral("--export"), one, book});
+    QVERIFY2(single.Code == 0, single.Error.constData());
+    const double oneSeconds = Seconds(one);
+    QVERIFY2(
+        std::abs(sum - oneSeconds) <= 0.01 * oneSeconds,
+        qPrintable(QStringLiteral("%1 s in chapters, %2 s in one file").arg(sum).arg(oneSeconds)));
+    if (format == TAudioFormat::Opus) {
+        // Made for speech: about 32 kbit/s at the normal quality, not the ~100 of music.
+        const double kbits = QFileInfo(one).size() * 8.0 / oneSeconds / 1000.0;
+        QVERIFY2(kbits > 20 && kbits < 40, qPrintable(QString::number(kbits)));
+    }
+}
+
+void TestAudioBook::oneFileHasChapterMarks_data() {
+    QTest::addColumn<TAudioFormat>("format");
+    QTest::newRow("ogg") << TAudioFormat::OggVorbis;
+    QTest::newRow("opus") << TAudioFormat::Opus;
+    QTest::newRow("flac") << TAudioFormat::Flac;
+    QTest::newRow("mp3") << TAudioFormat::Mp3;
+}
+
+// Without --chapters the marks go into the one file, each at its chapter's first sound: quiet
+// (the paragraph pause) just before it, speech within a moment after it.
+void TestAudioBook::oneFileHasChapterMarks() {
+    QFETCH(TAudioFormat, format);
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.epub"));
+    QVERIFY(WriteBytes(book, MakeBook(kTitles)));
+    const QString out = dir.filePath(QStringLiteral("book.") + AudioFormatExtension(format));
+    const Run run = Lectavo({QStringLiteral("--export"), out, QStringLiteral("--quality"),
+                             QStringLiteral("low"), book});
+    QVERIFY2(run.Code == 0, run.Error.constData());
+    const ReadTags tags = TagsOf(out, format);
+    QCOMPARE(tags.Title, QStringLiteral("The Quiet Hills"));
+    QCOMPARE(tags.Album, QStringLiteral("The Quiet Hills"));
+    QCOMPARE(tags.Artist, QStringLiteral("Ann Writer"));
+    QCOMPARE(tags.Track, QString());
+    QCOMPARE(qsizetype(tags.Marks.size()), kTitles.size());
+    const double length = Seconds(out);
+    const Sound sound = ReadSound(out);
+    for (size_t i = 0; i < tags.Marks.size(); ++i) {
+        QCOMPARE(tags.Marks[i].Title, kTitles[int(i)]);
+        const double at = tags.Marks[i].StartMs / 1000.0;
+        QVERIFY(at < length);
+        if (i == 0) {
+            QCOMPARE(tags.Marks[i].StartMs, 0);
+            continue;
+        }
+        QVERIFY(tags.Marks[i].StartMs > tags.Marks[i - 1].StartMs);
+        // The 300 ms paragraph pause ends at the mark; speech follows within 150 ms.
+        QVERIFY2(Loudness(sound, at - 0.25, at - 0.05) < 150,
+                 qPrintable(QStringLiteral("sound before the mark at %1 s").arg(at)));
+        double loudest = 0;
+        for (double t = at; t < at + 0.2; t += 0.01)
+            loudest = std::max(loudest, Loudness(sound, t, t + 0.01));
+        QVERIFY2(loudest > 300,
+                 qPrintable(QStringLiteral("no speech after the mark at %1 s").arg(at)));
+    }
+    const QString independent = IndependentTags(out, format);
+    if (!independent.isNull()) {
+        if (format == TAudioFormat::Opus) {
+            QVERIFY2(independent.contains(QStringLiteral("CHAPTER01=00:00:00.000")),
+                     qPrintable(independent));
+            QVERIFY2(independent.contains(QStringLiteral("CHAPTER03NAME=") + kTitles[2]),
+                     qPrintable(independent));
+        } else {
+            QVERIFY2(independent.contains(QStringLiteral("CTOC=toc flags=3 "
+                                                         "child_element_ids=chp0,chp1,chp2")),
+                     qPrintable(independent));
+            QVERIFY2(independent.contains(
+                         QStringLiteral("CHAP=chp2 time=%1..").arg(tags.Marks[2].StartMs)),
+                     qPrintable(independent));
+        }
+    }
+}
+
+// A chapter export killed in the middle: every file under its final name is whole, and the
+// next export into the folder clears what the killed one left.
+void TestAudioBook::killedChapterExportLeavesWholeFiles() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.epub"));
+    QStringList titles;
+    for (int i = 1; i <= 12; ++i)
+        titles << QStringLiteral("Part %1").arg(i);
+    QVERIFY(WriteBytes(book, MakeBook(titles, 6)));
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    QProcess lectavo;
+    lectavo.start(ProgramPath("lectavo"),
+                  {QStringLiteral("--export"), folder, QStringLiteral("--chapters"), book});
+    QVERIFY(lectavo.waitForStarted());
+    // Killed while writing: a chapter or more is done and the next one's temporary file grows.
+    const auto underWay = [&] {
+        const QFileInfoList files =
+            QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        bool temporary = false;
+        int done = 0;
+        for (const QFileInfo &f : files) {
+            if (f.fileName().startsWith(u'.') && f.size() > 4000)
+                temporary = true;
+            else if (!f.fileName().startsWith(u'.'))
+                ++done;
+        }
+        return done >= 1 && temporary;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(underWay(), 60000);
+    QCOMPARE(::kill(pid_t(lectavo.processId()), SIGKILL), 0);
+    QVERIFY(lectavo.waitForFinished(10000));
+    const QStringList finished = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QVERIFY(!finished.isEmpty());
+    QVERIFY(finished.size() < 12);
+    for (const QString &name : finished) {
+        QVERIFY2(name.endsWith(QLatin1String(".opus")), qPrintable(name)); // no playlist yet
+        bool whole = false;
+        Seconds(QDir(folder).filePath(name), &whole);
+        QVERIFY2(whole, qPrintable(name));
+        QCOMPARE(TagsOf(QDir(folder).filePath(name), TAudioFormat::Opus).Track.section(u'/', 1),
+                 QStringLiteral("12"));
+    }
+    // The next export into the folder leaves only whole files and the playlist.
+    const Run again =
+        Lectavo({QStringLiteral("--export"), folder, QStringLiteral("--chapters"), book});
+    QVERIFY2(again.Code == 0, again.Error.constData());
+    const QStringList all = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(all.size(), 13);
+    QVERIFY(all.contains(QStringLiteral("The Quiet Hills.m3u8")));
+}
+
+void TestAudioBook::emptyBookWritesNothing() {
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+    QVERIFY(WriteBytes(empty, " \n\n "));
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    Run run = Lectavo({QStringLiteral("--export"), folder, QStringLiteral("--chapters"), empty});
+    QCOMPARE(run.Code, 1);
+    QVERIFY2(run.Error.contains("There is nothing to read"), run.Error.constData());
+    QVERIFY(!QFileInfo::exists(folder));
+    // An existing file given as the folder is an argument error, and is left as it was.
+    const QString file = dir.filePath(QStringLiteral("taken"));
+    QVERIFY(WriteBytes(file, "mine"));
+    run = Lectavo({QStringLiteral("--export"), file, QStringLiteral("--chapters"), empty});
+    QCOMPARE(run.Code, 2);
+    QVERIFY2(run.Error.contains("must be a folder"), run.Error.constData());
+    QCOMPARE(FolderFiles(dir.path()).value(QStringLiteral("taken")), QByteArray("mine"));
+}
+
+QTEST_GUILESS_MAIN(TestAudioBook)
+#include "test_audiobook.moc"
