@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
@@ -177,25 +177,53 @@ TOneInstance::~TOneInstance() {
     Release();
 }
 
+TOneInstance::TSocketFd &TOneInstance::TSocketFd::operator=(TSocketFd &&other) noexcept {
+    if (this != &other) {
+        Close();
+        FFd = other.FFd;
+        other.FFd = -1;
+    }
+    return *this;
+}
+
+void TOneInstance::TSocketFd::Close() {
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+}
+
+void TOneInstance::Retire(TConnection &connection) {
+    if (connection.Reader) {
+        connection.Reader->setEnabled(false);
+        connection.Reader->disconnect();
+        connection.Reader->deleteLater();
+        connection.Reader = nullptr;
+    }
+    if (connection.Timer) {
+        connection.Timer->stop();
+        connection.Timer->disconnect();
+        connection.Timer->deleteLater();
+        connection.Timer = nullptr;
+    }
+}
+
 void TOneInstance::Release() {
     const bool heldLock = FHoldsLock;
     FHoldsLock = false;
-    if (FServer) {
-        const auto sockets = FServer->findChildren<QLocalSocket *>();
-        for (QLocalSocket *s : sockets) {
-            s->disconnect(this);
-            s->abort();
-        }
-        FServer->disconnect(this);
-        // Removes the socket file while we still hold the lock, so nobody sees it half gone.
-        FServer->close();
-        delete FServer;
-        FServer = nullptr;
-        if (QFileInfo(FSocketPath).isSymLink() || QFileInfo::exists(FSocketPath))
-            QFile::remove(FSocketPath);
-    }
-    FConnections.clear();
+    for (auto &[id, connection] : FConnections)
+        Retire(connection);
+    FConnections.clear(); // closes their sockets
     FRequests.clear();
+    if (FListenFd >= 0) {
+        FAcceptNotifier->setEnabled(false);
+        FAcceptNotifier->disconnect();
+        FAcceptNotifier->deleteLater();
+        FAcceptNotifier = nullptr;
+        ::close(FListenFd);
+        FListenFd = -1;
+        // Removes the socket file while we still hold the lock, so nobody sees it half gone.
+        ::unlink(QFile::encodeName(FSocketPath).constData());
+    }
     if (FLockFd >= 0) {
         // Only the holder of the lock removes its file. A copy that opened the old file just
         // now finds, once it gets the lock, that the name no longer leads to it, and tries again.
@@ -207,7 +235,7 @@ void TOneInstance::Release() {
 }
 
 bool TOneInstance::IsListening() const {
-    return FServer && FServer->isListening();
+    return FListenFd >= 0;
 }
 
 QStringList TOneInstance::LimitArguments(const QStringList &args) {
@@ -265,25 +293,52 @@ bool TOneInstance::LockStillNamed() const {
 }
 
 bool TOneInstance::Listen() {
+    const QByteArray path = QFile::encodeName(FSocketPath);
     // Only the holder of the lock listens, and the lock dies with its process: a socket file
     // found now was left by a copy that ended without removing it (a crash, a kill).
-    if (QFileInfo::exists(FSocketPath) || QFileInfo(FSocketPath).isSymLink()) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0) {
         qCDebug(lcApp) << "removing a stale hand-off socket" << FSocketPath;
-        QFile::remove(FSocketPath);
+        ::unlink(path.constData());
     }
-    auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    // A burst of later starts waits in the socket's queue of connections rather than being
-    // refused; the program takes them up as fast as it serves them.
-    server->setListenBacklogSize(kListenBacklog);
-    server->setMaxPendingConnections(kMaxOpenConnections);
-    if (!server->listen(FSocketPath)) {
-        qCWarning(lcApp) << "cannot listen on" << FSocketPath << ":" << server->errorString();
-        delete server;
+    // The socket is bound under a temporary name, made user-only, and only then renamed into
+    // place, so no later start ever finds it with wider rights. Only the holder of the lock
+    // binds, so the temporary name is this copy's alone; one left by a crash is removed.
+    const QByteArray temporary = path + ".new";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || std::size_t(temporary.size()) >= sizeof address.sun_path) {
+        qCWarning(lcApp) << "cannot listen on" << FSocketPath << ": the name is too long";
         return false;
     }
-    FServer = server;
-    connect(FServer, &QLocalServer::newConnection, this, &TOneInstance::OnNewConnection);
+    std::memcpy(address.sun_path, temporary.constData(), std::size_t(temporary.size()));
+    ::unlink(temporary.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        qCWarning(lcApp) << "cannot listen on" << FSocketPath << ":" << std::strerror(errno);
+        return false;
+    }
+    const auto fail = [&](const char *what) {
+        const int error = errno;
+        qCWarning(lcApp) << "cannot listen on" << FSocketPath << ":" << what
+                         << std::strerror(error);
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return false;
+    };
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return fail("bind:");
+    if (::chmod(temporary.constData(), 0600) != 0)
+        return fail("chmod:");
+    // A burst of later starts waits in the socket's queue of connections rather than being
+    // refused; the program takes them up as fast as it serves them.
+    if (::listen(fd, kListenBacklog) != 0)
+        return fail("listen:");
+    if (::rename(temporary.constData(), path.constData()) != 0)
+        return fail("rename:");
+    FListenFd = fd;
+    FAcceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(FAcceptNotifier, &QSocketNotifier::activated, this, &TOneInstance::OnNewConnection);
     qCDebug(lcApp) << "running copy, listening on" << FSocketPath;
     return true;
 }
@@ -353,79 +408,122 @@ void TOneInstance::OnNewConnection() {
     // Connections being read and requests waiting for their turn are bounded, so a flood
     // cannot pile up behind a slow handler; more wait in the socket's queue (they are not
     // refused) and are taken up as these are served.
-    while (FServer && FServer->hasPendingConnections() &&
-           FConnections.size() + FRequests.size() + (FProcessing ? 1 : 0) < kMaxOpenConnections) {
-        QLocalSocket *socket = FServer->nextPendingConnection();
+    const auto hasRoom = [this] {
+        return FConnections.size() + FRequests.size() + (FProcessing ? 1 : 0) <
+               std::size_t(kMaxOpenConnections);
+    };
+    bool wait = false;
+    while (FListenFd >= 0 && hasRoom()) {
+        const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors or memory: the waiting connection stays queued; the socket
+                // is looked at again in a while instead of at every turn of the event loop.
+                qCWarning(lcApp) << "cannot accept a hand-off connection:" << std::strerror(errno);
+                wait = true;
+            }
+            break;
+        }
+        TSocketFd socket(fd);
         uid_t uid = 0;
         pid_t pid = 0;
-        if (!PeerUid(socket->socketDescriptor(), &uid, &pid)) {
+        if (!PeerUid(fd, &uid, &pid)) {
             qCWarning(lcApp) << "refused a hand-off connection: cannot tell its user:"
                              << std::strerror(errno);
-            socket->abort();
-            socket->deleteLater();
             continue;
         }
         if (uid != ::geteuid()) {
             qCWarning(lcApp) << "refused a hand-off connection from user id" << uid << "(process"
                              << pid << ")";
-            socket->abort();
-            socket->deleteLater();
             continue;
         }
-        TConnection c;
+        const std::uint64_t id = FNextConnectionId++;
+        TConnection &c = FConnections[id];
+        c.Fd = std::move(socket);
         c.Since.start();
-        c.Timer = new QTimer(socket);
+        c.Timer = new QTimer(this);
         c.Timer->setSingleShot(true);
         connect(c.Timer, &QTimer::timeout, this,
-                [this, socket] { Drop(socket, "did not deliver its request in time"); });
+                [this, id] { Drop(id, "did not deliver its request in time"); });
         c.Timer->start(FReadTimeoutMs);
-        FConnections.insert(socket, c);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            if (FConnections.contains(socket))
-                Drop(socket, "closed before its request was complete");
-            else
-                socket->deleteLater();
-        });
-        OnReadyRead(socket);
+        c.Reader = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(c.Reader, &QSocketNotifier::activated, this, [this, id] { OnReadyRead(id); });
+        OnReadyRead(id);
+    }
+    // While there is no room the listening socket is not watched (it would wake the event loop
+    // at every turn); a place that frees up schedules this again.
+    if (FAcceptNotifier) {
+        FAcceptNotifier->setEnabled(!wait && hasRoom());
+        if (wait) {
+            QTimer::singleShot(1000, this, [this] {
+                if (FAcceptNotifier)
+                    FAcceptNotifier->setEnabled(true);
+            });
+        }
     }
 }
 
-void TOneInstance::OnReadyRead(QLocalSocket *socket) {
-    auto it = FConnections.find(socket);
+void TOneInstance::OnReadyRead(std::uint64_t id) {
+    auto it = FConnections.find(id);
     if (it == FConnections.end())
         return;
+    TConnection &c = it->second;
     // Never buffer more than the largest valid request: one byte over it proves it invalid.
-    const qint64 room = kMaxMessageBytes + 1 - it->Buffer.size();
-    it->Buffer += socket->read(room);
-    if (it->Buffer.size() > kMaxMessageBytes) {
-        Drop(socket, "request too large");
+    bool closed = false;
+    while (c.Buffer.size() <= kMaxMessageBytes) {
+        const qsizetype have = c.Buffer.size();
+        const qsizetype room = kMaxMessageBytes + 1 - have;
+        c.Buffer.resize(have + room);
+        const ssize_t n = ::recv(c.Fd.Get(), c.Buffer.data() + have, std::size_t(room), 0);
+        c.Buffer.resize(have + std::max<qsizetype>(n, 0));
+        if (n > 0)
+            continue;
+        if (n == 0) {
+            closed = true;
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
+        Drop(id, "could not be read");
+        return;
+    }
+    if (c.Buffer.size() > kMaxMessageBytes) {
+        Drop(id, "request too large");
         return;
     }
     QString folder;
     QStringList args;
     const char *why = "";
-    switch (ParseRequest(it->Buffer, &folder, &args, &why)) {
+    switch (ParseRequest(c.Buffer, &folder, &args, &why)) {
     case TParse::Incomplete:
+        if (closed)
+            Drop(id, "closed before its request was complete");
         return;
     case TParse::Invalid:
-        Drop(socket, why);
+        Drop(id, why);
         return;
     case TParse::Complete:
         break;
     }
     TRequest request;
-    request.Socket = socket;
     // Only an absolute folder can make a name absolute; without one the names stay as given.
     request.Args =
         QDir::isAbsolutePath(folder) && FResolveArguments ? FResolveArguments(args, folder) : args;
-    request.Since = it->Since;
-    delete it->Timer;
+    // The resolver may have released this object's sockets.
+    it = FConnections.find(id);
+    if (it == FConnections.end())
+        return;
+    request.Fd = std::move(it->second.Fd);
+    request.Since = it->second.Since;
+    Retire(it->second);
     FConnections.erase(it);
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    FRequests.append(request);
-    // Never from here: this runs inside the socket's own signal, and the handler may run a
-    // nested event loop in which the socket is closed and freed under that signal's feet.
+    FRequests.push_back(std::move(request));
+    // Never from here: this runs inside the socket watcher's signal, and the handler may run a
+    // nested event loop in which the connection is closed under that signal's feet.
     ScheduleProcessing();
 }
 
@@ -436,13 +534,14 @@ void TOneInstance::ScheduleProcessing() {
     QMetaObject::invokeMethod(this, &TOneInstance::ProcessRequests, Qt::QueuedConnection);
 }
 
-void TOneInstance::Drop(QLocalSocket *socket, const char *why) {
-    FConnections.remove(socket);
+void TOneInstance::Drop(std::uint64_t id, const char *why) {
+    auto it = FConnections.find(id);
+    if (it == FConnections.end())
+        return;
+    Retire(it->second);
+    FConnections.erase(it); // closes the socket
     ScheduleAccept();
     qCDebug(lcApp) << "hand-off connection dropped:" << why;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
 }
 
 void TOneInstance::ProcessRequests() {
@@ -453,14 +552,12 @@ void TOneInstance::ProcessRequests() {
         return;
     FProcessing = true;
     const QPointer<TOneInstance> self(this);
-    while (!FRequests.isEmpty()) {
-        const TRequest request = FRequests.takeFirst();
+    while (!FRequests.empty()) {
+        const TRequest request = std::move(FRequests.front());
+        FRequests.pop_front();
         // Its place is free: a connection waiting in the socket's queue may come in.
         ScheduleAccept();
-        // The socket may have been closed and freed while the request waited: it is only
-        // looked at through its guard.
-        if (!request.Socket || request.Socket->state() != QLocalSocket::ConnectedState ||
-            !PeerStillWaiting(request.Socket->socketDescriptor())) {
+        if (request.Fd.Get() < 0 || !PeerStillWaiting(request.Fd.Get())) {
             qCDebug(lcApp).nospace() << "hand-off skipped: the new copy stopped waiting ("
                                      << request.Args.size() << " arguments)";
             continue;
@@ -474,11 +571,13 @@ void TOneInstance::ProcessRequests() {
         qCDebug(lcApp).nospace() << "hand-off received: " << request.Args.size()
                                  << " arguments, processed in " << took.elapsed() << " ms ("
                                  << waited << " ms after it arrived)";
-        if (request.Socket && request.Socket->state() == QLocalSocket::ConnectedState) {
-            request.Socket->write(kDoneReply);
-            request.Socket->flush();
-            request.Socket->disconnectFromServer();
-        }
+        // A copy released meanwhile answers nobody. The four bytes fit in an empty socket's
+        // buffer; a new copy that hung up meanwhile is not written to (and raises no signal).
+        if (FListenFd >= 0 &&
+            ::send(request.Fd.Get(), kDoneReply.constData(), std::size_t(kDoneReply.size()),
+                   MSG_NOSIGNAL | MSG_DONTWAIT) != kDoneReply.size())
+            qCDebug(lcApp) << "the new copy could not be told the hand-off is done";
+        // The connection closes as the request goes.
     }
     FProcessing = false;
 }

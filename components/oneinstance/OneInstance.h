@@ -4,17 +4,16 @@
 #include "components/oneinstance/HandOffClient.h"
 
 #include <QElapsedTimer>
-#include <QHash>
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 class QTimer;
 
 namespace lectavo {
@@ -147,13 +146,34 @@ Q_SIGNALS:
     void OnInstanceStarted(const QStringList &args);
 
 private:
+    // A connected socket's descriptor, closed when the owner goes.
+    class TSocketFd {
+    public:
+        TSocketFd() = default;
+        explicit TSocketFd(int fd) : FFd(fd) {}
+        TSocketFd(TSocketFd &&other) noexcept : FFd(other.FFd) { other.FFd = -1; }
+        TSocketFd &operator=(TSocketFd &&other) noexcept;
+        TSocketFd(const TSocketFd &) = delete;
+        TSocketFd &operator=(const TSocketFd &) = delete;
+        ~TSocketFd() { Close(); }
+        int Get() const { return FFd; }
+        void Close();
+
+    private:
+        int FFd = -1;
+    };
+    // A connection still delivering its request. Its watcher and timer are children of this
+    // object, freed from the event loop (they may be the sender of the signal that drops it).
     struct TConnection {
+        TSocketFd Fd;
         QByteArray Buffer;
+        QSocketNotifier *Reader = nullptr;
         QTimer *Timer = nullptr;
         QElapsedTimer Since;
     };
+    // A complete request waiting for its turn; the connection stays open for the reply.
     struct TRequest {
-        QPointer<QLocalSocket> Socket;
+        TSocketFd Fd;
         QStringList Args;
         QElapsedTimer Since;
     };
@@ -165,8 +185,10 @@ private:
     bool LockStillNamed() const;
     void OnNewConnection();
     void ScheduleAccept();
-    void OnReadyRead(QLocalSocket *socket);
-    void Drop(QLocalSocket *socket, const char *why);
+    void OnReadyRead(std::uint64_t id);
+    void Drop(std::uint64_t id, const char *why);
+    // Frees a connection's watcher and timer once the event loop is back.
+    static void Retire(TConnection &connection);
     // Requests are handed to the slots from the event loop, never from inside a socket's
     // signal.
     void ScheduleProcessing();
@@ -177,9 +199,13 @@ private:
     QString FLockPath;
     int FLockFd = -1;
     bool FHoldsLock = false;
-    QLocalServer *FServer = nullptr;
-    QHash<QLocalSocket *, TConnection> FConnections;
-    QList<TRequest> FRequests;
+    // The listening socket and its watcher; -1 while this copy does not listen.
+    int FListenFd = -1;
+    QSocketNotifier *FAcceptNotifier = nullptr;
+    // Keyed by a number never used again, so a late signal never reaches another connection.
+    std::map<std::uint64_t, TConnection> FConnections;
+    std::uint64_t FNextConnectionId = 1;
+    std::deque<TRequest> FRequests;
     TArgumentResolver FResolveArguments;
     bool FProcessing = false;
     bool FProcessingScheduled = false;

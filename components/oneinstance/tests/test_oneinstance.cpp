@@ -29,6 +29,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -742,6 +743,98 @@ private Q_SLOTS:
         QCOMPARE(Reply(waiting), QByteArray("DONE"));
         QCOMPARE(started.size(), 1);
         QCOMPARE(started.at(0).at(0).toStringList(), QStringList{"one too many"});
+    }
+
+    // While the open connections are at their limit the listening socket, readable all the
+    // time with the queued connection, is left alone: the running copy sleeps instead of
+    // waking at every turn of its event loop.
+    void idleWhileConnectionsAtTheirLimit() {
+        auto one = InProcessRunningCopy(60000);
+        std::vector<std::unique_ptr<QLocalSocket>> stalled;
+        for (int i = 0; i < TOneInstance::kMaxOpenConnections; ++i) {
+            stalled.push_back(std::make_unique<QLocalSocket>());
+            stalled.back()->connectToServer(one->SocketPath());
+            QVERIFY(stalled.back()->waitForConnected(5000));
+        }
+        QLocalSocket waiting;
+        waiting.connectToServer(one->SocketPath());
+        QVERIFY(waiting.waitForConnected(5000));
+        waiting.write(Request({"queued"}));
+        waiting.flush();
+        QTest::qWait(100);
+        const auto cpuMs = [] {
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+        };
+        const long before = cpuMs();
+        QTest::qWait(1000);
+        const long spent = cpuMs() - before;
+        // A loop spinning on the readable socket would spend most of the second.
+        QVERIFY2(spent < 300, qPrintable(QStringLiteral("%1 ms of CPU while idle").arg(spent)));
+        stalled.clear();
+        QCOMPARE(Reply(waiting), QByteArray("DONE"));
+    }
+
+    // What a copy that was killed may leave in the private folder (a socket file under the final
+    // name, one under the temporary name it binds to first, or a plain file there) does not
+    // keep the next running copy from listening, user-only, under the final name.
+    void leftoversOfAKilledCopy_data() {
+        QTest::addColumn<bool>("atName");
+        QTest::addColumn<bool>("socketAtTemporary");
+        QTest::addColumn<bool>("fileAtTemporary");
+        QTest::newRow("socket at the name") << true << false << false;
+        QTest::newRow("socket at the temporary name") << false << true << false;
+        QTest::newRow("file at the temporary name") << false << false << true;
+        QTest::newRow("both sockets") << true << true << false;
+    }
+    void leftoversOfAKilledCopy() {
+        QFETCH(bool, atName);
+        QFETCH(bool, socketAtTemporary);
+        QFETCH(bool, fileAtTemporary);
+        const QString program = FRuntime->filePath(QStringLiteral("program"));
+        const QByteArray name = QFile::encodeName(TOneInstance(program).SocketPath());
+        QVERIFY(!name.isEmpty());
+        const QByteArray temporary = name + ".new";
+        std::vector<int> left;
+        const auto leaveSocket = [&left](const QByteArray &path) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+            left.push_back(fd);
+            return fd >= 0 &&
+                   ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+                   ::listen(fd, 1) == 0;
+        };
+        const auto closeLeft = qScopeGuard([&left] {
+            for (int fd : left)
+                ::close(fd);
+        });
+        if (atName)
+            QVERIFY(leaveSocket(name));
+        if (socketAtTemporary)
+            QVERIFY(leaveSocket(temporary));
+        if (fileAtTemporary) {
+            QFile f(QFile::decodeName(temporary));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+
+        auto one = InProcessRunningCopy(5000);
+        QVERIFY(one->IsListening());
+        struct stat st {};
+        QCOMPARE(::lstat(name.constData(), &st), 0);
+        QVERIFY(S_ISSOCK(st.st_mode));
+        QCOMPARE(int(st.st_mode & 077), 0);
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(temporary)));
+        QSignalSpy started(one.get(), &TOneInstance::OnInstanceStarted);
+        QLocalSocket client;
+        client.connectToServer(one->SocketPath());
+        QVERIFY(client.waitForConnected(5000));
+        client.write(Request({"after the crash"}));
+        QCOMPARE(Reply(client), QByteArray("DONE"));
+        QCOMPARE(started.size(), 1);
     }
 
     // Hand-offs are processed one at a time: one that arrives while the handler runs a nested
