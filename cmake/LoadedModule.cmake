@@ -9,3 +9,12 @@ function(lectavo_loaded_module target)
                         -Wl,--no-undefined)
     set_property(GLOBAL APPEND PROPERTY LECTAVO_LOADED_MODULES ${target})
 endfunction()
+
+# An interface library `name` that gives a program `loader` (which loads the part from its
+# module) when the program sets the target property LECTAVO_LOADS_MODULES (the window program),
+# and `direct` (the part linked in) to every other program and to the tests.
+function(lectavo_loaded_or_linked name loader direct)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE
+        $<IF:$<BOOL:$<TARGET_PROPERTY:LECTAVO_LOADS_MODULES>>,${loader},${direct}>)
+endfunction()
