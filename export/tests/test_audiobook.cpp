@@ -6,6 +6,7 @@
 #include "export/AudioBook.h"
 #include "export/AudioTags.h"
 #include "export/ExportCommandLine.h"
+#include "export/tests/ReadSound.h"
 #include "testsupport/DocumentFixtures.h"
 #include "testsupport/TestFiles.h"
 
@@ -102,32 +103,6 @@ double Seconds(const QString &path, bool *whole = nullptr) {
     if (whole)
         *whole = ok && frames > 0;
     return double(frames) / info.samplerate;
-}
-
-// A file's sound, read from start to end (an MP3 decoder seeking into the middle of a frame's
-// bit reservoir complains, so nothing here seeks).
-struct Sound {
-    int Rate = 1;
-    std::vector<short> Samples;
-};
-
-Sound ReadSound(const QString &path) {
-    Sound sound;
-    SF_INFO info{};
-    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!f)
-        return sound;
-    sound.Rate = info.samplerate;
-    std::vector<short> buffer(8192 * size_t(std::max(1, info.channels)));
-    for (;;) {
-        const sf_count_t n = sf_readf_short(f, buffer.data(), 8192);
-        if (n <= 0)
-            break;
-        for (sf_count_t i = 0; i < n; ++i)
-            sound.Samples.push_back(buffer[size_t(i) * size_t(info.channels)]);
-    }
-    sf_close(f);
-    return sound;
 }
 
 // The loudness (RMS) of [from, to) seconds of the sound.

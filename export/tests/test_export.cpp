@@ -9,6 +9,7 @@
 #include "export/AudioExport.h"
 #include "export/AudioFileWriter.h"
 #include "export/ExportCommandLine.h"
+#include "export/tests/ReadSound.h"
 #include "testsupport/TestFiles.h"
 
 #include "testsupport/DocumentFixtures.h"
@@ -45,33 +46,6 @@ const QString kText = QStringLiteral("The sun rose over the quiet hills. Birds b
 const QStringList kSentences = {
     QStringLiteral("The sun rose over the quiet hills."), QStringLiteral("Birds began to sing."),
     QStringLiteral("A farmer walked to the field."), QStringLiteral("He smiled at the morning.")};
-
-struct Sound {
-    int Rate = 0;
-    int Channels = 0;
-    std::vector<short> Samples;
-    double Seconds() const { return Rate ? double(Samples.size()) / Rate : 0; }
-};
-
-Sound ReadSound(const QString &path) {
-    Sound sound;
-    SF_INFO info{};
-    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!f)
-        return sound;
-    sound.Rate = info.samplerate;
-    sound.Channels = info.channels;
-    std::vector<short> buffer(8192 * size_t(std::max(1, info.channels)));
-    for (;;) {
-        const sf_count_t n = sf_readf_short(f, buffer.data(), 8192);
-        if (n <= 0)
-            break;
-        for (sf_count_t i = 0; i < n; ++i)
-            sound.Samples.push_back(buffer[size_t(i) * size_t(info.channels)]);
-    }
-    sf_close(f);
-    return sound;
-}
 
 // Where sound starts after at least minSilence seconds of quiet (and where it first starts),
 // in seconds, measured over 10 ms windows.
