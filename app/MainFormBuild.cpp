@@ -352,19 +352,21 @@ void TfrmMain::BuildControls() {
         int picture, group, top;
         bool enabled;
     };
+    // The hints of Stop and the skip buttons get their measured form after the first frame
+    // (AfterFirstFrame); until then they say the same in lines that need no font measured.
     const ButtonDef buttons[] = {
         {&sbtnVCRPlay, "sbtnVCRPlay", "Play", THTMLHint::Title(QStringLiteral("Play")),
          ButtonImages::biPlay, 1, 9, true},
         {&sbtnVCRPause, "sbtnVCRPause", "Pause", THTMLHint::Title(QStringLiteral("Pause")),
          ButtonImages::biPause, 2, 57, false},
-        {&sbtnVCRStop, "sbtnVCRStop", "Stop", THTMLHint::Stop(), ButtonImages::biStop, 0, 105,
+        {&sbtnVCRStop, "sbtnVCRStop", "Stop", THTMLHint::Stop(false), ButtonImages::biStop, 0, 105,
          false},
         {&sbtnVCRPlaySelection, "sbtnVCRPlaySelection", "Selection",
          THTMLHint::Title(QStringLiteral("Play selection")), ButtonImages::biPlaySelection, 4, 153,
          false},
-        {&sbtnVCRFastForward, "sbtnVCRFastForward", "Forward", THTMLHint::FastForward(),
+        {&sbtnVCRFastForward, "sbtnVCRFastForward", "Forward", THTMLHint::FastForward(false),
          ButtonImages::biFastForward, 0, 156, true},
-        {&sbtnVCRFastBackward, "sbtnVCRFastBackward", "Back", THTMLHint::FastBackward(),
+        {&sbtnVCRFastBackward, "sbtnVCRFastBackward", "Back", THTMLHint::FastBackward(false),
          ButtonImages::biFastBackward, 0, 204, true},
         {&sbtnVCRPastePlay, "sbtnVCRPastePlay", "ClipPlay",
          THTMLHint::Title(QStringLiteral("Paste from clipboard and play")),

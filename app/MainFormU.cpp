@@ -14,6 +14,7 @@
 #include "components/widgets/ButtonImages.h"
 #include "components/widgets/TAbVSlider.h"
 #include "components/widgets/TExplorerButton.h"
+#include "components/widgets/THTMLHint.h"
 #include "components/widgets/TKITTScanner.h"
 #include "components/widgets/TSpeedButton.h"
 #include "display/DisplayRules.h"
@@ -33,6 +34,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 
 namespace lectavo {
 
@@ -91,10 +93,39 @@ QSize TfrmMain::ScreenSize() const {
     return s ? s->geometry().size() : QSize(kMaxWidth, kMaxHeight);
 }
 
+namespace {
+// Calls a function once, from the event loop, after the first expose of a window has been
+// handled, that is after its first frame was drawn.
+class TAfterFirstExpose : public QObject {
+public:
+    TAfterFirstExpose(QWidget *window, std::function<void()> then)
+        : QObject(window), m_window(window), m_then(std::move(then)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (e->type() == QEvent::Expose && watched == m_window->windowHandle() &&
+            m_window->windowHandle()->isExposed()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, m_window, m_then);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    std::function<void()> m_then;
+};
+} // namespace
+
 // --- Start-up ---------------------------------------------------------------------------------
 
 void TfrmMain::FormCreate() {
     qCDebug(lcApp) << "start-up";
+    // Whenever the window is first drawn, what its first frame did not need follows.
+    new TAfterFirstExpose(this, [this] { AfterFirstFrame(); });
     // Hidden buttons, and Selection and ClipPlay moved into place.
     for (TSpeedButton *b :
          {sbtnVCRFastForward, sbtnVCRFastBackward, sbtnVCRPlayBegin, sbtnVCRPastePlay})
@@ -491,12 +522,26 @@ void TfrmMain::WMMemoSelMove(TMessageEvent *msg) {
 }
 
 void TfrmMain::ShowAtStart() {
+    // A window that starts hidden or minimized has no first frame to wait for (a minimized
+    // window may never be exposed).
+    if (m_hiddenStart || m_minimizeAtStart)
+        QTimer::singleShot(0, this, &TfrmMain::AfterFirstFrame);
     if (m_hiddenStart)
         return;
     if (m_minimizeAtStart)
         showMinimized();
     else
         show();
+}
+
+void TfrmMain::AfterFirstFrame() {
+    if (m_afterFirstFrameDone)
+        return;
+    m_afterFirstFrameDone = true;
+    setWindowIcon(ProgramIcon());
+    sbtnVCRStop->SetHint(THTMLHint::Stop());
+    sbtnVCRFastForward->SetHint(THTMLHint::FastForward());
+    sbtnVCRFastBackward->SetHint(THTMLHint::FastBackward());
 }
 
 // Refreshes the buttons that depend on the caret.

@@ -141,6 +141,10 @@ public:
     // Shows the window as start-up decided: normally, minimized, or not yet (a minimized start
     // asked for on the command line shows it when WM_START_MINIMIZED arrives).
     void ShowAtStart();
+    // What the window's first frame does not need, done once just after it is drawn (or at
+    // once for a start without a shown window): the program icon, which decodes six pictures,
+    // and the hints measured in the tooltip font.
+    void AfterFirstFrame();
     void Exit1Click();
     // Handlers of the private messages.
     void WMMemoSelMove(TMessageEvent *msg);
@@ -551,6 +555,7 @@ private:
     bool m_startupFailed = false;
     bool m_terminating = false;
     bool m_hiddenStart = false;
+    bool m_afterFirstFrameDone = false;
     bool m_minimizeAtStart = false;
     // Start-up processes the program's own arguments: unsaved text they replace is kept without
     // asking.

@@ -6,6 +6,7 @@
 #include "components/speech/EspeakModule.h"
 #include "components/speech/SpeechProtocol.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -370,6 +371,8 @@ std::optional<QByteArray> TProcessSpeechEngine::Ask(Frame question, const QByteA
     const std::shared_ptr<Helper> helper = m_helper;
     if (!helper)
         return std::nullopt;
+    QElapsedTimer waited;
+    waited.start();
     m_changed.wait_for(lock, kReadyTimeout,
                        [&] { return helper->State != Helper::State::Starting; });
     if (helper->State != Helper::State::Ready)
@@ -389,6 +392,9 @@ std::optional<QByteArray> TProcessSpeechEngine::Ask(Frame question, const QByteA
     helper->Awaited = Frame{};
     if (!result)
         qCWarning(lcSpeech) << "the speech program did not answer a voice question";
+    else
+        qCDebug(lcSpeech) << "voice question answered after" << waited.nsecsElapsed() / 1000
+                          << "us";
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTextDocument>
 #include <QToolTip>
+#include <optional>
 
 namespace lectavo {
 
@@ -28,6 +29,12 @@ QString THTMLHint::Escape(const QString &text) {
 }
 
 QString THTMLHint::PlainText(const QString &hint) {
+    if (const std::optional<QString> quick = PlainTextOfOwnMarkup(hint))
+        return *quick;
+    return DocumentPlainText(hint);
+}
+
+QString THTMLHint::DocumentPlainText(const QString &hint) {
     QTextDocument doc;
     if (Qt::mightBeRichText(hint))
         doc.setHtml(hint);
@@ -36,6 +43,77 @@ QString THTMLHint::PlainText(const QString &hint) {
     // Pictures become object marks in the plain text; lines and runs of blanks become one blank.
     QString text = doc.toPlainText();
     text.remove(QChar::ObjectReplacementCharacter);
+    return text.simplified();
+}
+
+std::optional<QString> THTMLHint::PlainTextOfOwnMarkup(const QString &hint) {
+    // Plain text needs no document: its blanks are collapsed as the document's are.
+    if (!Qt::mightBeRichText(hint))
+        return hint.simplified();
+    // The markup this class writes uses a few tags and the entities of Escape(). Their plain
+    // text is the text between the tags, with a blank where a block (line, cell, division)
+    // ends, and pictures left out. Anything else is left to a real document.
+    static const QStringList blockTags = {
+        QStringLiteral("qt"),    QStringLiteral("div"), QStringLiteral("p"), QStringLiteral("br"),
+        QStringLiteral("table"), QStringLiteral("tr"),  QStringLiteral("td")};
+    static const QStringList inlineTags = {QStringLiteral("b"), QStringLiteral("i"),
+                                           QStringLiteral("span"), QStringLiteral("img")};
+    QString text;
+    text.reserve(hint.size());
+    const qsizetype n = hint.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = hint.at(i);
+        if (c == u'<') {
+            // The tag's name, then its end, skipping quoted attribute values.
+            qsizetype j = i + 1;
+            if (j < n && hint.at(j) == u'/')
+                ++j;
+            const qsizetype nameStart = j;
+            while (j < n && hint.at(j).isLetter())
+                ++j;
+            const QString name = hint.mid(nameStart, j - nameStart).toLower();
+            QChar quote;
+            while (j < n && (hint.at(j) != u'>' || !quote.isNull())) {
+                const QChar t = hint.at(j);
+                if (!quote.isNull()) {
+                    if (t == quote)
+                        quote = QChar();
+                } else if (t == u'"' || t == u'\'') {
+                    quote = t;
+                }
+                ++j;
+            }
+            if (j >= n)
+                return std::nullopt;
+            if (blockTags.contains(name))
+                text += u' ';
+            else if (!inlineTags.contains(name))
+                return std::nullopt;
+            i = j + 1;
+        } else if (c == u'&') {
+            const qsizetype end = hint.indexOf(u';', i);
+            if (end < 0)
+                return std::nullopt;
+            const QStringView entity = QStringView(hint).mid(i + 1, end - i - 1);
+            if (entity == u"amp")
+                text += u'&';
+            else if (entity == u"lt")
+                text += u'<';
+            else if (entity == u"gt")
+                text += u'>';
+            else if (entity == u"quot")
+                text += u'"';
+            else if (entity == u"nbsp")
+                text += QChar(0x00A0);
+            else
+                return std::nullopt;
+            i = end + 1;
+        } else {
+            text += c;
+            ++i;
+        }
+    }
     return text.simplified();
 }
 
@@ -91,18 +169,24 @@ QString THTMLHint::PictureWithTitle(int imageIndex, const QString &title, bool b
     return Compose({PicturePart(imageIndex, title, bold)});
 }
 
-QString THTMLHint::Stop() {
-    return TitleWithNote(QStringLiteral("Stop"), QStringLiteral("[Esc]"), QColor(Qt::red));
+namespace {
+QString KeyHint(const QString &title, const QString &key, bool measured) {
+    if (measured)
+        return THTMLHint::TitleWithNote(title, key, QColor(Qt::red));
+    return THTMLHint::Compose({THTMLHint::TitlePart(title), THTMLHint::NotePart(key)});
+}
+} // namespace
+
+QString THTMLHint::Stop(bool measured) {
+    return KeyHint(QStringLiteral("Stop"), QStringLiteral("[Esc]"), measured);
 }
 
-QString THTMLHint::FastForward() {
-    return TitleWithNote(QStringLiteral("Fast forward"), QStringLiteral("[Right]"),
-                         QColor(Qt::red));
+QString THTMLHint::FastForward(bool measured) {
+    return KeyHint(QStringLiteral("Fast forward"), QStringLiteral("[Right]"), measured);
 }
 
-QString THTMLHint::FastBackward() {
-    return TitleWithNote(QStringLiteral("Fast backward"), QStringLiteral("[Left]"),
-                         QColor(Qt::red));
+QString THTMLHint::FastBackward(bool measured) {
+    return KeyHint(QStringLiteral("Fast backward"), QStringLiteral("[Left]"), measured);
 }
 
 QString THTMLHint::ImageTag(int imageIndex, int size) {

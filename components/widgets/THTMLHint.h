@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QString>
+#include <optional>
 
 namespace lectavo {
 
@@ -18,11 +19,13 @@ namespace lectavo {
 //                                       THTMLHint::NotePart("[Ctrl+Space]", Qt::blue)}));
 class THTMLHint {
 public:
-    // "Stop" with "[Esc]" right-aligned in red on a second line.
-    static QString Stop();
+    // "Stop" with "[Esc]" right-aligned in red on a second line. measured false gives the same
+    // lines without measuring the title in the tooltip font (a font the first frame of a window
+    // does not need): the note is then only right-aligned to the title's line.
+    static QString Stop(bool measured = true);
     // "Fast forward" / "Fast backward" with the right / left cursor key as a note.
-    static QString FastForward();
-    static QString FastBackward();
+    static QString FastForward(bool measured = true);
+    static QString FastBackward(bool measured = true);
 
     // A one-line hint with the given text; bold when asked.
     static QString Title(const QString &title, bool bold = false);
@@ -46,6 +49,11 @@ public:
     // The hint as one line of plain text, its notes included ("Stop [Esc]"): for accessible
     // descriptions, which must not carry markup. Plain text is returned with its lines joined.
     static QString PlainText(const QString &hint);
+    // The same through a QTextDocument, which takes any markup Qt shows. PlainText gives this
+    // text for the markup this class writes without making a document.
+    static QString DocumentPlainText(const QString &hint);
+    // The plain text of markup made of this class's own tags and entities; nothing for any other.
+    static std::optional<QString> PlainTextOfOwnMarkup(const QString &hint);
 
     // Escapes text for use inside a hint.
     static QString Escape(const QString &text);

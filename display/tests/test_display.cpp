@@ -276,7 +276,10 @@ private Q_SLOTS:
         QVERIFY(!icon.isNull());
         for (int size : {16, 22, 32, 48})
             QVERIFY(icon.availableSizes().contains(QSize(size, size)));
-        QVERIFY(!F().windowIcon().isNull());
+        // The window takes it just after its first frame.
+        QVERIFY(F().windowIcon().isNull());
+        F().ShowAtStart();
+        QTRY_VERIFY_WITH_TIMEOUT(!F().windowIcon().isNull(), kWait);
         QCOMPARE(F().antTaskbarIcon1->toolTip(),
                  QStringLiteral("Lectavo 2002 - Right-click for options"));
         QCOMPARE(F().antTaskbarIcon1->contextMenu(), F().mnuTaskBarPopup);

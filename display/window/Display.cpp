@@ -51,7 +51,6 @@ QIcon TfrmMain::ProgramIcon() {
 
 void TfrmMain::ConnectDisplay() {
     InitIconResources();
-    setWindowIcon(ProgramIcon());
     connect(SliderFontSize, &TAbVSlider::OnValueChanged, this,
             &TfrmMain::SliderFontSizeValueChanged);
     SliderFontSize->setAccessibleDescription(

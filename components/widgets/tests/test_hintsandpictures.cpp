@@ -252,12 +252,29 @@ void TestHintsAndPictures::plainTextOfHints_data() {
         << THTMLHint::Title(QStringLiteral("a < b & c")) << QStringLiteral("a < b & c");
     QTest::newRow("plain text with lines")
         << QStringLiteral("Change\n voice ") << QStringLiteral("Change voice");
+    // Text outside the Basic Multilingual Plane, combining marks, a line separator and quotes
+    // come through the quick conversion as the document gives them.
+    QTest::newRow("awkward text in a note")
+        << THTMLHint::TitleWithNote(QStringLiteral("\U0001F600 e\u0301 \"q\" 'a'"),
+                                    QStringLiteral("[x\u2028y]"))
+        << QStringLiteral("\U0001F600 e\u0301 \"q\" 'a' [x y]");
+    QTest::newRow("picture with a blank after it")
+        << THTMLHint::Compose({THTMLHint::PicturePart(1, QStringLiteral("Next & more"))})
+        << QStringLiteral("Next & more");
+    // Markup the hints never use is converted by a real document.
+    QTest::newRow("a list") << QStringLiteral("<qt><ul><li>one</li><li>two &copy;</li></ul></qt>")
+                            << QStringLiteral("one two \u00A9");
 }
 
 void TestHintsAndPictures::plainTextOfHints() {
     QFETCH(QString, hint);
     QFETCH(QString, plain);
     QCOMPARE(THTMLHint::PlainText(hint), plain);
+    // The quick conversion of the hints' own markup gives what a document gives, and takes every
+    // hint this class builds.
+    QCOMPARE(THTMLHint::PlainText(hint), THTMLHint::DocumentPlainText(hint));
+    if (QByteArray(QTest::currentDataTag()) != "a list")
+        QVERIFY(THTMLHint::PlainTextOfOwnMarkup(hint).has_value());
 }
 
 void TestHintsAndPictures::speedButtonDescribesItselfInPlainText() {
