@@ -193,8 +193,8 @@ std::unique_ptr<TMp4AudioEncoder> TMp4AudioEncoder::Open(int fd, int sampleRate,
 
     constexpr int kBuffer = 1 << 16;
     auto *buffer = static_cast<unsigned char *>(av_malloc(kBuffer));
-    d.Format->pb = buffer ? avio_alloc_context(buffer, kBuffer, 1, &d, nullptr,
-                                               &Impl::WritePacket, &Impl::Seek)
+    d.Format->pb = buffer ? avio_alloc_context(buffer, kBuffer, 1, &d, nullptr, &Impl::WritePacket,
+                                               &Impl::Seek)
                           : nullptr;
     if (!d.Format->pb) {
         av_free(buffer);
