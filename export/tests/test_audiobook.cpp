@@ -8,6 +8,7 @@
 #include "export/ExportCommandLine.h"
 #include "export/tests/ReadSound.h"
 #include "testsupport/DocumentFixtures.h"
+#include "testsupport/FullDisk.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
@@ -373,6 +374,8 @@ private Q_SLOTS:
     void m4bAudiobook();
     void coverInTags_data();
     void coverInTags();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
     void killedChapterExportLeavesWholeFiles();
     void emptyBookWritesNothing();
 };
@@ -863,6 +866,34 @@ void TestAudioBook::coverInTags() {
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), expected);
     // The other tags are still there beside the picture.
     QCOMPARE(TagsOf(out, format).Artist, QStringLiteral("Ann Writer"));
+}
+
+void TestAudioBook::fullDiskKeepsTheOldFile_data() {
+    QTest::addColumn<TAudioFormat>("format");
+    QTest::newRow("m4b") << TAudioFormat::M4b;
+    QTest::newRow("mp3") << TAudioFormat::Mp3;
+    QTest::newRow("opus") << TAudioFormat::Opus;
+    QTest::newRow("flac") << TAudioFormat::Flac;
+}
+
+// The disk fills up in the middle of the sound: the export says so and fails, the old file of
+// that name is left as it was and no temporary file stays behind.
+void TestAudioBook::fullDiskKeepsTheOldFile() {
+    QFETCH(TAudioFormat, format);
+    FullDisk disk;
+    QString why;
+    if (!disk.Mount(&why, 64))
+        QSKIP(qPrintable(why));
+    const QString name = QStringLiteral("book.") + AudioFormatExtension(format);
+    QVERIFY(WriteBytes(disk.File(name), "the old recording"));
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.epub"));
+    QVERIFY(WriteBytes(book, MakeBook(kTitles, 12))); // about 70 s of speech, more than 64 KiB
+    const Run run = Lectavo({QStringLiteral("--export"), disk.File(name), book});
+    QCOMPARE(run.Code, 1);
+    QVERIFY2(run.Error.contains("the disk is full"), run.Error.constData());
+    QCOMPARE(disk.Entries(), QStringList{name});
+    QCOMPARE(disk.Bytes(name), QByteArray("the old recording"));
 }
 
 // A chapter export killed in the middle: every file under its final name is whole, and the
