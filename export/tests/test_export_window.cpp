@@ -219,7 +219,7 @@ private Q_SLOTS:
     // dialog says what the terminal says (chapter k of n, share, time left, speed) while the
     // window goes on handling its events.
     void bookInChapterFiles() {
-        OpenBook(3, 4);
+        OpenBook(3, 10);
         const QString path = m_dir->File(QStringLiteral("MyReadings/River.opus"));
         AnswerSaveDialog(path, 1, 1);
         F().SaveAsAudio1->trigger();
