@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 extern "C" {
@@ -23,6 +24,9 @@ namespace {
 
 // The rates the AAC encoder takes (ISO/IEC 14496-3 sampling frequency table), low to high.
 constexpr int kAacRates[] = {7350, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
+// The bytes libavformat hands to a custom writer: const from FFmpeg 6.1 (libavformat 61) on.
+using TPacketBytes = std::conditional_t<(LIBAVFORMAT_VERSION_MAJOR >= 61), const uint8_t, uint8_t>;
 
 QString LibraryReason(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -71,7 +75,7 @@ struct TMp4AudioEncoder::Impl {
 
     // The file as libavformat sees it: our own writes and seeks on the temporary file's
     // descriptor, so every failed write is noticed and its reason kept.
-    static int WritePacket(void *opaque, uint8_t *data, int size) {
+    static int WritePacket(void *opaque, TPacketBytes *data, int size) {
         Impl &self = *static_cast<Impl *>(opaque);
         int done = 0;
         while (done < size && self.Errno == 0) {
