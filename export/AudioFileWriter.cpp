@@ -177,7 +177,7 @@ QString SystemReason(int error) {
 //   MP3: variable bit rate, about 52, 67 and 77 kbit/s (the level is LAME's VBR quality);
 //   Ogg Vorbis: the level is Vorbis quality 3, 4 and 5, about 38, 43 and 48 kbit/s;
 //   FLAC: lossless at every quality; the level only trades encoding time for size;
-//   M4B: AAC set to 40, 56 and 80 kbit/s, about 51, 66 and 80 kbit/s (AacBitRateFor).
+//   M4B: AAC set to 40, 56 and 80 kbit/s, about 50, 65 and 88 kbit/s (AacBitRateFor).
 TEncoderSetting EncoderSettingFor(TAudioFormat format, TAudioQuality quality) {
     const int q = int(quality);
     TEncoderSetting s;

@@ -228,7 +228,7 @@ QString ExportUsage(const QString &programName) {
                "  --quality Q       low, normal (the default) or high, made for speech:\n"
                "                      Opus  24, 32 or 48 kbit/s;  MP3 VBR about 52, 67 or "
                "77 kbit/s;\n"
-               "                      M4B (AAC) about 51, 66 or 80 kbit/s;  Ogg Vorbis quality 3, "
+               "                      M4B (AAC) about 50, 65 or 88 kbit/s;  Ogg Vorbis quality 3, "
                "4 or "
                "5;\n"
                "                      FLAC and WAV are lossless\n"

@@ -183,7 +183,12 @@ std::unique_ptr<TMp4AudioEncoder> TMp4AudioEncoder::Open(int fd, int sampleRate,
     d.Format->flags |= AVFMT_FLAG_BITEXACT;
     if (container->flags & AVFMT_GLOBALHEADER)
         d.Codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int code = avcodec_open2(d.Codec, codec, nullptr);
+    // The encoder's fast search: about the same size for speech, ten times sooner than its
+    // default (see docs/SPEECH.md).
+    AVDictionary *encoderOptions = nullptr;
+    av_dict_set(&encoderOptions, "aac_coder", "fast", 0);
+    int code = avcodec_open2(d.Codec, codec, &encoderOptions);
+    av_dict_free(&encoderOptions);
     if (code < 0) {
         *error = QStringLiteral("The AAC encoder cannot start: %1.").arg(LibraryReason(code));
         return nullptr;

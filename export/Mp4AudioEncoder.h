@@ -15,7 +15,7 @@
 namespace lectavo {
 
 // The AAC bit rate the encoder is set to for each quality, in bits per second: 40, 56 and 80
-// kbit/s, which FFmpeg's AAC encoder (not strictly constant) turns into about 51, 66 and 80
+// kbit/s, which FFmpeg's AAC encoder (not strictly constant) turns into about 50, 65 and 88
 // kbit/s on espeak-ng speech, the file's index included (measured in test_audiobook).
 int AacBitRateFor(TAudioQuality quality);
 // The rate an AAC file is written at: the engine's when AAC takes it (22050 Hz does), else the

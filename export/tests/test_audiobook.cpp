@@ -21,6 +21,7 @@
 #include <QTest>
 #include <cmath>
 #include <csignal>
+#include <numeric>
 #include <sndfile.h>
 #include <taglib/chapterframe.h>
 #include <taglib/flacfile.h>
@@ -145,6 +146,75 @@ Media ReadMedia(const QString &path) {
     }
     avformat_close_input(&context);
     return media;
+}
+
+// An M4B file's sound decoded by libavcodec (its first channel), the encoder's delay taken off
+// as the file's edit list says, as a player plays it.
+Sound DecodeM4b(const QString &path) {
+    Sound sound;
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return sound;
+    const AVCodec *codec = nullptr;
+    const int index = avformat_find_stream_info(context, nullptr) < 0
+                          ? -1
+                          : av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    AVCodecContext *decoder = index >= 0 ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    if (decoder && avcodec_parameters_to_context(decoder, context->streams[index]->codecpar) >= 0 &&
+        avcodec_open2(decoder, codec, nullptr) >= 0) {
+        sound.Rate = decoder->sample_rate;
+        sound.Channels = decoder->ch_layout.nb_channels;
+        const auto drain = [&] {
+            while (avcodec_receive_frame(decoder, frame) >= 0) {
+                for (int i = 0; i < frame->nb_samples; ++i) {
+                    float v = 0;
+                    if (frame->format == AV_SAMPLE_FMT_FLTP)
+                        v = reinterpret_cast<const float *>(frame->data[0])[i];
+                    sound.Samples.push_back(
+                        short(std::clamp(std::lround(v * 32768.0f), -32768L, 32767L)));
+                }
+            }
+        };
+        while (av_read_frame(context, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0)
+                drain();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(decoder, nullptr);
+        drain();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&context);
+    return sound;
+}
+
+double Loudness(const Sound &sound, double from, double to);
+
+// How closely b's loudness follows a's, ten milliseconds by ten milliseconds, at the same
+// moments (Pearson's correlation of the two envelopes; 1: in step).
+double EnvelopeCorrelation(const Sound &a, const Sound &b) {
+    const size_t window = size_t(a.Rate / 100);
+    const size_t n = std::min(a.Samples.size(), b.Samples.size()) / std::max<size_t>(window, 1);
+    std::vector<double> x, y;
+    for (size_t w = 0; w < n; ++w) {
+        x.push_back(Loudness(a, double(w) / 100, double(w + 1) / 100));
+        y.push_back(Loudness(b, double(w) / 100, double(w + 1) / 100));
+    }
+    const auto mean = [](const std::vector<double> &v) {
+        return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+    };
+    const double mx = mean(x), my = mean(y);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
+    }
+    return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
 }
 
 bool IsM4b(const QString &path) {
@@ -750,6 +820,18 @@ void TestAudioBook::m4bAudiobook() {
     QCOMPARE(media.Channels, 1);
     QVERIFY2(std::abs(media.Seconds - wavSeconds) <= 0.01 * wavSeconds,
              qPrintable(QStringLiteral("M4B %1 s, WAV %2 s").arg(media.Seconds).arg(wavSeconds)));
+    // The sound is the WAV export's, in step with it: the encoder's delay is not heard.
+    const Sound decoded = DecodeM4b(outs[QStringLiteral("m4b")]);
+    const Sound wav = ReadSound(outs[QStringLiteral("wav")]);
+    QCOMPARE(decoded.Rate, wav.Rate);
+    QVERIFY2(std::abs(decoded.Seconds() - wav.Seconds()) <= 0.01 * wav.Seconds(),
+             qPrintable(QString::number(decoded.Seconds())));
+    const double inStep = EnvelopeCorrelation(wav, decoded);
+    Sound late = decoded; // the same sound 1024 samples (one AAC frame) late
+    late.Samples.insert(late.Samples.begin(), 1024, 0);
+    qInfo("envelope correlation with the WAV: %.3f; one frame late: %.3f", inStep,
+          EnvelopeCorrelation(wav, late));
+    QVERIFY2(inStep > 0.95, qPrintable(QString::number(inStep)));
     QCOMPARE(media.Tags.value(QStringLiteral("major_brand")), QStringLiteral("M4B "));
     QCOMPARE(media.Tags.value(QStringLiteral("title")), QStringLiteral("The Quiet Hills"));
     QCOMPARE(media.Tags.value(QStringLiteral("album")), QStringLiteral("The Quiet Hills"));
@@ -787,7 +869,7 @@ void TestAudioBook::m4bAudiobook() {
                  qPrintable(independent));
     }
 
-    // The bit rate of the whole file, index included, follows the quality: about 51, 66 and 80
+    // The bit rate of the whole file, index included, follows the quality: about 50, 65 and 88
     // kbit/s (the encoder set to 40, 56 and 80).
     QList<double> kbits;
     for (const char *quality : {"low", "normal", "high"}) {
