@@ -58,7 +58,6 @@ struct TMp4AudioEncoder::Impl {
     AVPacket *Packet = nullptr;
     std::vector<float> Pending; // samples waiting for a whole frame
     qint64 Pts = 0;             // samples handed to the encoder so far
-    bool HeaderWritten = false;
 
     ~Impl() {
         av_packet_free(&Packet);
@@ -220,7 +219,6 @@ std::unique_ptr<TMp4AudioEncoder> TMp4AudioEncoder::Open(int fd, int sampleRate,
         *error = d.Failure(code);
         return nullptr;
     }
-    d.HeaderWritten = true;
     const int frameSize = d.Codec->frame_size > 0 ? d.Codec->frame_size : 1024;
     d.Frame->format = d.Codec->sample_fmt;
     d.Frame->sample_rate = sampleRate;
@@ -278,7 +276,6 @@ bool TMp4AudioEncoder::Finish(const std::vector<TChapterMark> &chapters, qint64 
         }
     }
     const int code = av_write_trailer(d.Format);
-    d.HeaderWritten = false;
     avio_flush(d.Format->pb);
     if (code < 0 || d.Errno != 0 || d.Format->pb->error < 0) {
         *error = d.Failure(code < 0 ? code : d.Format->pb->error);
