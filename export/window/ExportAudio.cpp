@@ -361,14 +361,14 @@ void TfrmMain::SaveAsAudio1Click() {
     if (perChapter && perChapter->isChecked()) {
         const QFileInfo chosen(path);
         TBookExportRequest book;
-        book.Base = request;
+        book.Author = request.Tags.Artist;
+        book.Base = std::move(request); // the book's text is held once
         book.Chapters = chapterStarts;
         book.Folder = chosen.absolutePath() + u'/' + chosen.completeBaseName();
         if (!AudioFormatForFile(path, book.Format))
             book.Format = TAudioFormat::Mp3;
         book.Title = bookTitle;
-        book.Author = request.Tags.Artist;
-        auto *job = new TAudioExportJob(this, PlusMemo1, std::move(request), std::move(book));
+        auto *job = new TAudioExportJob(this, PlusMemo1, TExportRequest(), std::move(book));
         job->Start();
         return;
     }
