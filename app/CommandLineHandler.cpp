@@ -92,6 +92,7 @@ void TfrmMain::OneInstance1InstanceStarted(const QStringList &args) {
                 RememberReadingPlace();
                 // A long text is kept in parts, its first part shown; the status bar says so.
                 LoadDocumentText(doc.Text, doc.Chapters, doc.Parts);
+                RememberBook(doc);
                 if (!doc.Title.isEmpty())
                     SetDocumentCaption(doc.Title);
                 FPlaceFile = sw.Kind != swText ? name : QString();

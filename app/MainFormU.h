@@ -234,6 +234,8 @@ public:
         QString Text;
         QList<TChapterStart> Chapters;
         QString Title;
+        QString Author;
+        QByteArray Cover; // the cover picture's bytes, empty without one
         bool Writable = true;
         QList<TDocumentPart> Parts; // the text cut into parts, as the reader's thread cut it
     };
@@ -400,6 +402,22 @@ public:
     // The size the user left the "Save as audio" dialog at, kept for the run (invalid: not yet
     // shown).
     QSize FExportDialogSize;
+    // The document as it was put in the window, for saving it as an audiobook: its text as
+    // given and its chapters (LoadDocumentText), its title, author and cover (RememberBook,
+    // for a document file). Save as audio moves the chapters to the text as edited since.
+    struct TBookInfo {
+        QString Text;
+        QList<TChapterStart> Chapters;
+        QString Title;
+        QString Author;
+        QByteArray Cover;
+    };
+    TBookInfo FBook;
+    void RememberBook(const TOpenedDocument &doc) {
+        FBook.Title = doc.Title;
+        FBook.Author = doc.Author;
+        FBook.Cover = doc.Cover;
+    }
 
     // ===== Help, samples and About (help/window/HelpCommands.cpp) ============================
     QMenu *mnuHelpSamples = nullptr;

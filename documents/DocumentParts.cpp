@@ -186,6 +186,44 @@ QList<TDocumentPart> CutIntoParts(const QString &text, const QList<TChapterStart
     return parts;
 }
 
+QList<TChapterStart> MoveChapterStarts(const QString &before, const QString &after,
+                                       QList<TChapterStart> chapters) {
+    if (before == after)
+        return chapters;
+    // The stretch that differs: [head, before.size() - tail) in before and
+    // [head, after.size() - tail) in after.
+    const qsizetype shortest = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shortest && before.at(head) == after.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shortest - head &&
+           before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    const qsizetype changedEnd = after.size() - tail;
+    qsizetype searchFrom = 0; // where the chapter before now starts
+    for (TChapterStart &chapter : chapters) {
+        if (chapter.Position <= head) {
+            // Unchanged.
+        } else if (chapter.Position >= before.size() - tail) {
+            chapter.Position += after.size() - before.size();
+        } else {
+            // Its first line (a heading, as a rule), at most 40 characters of it.
+            QStringView words = QStringView(before).mid(chapter.Position, 40);
+            for (qsizetype i = 1; i < words.size(); ++i) {
+                if (words.at(i) == u'\r' || words.at(i) == u'\n') {
+                    words.truncate(i);
+                    break;
+                }
+            }
+            const qsizetype found = words.isEmpty() ? -1 : after.indexOf(words, searchFrom);
+            chapter.Position = found >= 0 && found < changedEnd ? found : changedEnd;
+        }
+        searchFrom = std::max(searchFrom, qsizetype(chapter.Position));
+    }
+    return chapters;
+}
+
 QString JoinParts(const QList<TDocumentPart> &parts) {
     QString whole;
     qsizetype size = 0;

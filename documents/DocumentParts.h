@@ -41,6 +41,15 @@ QList<TDocumentPart> CutIntoParts(const QString &text, const QList<TChapterStart
 // continues the first one's last paragraph.
 QString JoinParts(const QList<TDocumentPart> &parts);
 
+// The chapter starts of `before` moved to the same places in `after`, the text as it is now
+// (edited, or with other line breaks): what the two share at the start keeps its positions, what
+// they share at the end moves by the change in length, and a chapter that started inside the
+// changed stretch (edits far apart) is found again by its first line (up to 40 characters),
+// searched in order from the chapter before it, or else starts where the change ends in
+// `after`. Unchanged text gives the starts as they were.
+QList<TChapterStart> MoveChapterStarts(const QString &before, const QString &after,
+                                       QList<TChapterStart> chapters);
+
 // A chapter as the Chapters menu lists it: its title and the part it starts.
 struct TChapterEntry {
     QString Title;

@@ -72,7 +72,8 @@ QString FormatPlaylist(const std::vector<TPlaylistEntry> &entries);
 
 // What a book export is asked to do.
 struct TBookExportRequest {
-    TExportRequest Base; // the voice, speed, text and subtitles; Text is the whole book
+    TExportRequest Base; // the voice, speed, text and subtitles; Text is the whole book; the
+                         // chapter files carry Base.Tags.Cover
     QList<TBookChapterStart> Chapters;
     QString Folder; // where the chapter files go (created when missing)
     TAudioFormat Format = TAudioFormat::Opus;

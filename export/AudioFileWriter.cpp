@@ -2,6 +2,7 @@
 #include "export/AudioFileWriter.h"
 
 #include "components/core/FolderSync.h"
+#include "export/Mp4AudioEncoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,13 +145,17 @@ int SndFormat(TAudioFormat format) {
         return SF_FORMAT_OGG | SF_FORMAT_OPUS;
     case TAudioFormat::Mp3:
         return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    case TAudioFormat::M4b:
+        break; // not libsndfile's: FFmpeg's libraries write it (Mp4AudioEncoder.h)
     }
     return 0;
 }
 
 // The rate a format stores: Opus takes only 8, 12, 16, 24 and 48 kHz; 24 kHz keeps everything
-// below the engine's Nyquist frequency at the least cost.
+// below the engine's Nyquist frequency at the least cost. AAC takes the engine's 22050 Hz.
 int FileRateFor(TAudioFormat format, int rate) {
+    if (format == TAudioFormat::M4b)
+        return AacFileRateFor(rate);
     if (format != TAudioFormat::Opus)
         return rate;
     for (int r : {8000, 12000, 16000, 24000})
@@ -171,12 +176,14 @@ QString SystemReason(int error) {
 //   Opus: about 24, 32 and 48 kbit/s (libsndfile turns the level into the encoder's bit rate);
 //   MP3: variable bit rate, about 52, 67 and 77 kbit/s (the level is LAME's VBR quality);
 //   Ogg Vorbis: the level is Vorbis quality 3, 4 and 5, about 38, 43 and 48 kbit/s;
-//   FLAC: lossless at every quality; the level only trades encoding time for size.
+//   FLAC: lossless at every quality; the level only trades encoding time for size;
+//   M4B: AAC set to 40, 56 and 80 kbit/s, about 50, 65 and 88 kbit/s (AacBitRateFor).
 TEncoderSetting EncoderSettingFor(TAudioFormat format, TAudioQuality quality) {
     const int q = int(quality);
     TEncoderSetting s;
     switch (format) {
     case TAudioFormat::Wav:
+    case TAudioFormat::M4b:
         break;
     case TAudioFormat::Flac:
         s.HasLevel = true;
@@ -304,6 +311,10 @@ int ConvertWavToRf64(int fd, qint64 frames) {
 
 TAudioFileWriter::TAudioFileWriter() : m_file(new SndFile) {}
 
+bool TAudioFileWriter::IsOpen() const {
+    return m_mp4 || (m_file && m_file->Handle);
+}
+
 TAudioFileWriter::~TAudioFileWriter() {
     Discard();
     delete m_file;
@@ -328,7 +339,7 @@ bool TAudioFileWriter::Open(const QString &path, TAudioFormat format, int sample
     info.samplerate = m_fileRate;
     info.channels = 1;
     info.format = SndFormat(format);
-    if (!sf_format_check(&info)) {
+    if (format != TAudioFormat::M4b && !sf_format_check(&info)) {
         *error = QStringLiteral("This computer's sound-file library cannot write %1 files.")
                      .arg(AudioFormatExtension(format).toUpper());
         return false;
@@ -355,6 +366,18 @@ bool TAudioFileWriter::Open(const QString &path, TAudioFormat format, int sample
 
     m_file->Fd = m_fd;
     m_file->Error = 0;
+    if (m_fileRate != sampleRate)
+        m_resampler = std::make_unique<TResampler>(sampleRate, m_fileRate);
+    if (format == TAudioFormat::M4b) {
+        QString why;
+        m_mp4 = TMp4AudioEncoder::Open(m_fd, m_fileRate, AacBitRateFor(m_quality), &why);
+        if (!m_mp4) {
+            *error = QStringLiteral("Cannot write M4B files here: %1").arg(why);
+            Discard();
+            return false;
+        }
+        return true;
+    }
     static SF_VIRTUAL_IO io = {&SndFile::Length, &SndFile::Seek, &SndFile::Read, &SndFile::Write,
                                &SndFile::Tell};
     m_file->Handle = sf_open_virtual(&io, SFM_WRITE, &info, m_file);
@@ -374,8 +397,6 @@ bool TAudioFileWriter::Open(const QString &path, TAudioFormat format, int sample
         double level = setting.Level;
         sf_command(m_file->Handle, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
-    if (m_fileRate != sampleRate)
-        m_resampler = std::make_unique<TResampler>(sampleRate, m_fileRate);
     return true;
 }
 
@@ -387,6 +408,16 @@ QString TAudioFileWriter::WriteError() const {
 }
 
 bool TAudioFileWriter::WriteRaw(const qint16 *samples, qsizetype count, QString *error) {
+    if (m_mp4) {
+        QString why;
+        if (!m_mp4->Write(samples, count, &why)) {
+            *error = QStringLiteral("Could not write %1: %2.")
+                         .arg(QDir::toNativeSeparators(m_path), why);
+            return false;
+        }
+        m_frames += count;
+        return true;
+    }
     qsizetype done = 0;
     while (done < count) {
         const sf_count_t n = sf_write_short(m_file->Handle, samples + done, count - done);
@@ -401,7 +432,7 @@ bool TAudioFileWriter::WriteRaw(const qint16 *samples, qsizetype count, QString 
 }
 
 bool TAudioFileWriter::Write(const qint16 *samples, qsizetype count, QString *error) {
-    if (!m_file->Handle) {
+    if (!IsOpen()) {
         *error = QStringLiteral("The audio file is not open.");
         return false;
     }
@@ -437,7 +468,7 @@ bool TAudioFileWriter::WriteSilence(qint64 count, QString *error) {
 }
 
 bool TAudioFileWriter::Commit(QString *error) {
-    if (!m_file->Handle) {
+    if (!IsOpen()) {
         *error = QStringLiteral("The audio file is not open.");
         return false;
     }
@@ -450,7 +481,20 @@ bool TAudioFileWriter::Commit(QString *error) {
         Discard();
         return false;
     }
-    const int closed = sf_close(m_file->Handle);
+    const qint64 lengthMs = m_fileRate > 0 ? m_frames * 1000 / m_fileRate : 0;
+    if (m_mp4) {
+        // The chapter marks are part of the MP4 file's index, written as it is finished.
+        QString why;
+        const bool finished = m_mp4->Finish(m_tags.Chapters, lengthMs, &why);
+        m_mp4.reset();
+        if (!finished) {
+            *error = QStringLiteral("Could not finish %1: %2.")
+                         .arg(QDir::toNativeSeparators(m_path), why);
+            Discard();
+            return false;
+        }
+    }
+    const int closed = m_file->Handle ? sf_close(m_file->Handle) : 0;
     m_file->Handle = nullptr;
     if (closed != 0 || m_file->Error != 0) {
         *error = QStringLiteral("Could not finish %1: %2.")
@@ -462,7 +506,6 @@ bool TAudioFileWriter::Commit(QString *error) {
     }
     // The tags go into the temporary file, so the file appears with them or not at all.
     if (m_format != TAudioFormat::Wav && !m_tags.IsEmpty()) {
-        const qint64 lengthMs = m_fileRate > 0 ? m_frames * 1000 / m_fileRate : 0;
         QString why;
         if (!WriteAudioTags(m_atomic->TemporaryPath(), m_format, m_tags, lengthMs, &why)) {
             *error = QStringLiteral("Could not write the tags of %1.")
@@ -497,6 +540,7 @@ bool TAudioFileWriter::Commit(QString *error) {
 }
 
 void TAudioFileWriter::Discard() {
+    m_mp4.reset();
     if (m_file && m_file->Handle) {
         sf_close(m_file->Handle);
         m_file->Handle = nullptr;

@@ -33,6 +33,7 @@ private:
 };
 
 class TAtomicFile;
+class TMp4AudioEncoder;
 
 // What the encoder is set to for a format and quality (libsndfile's bit rate mode and
 // compression level, which its Opus encoder turns into a bit rate and its MP3 encoder into a
@@ -54,7 +55,8 @@ bool WavNeedsRf64(qint64 dataBytes);
 // of another layout, which is left as it was).
 int ConvertWavToRf64(int fd, qint64 frames);
 
-// Writes one mono audio file through libsndfile, atomically (see TAudioFileOutput).
+// Writes one mono audio file through libsndfile (M4B through FFmpeg's libraries), atomically
+// (see TAudioFileOutput).
 class TAudioFileWriter final : public TAudioFileOutput {
 public:
     TAudioFileWriter();
@@ -71,7 +73,7 @@ public:
     void Discard() override;
 
     int FileSampleRate() const override { return m_fileRate; }
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const;
 
 private:
     bool WriteRaw(const qint16 *samples, qsizetype count, QString *error);
@@ -93,6 +95,8 @@ private:
     std::vector<qint16> m_pending;
     // The temporary file being written and put in place (its descriptor is m_fd).
     std::unique_ptr<TAtomicFile> m_atomic;
+    // The M4B file's encoder and writer, in place of libsndfile's (m_file has no handle then).
+    std::unique_ptr<TMp4AudioEncoder> m_mp4;
 };
 
 } // namespace lectavo

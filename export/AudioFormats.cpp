@@ -15,6 +15,7 @@ constexpr FormatName kFormats[] = {
     {TAudioFormat::Wav, "wav"},       {TAudioFormat::Flac, "flac"},
     {TAudioFormat::OggVorbis, "ogg"}, {TAudioFormat::OggVorbis, "oga"},
     {TAudioFormat::Opus, "opus"},     {TAudioFormat::Mp3, "mp3"},
+    {TAudioFormat::M4b, "m4b"},
 };
 
 } // namespace
@@ -38,8 +39,8 @@ QString AudioFormatExtension(TAudioFormat format) {
 }
 
 QStringList AudioFormatExtensions() {
-    return {QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("ogg"),
-            QStringLiteral("opus"), QStringLiteral("mp3")};
+    return {QStringLiteral("wav"),  QStringLiteral("flac"), QStringLiteral("ogg"),
+            QStringLiteral("opus"), QStringLiteral("mp3"),  QStringLiteral("m4b")};
 }
 
 QString ExtensionList() {

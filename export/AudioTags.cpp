@@ -5,9 +5,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <taglib/attachedpictureframe.h>
 #include <taglib/chapterframe.h>
 #include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4coverart.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tableofcontentsframe.h>
@@ -21,6 +26,22 @@ namespace {
 
 TagLib::String Str(const QString &text) {
     return TagLib::String(text.toStdString(), TagLib::String::UTF8);
+}
+
+TagLib::ByteVector Bytes(const QByteArray &bytes) {
+    return TagLib::ByteVector(bytes.constData(), TagLib::uint(bytes.size()));
+}
+
+// The cover as a FLAC picture block, the form Ogg comments carry too; nullptr without one.
+TagLib::FLAC::Picture *FlacCover(const TAudioTags &tags) {
+    const QString mime = CoverMimeType(tags.Cover);
+    if (mime.isEmpty())
+        return nullptr;
+    auto *picture = new TagLib::FLAC::Picture;
+    picture->setType(TagLib::FLAC::Picture::FrontCover);
+    picture->setMimeType(Str(mime));
+    picture->setData(Bytes(tags.Cover));
+    return picture;
 }
 
 void FillXiph(TagLib::Ogg::XiphComment &comment, const TAudioTags &tags) {
@@ -45,6 +66,33 @@ void FillXiph(TagLib::Ogg::XiphComment &comment, const TAudioTags &tags) {
     }
 }
 
+void FillXiphCover(TagLib::Ogg::XiphComment &comment, const TAudioTags &tags) {
+    comment.removeAllPictures();
+    if (TagLib::FLAC::Picture *picture = FlacCover(tags))
+        comment.addPicture(picture); // METADATA_BLOCK_PICTURE
+}
+
+void FillMp4(TagLib::MP4::Tag &tag, const TAudioTags &tags) {
+    tag.setTitle(Str(tags.Title));
+    tag.setArtist(Str(tags.Artist));
+    tag.setAlbum(Str(tags.Album));
+    if (tags.Track > 0)
+        tag.setItem("trkn", TagLib::MP4::Item(tags.Track, std::max(0, tags.TrackTotal)));
+    else
+        tag.removeItem("trkn");
+    const QString mime = CoverMimeType(tags.Cover);
+    if (mime.isEmpty()) {
+        tag.removeItem("covr");
+        return;
+    }
+    TagLib::MP4::CoverArtList covers;
+    covers.append(TagLib::MP4::CoverArt(mime == QLatin1String("image/png")
+                                            ? TagLib::MP4::CoverArt::PNG
+                                            : TagLib::MP4::CoverArt::JPEG,
+                                        Bytes(tags.Cover)));
+    tag.setItem("covr", covers);
+}
+
 void FillId3v2(TagLib::ID3v2::Tag &tag, const TAudioTags &tags, qint64 lengthMs) {
     tag.setTitle(Str(tags.Title));
     tag.setArtist(Str(tags.Artist));
@@ -56,6 +104,15 @@ void FillId3v2(TagLib::ID3v2::Tag &tag, const TAudioTags &tags, qint64 lengthMs)
                                ? QStringLiteral("%1/%2").arg(tags.Track).arg(tags.TrackTotal)
                                : QString::number(tags.Track)));
         tag.addFrame(track);
+    }
+    tag.removeFrames("APIC");
+    if (const QString mime = CoverMimeType(tags.Cover); !mime.isEmpty()) {
+        auto *picture = new TagLib::ID3v2::AttachedPictureFrame;
+        picture->setTextEncoding(TagLib::String::UTF8);
+        picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+        picture->setMimeType(Str(mime));
+        picture->setPicture(Bytes(tags.Cover));
+        tag.addFrame(picture);
     }
     tag.removeFrames("CHAP");
     tag.removeFrames("CTOC");
@@ -84,6 +141,14 @@ void FillId3v2(TagLib::ID3v2::Tag &tag, const TAudioTags &tags, qint64 lengthMs)
 
 } // namespace
 
+QString CoverMimeType(const QByteArray &picture) {
+    if (picture.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("image/jpeg");
+    if (picture.startsWith("\x89PNG\r\n\x1A\n"))
+        return QStringLiteral("image/png");
+    return QString();
+}
+
 bool WriteAudioTags(const QString &path, TAudioFormat format, const TAudioTags &tags,
                     qint64 lengthMs, QString *error) {
     if (format == TAudioFormat::Wav || tags.IsEmpty())
@@ -98,6 +163,7 @@ bool WriteAudioTags(const QString &path, TAudioFormat format, const TAudioTags &
         TagLib::Ogg::Opus::File file(name.constData(), false);
         if ((opened = file.isValid() && file.tag())) {
             FillXiph(*file.tag(), tags);
+            FillXiphCover(*file.tag(), tags);
             saved = file.save();
         }
         break;
@@ -106,6 +172,7 @@ bool WriteAudioTags(const QString &path, TAudioFormat format, const TAudioTags &
         TagLib::Ogg::Vorbis::File file(name.constData(), false);
         if ((opened = file.isValid() && file.tag())) {
             FillXiph(*file.tag(), tags);
+            FillXiphCover(*file.tag(), tags);
             saved = file.save();
         }
         break;
@@ -114,6 +181,10 @@ bool WriteAudioTags(const QString &path, TAudioFormat format, const TAudioTags &
         TagLib::FLAC::File file(name.constData(), false);
         if ((opened = file.isValid())) {
             FillXiph(*file.xiphComment(true), tags);
+            // FLAC keeps the picture in a block of its own rather than in the comment.
+            file.removePictures();
+            if (TagLib::FLAC::Picture *picture = FlacCover(tags))
+                file.addPicture(picture);
             saved = file.save();
         }
         break;
@@ -124,6 +195,14 @@ bool WriteAudioTags(const QString &path, TAudioFormat format, const TAudioTags &
             FillId3v2(*file.ID3v2Tag(true), tags, lengthMs);
             saved =
                 file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4);
+        }
+        break;
+    }
+    case TAudioFormat::M4b: {
+        TagLib::MP4::File file(name.constData(), false);
+        if ((opened = file.isValid() && file.tag())) {
+            FillMp4(*file.tag(), tags);
+            saved = file.save();
         }
         break;
     }

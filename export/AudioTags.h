@@ -3,6 +3,7 @@
 
 #include "export/AudioFormats.h"
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
@@ -23,10 +24,13 @@ struct TAudioTags {
     int Track = 0;  // 0: no track number
     int TrackTotal = 0;
     std::vector<TChapterMark> Chapters; // in order; empty: no marks
+    // The book's cover picture as the document gives it (its bytes); written where the format
+    // holds one, when it is a JPEG or PNG picture (CoverMimeType), left out otherwise.
+    QByteArray Cover;
 
     bool IsEmpty() const {
         return Title.isEmpty() && Artist.isEmpty() && Album.isEmpty() && Track == 0 &&
-               Chapters.empty();
+               Chapters.empty() && Cover.isEmpty();
     }
 };
 
@@ -43,9 +47,16 @@ QString ChapterMarkTime(qint64 ms);
 // are 100 chapters or more.
 int ChapterNumberWidth(int count);
 
+// "image/jpeg" or "image/png" as the picture's first bytes say; empty for any other picture,
+// which audio players do not show and so is not written.
+QString CoverMimeType(const QByteArray &picture);
+
 // Writes the tags and chapter marks into the finished audio file at path (the temporary file,
 // before it is put in place): Vorbis comments in Ogg Vorbis, Opus and FLAC (CHAPTERnn and
-// CHAPTERnnNAME for the marks), ID3v2 in MP3 (CHAP frames under a CTOC frame). lengthMs is the
+// CHAPTERnnNAME for the marks), ID3v2 in MP3 (CHAP frames under a CTOC frame), MP4 items in M4B
+// (whose marks the MP4 writer has written already). The cover goes into a METADATA_BLOCK_PICTURE
+// comment (Ogg Vorbis, Opus), a PICTURE block (FLAC), an APIC frame (MP3) or the covr item
+// (M4B). lengthMs is the
 // file's length, where the last chapter ends. WAV files get no tags. False with a message for
 // the user in *error.
 bool WriteAudioTags(const QString &path, TAudioFormat format, const TAudioTags &tags,

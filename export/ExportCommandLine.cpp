@@ -116,7 +116,7 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
             }
         } else if (name == QLatin1String("--format")) {
             if (!AudioFormatFromName(value, command.Format)) {
-                *error = QStringLiteral("--format must be wav, flac, ogg, opus or mp3, not "
+                *error = QStringLiteral("--format must be wav, flac, ogg, opus, mp3 or m4b, not "
                                         "\"%1\".")
                              .arg(value);
                 return false;
@@ -207,14 +207,17 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
 QString ExportUsage(const QString &programName) {
     return QStringLiteral(
                "Usage: %1 --export OUT.ext [OPTIONS] FILE|-\n"
-               "       %1 --export FOLDER --chapters [--format wav|flac|ogg|opus|mp3] [OPTIONS] "
+               "       %1 --export FOLDER --chapters [--format wav|flac|ogg|opus|mp3|m4b] "
+               "[OPTIONS] "
                "BOOK\n"
                "       %1 --list-voices\n"
                "\n"
                "Saves the reading of FILE (or of standard input, with -) as one audio file, "
                "without a window.\n"
-               "The format follows OUT's extension: .wav, .flac, .ogg (Vorbis), .opus or .mp3. "
-               "A book's chapters are marked in the file (Ogg, Opus, FLAC and MP3).\n"
+               "The format follows OUT's extension: .wav, .flac, .ogg (Vorbis), .opus, .mp3 or "
+               ".m4b "
+               "(an audiobook: AAC in MP4). A book's chapters are marked in the file (Ogg, Opus, "
+               "FLAC, MP3 and M4B), and its cover too.\n"
                "With --chapters, one file per chapter goes into FOLDER (made when missing), named "
                "\"NN - Chapter title.ext\", with the playlist \"Book title.m3u8\"; Opus unless "
                "--format says otherwise.\n"
@@ -225,7 +228,10 @@ QString ExportUsage(const QString &programName) {
                "  --quality Q       low, normal (the default) or high, made for speech:\n"
                "                      Opus  24, 32 or 48 kbit/s;  MP3 VBR about 52, 67 or "
                "77 kbit/s;\n"
-               "                      Ogg Vorbis quality 3, 4 or 5;  FLAC and WAV are lossless\n"
+               "                      M4B (AAC) about 50, 65 or 88 kbit/s;  Ogg Vorbis quality 3, "
+               "4 or "
+               "5;\n"
+               "                      FLAC and WAV are lossless\n"
                "  --title TEXT      the title tag and the book's title (default: the document's)\n"
                "  --author TEXT     the artist tag (default: the document's author)\n"
                "Progress goes to standard error when it is a terminal. Exit status: 0 on success, "
@@ -424,6 +430,7 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
         book.Quality = command.Quality;
         book.Title = title;
         book.Author = author;
+        book.Base.Tags.Cover = document.Info.Cover;
         std::function<void(const TBookProgress &)> progress;
         if (showProgress) {
             progress = [](const TBookProgress &p) {
@@ -444,6 +451,7 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
     request.Tags.Title = title;
     request.Tags.Album = title;
     request.Tags.Artist = author;
+    request.Tags.Cover = document.Info.Cover;
     if (!chapters.isEmpty()) {
         const QString text = BookText(request.Text, chapters);
         for (const TBookChapter &chapter :

@@ -137,6 +137,9 @@ private Q_SLOTS:
         QVERIFY(help.contains(
             u"3 placed as the\n                  settings say but never minimized"_qs));
         QVERIFY(help.contains(u"-h, --help"_qs));
+        // The book export's switches are listed too, with every format.
+        for (const QString &word : {u"--chapters"_qs, u"--format"_qs, u"--quality"_qs, u"m4b"_qs})
+            QVERIFY2(help.contains(word), qPrintable(word));
     }
 
     void documentArgumentsBecomeAbsolute() {

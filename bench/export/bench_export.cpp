@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -136,7 +137,7 @@ int main(int argc, char **argv) {
                 QStringLiteral("-f"), textFile});
     RunInProcess(text, dir.filePath(QStringLiteral("warm.wav")));
 
-    std::vector<double> espeak, ours, library, whole, mp3, opus, first, espeakCpu, oursCpu;
+    std::vector<double> espeak, ours, library, whole, mp3, opus, m4b, first, espeakCpu, oursCpu;
     double cpu = 0;
     double audio = 0;
     for (int i = 0; i < trials; ++i) {
@@ -161,6 +162,7 @@ int main(int argc, char **argv) {
         whole.push_back(RunInProcess(text, dir.filePath(QStringLiteral("w.wav")), true).Seconds);
         mp3.push_back(RunInProcess(text, dir.filePath(QStringLiteral("l.mp3"))).Seconds);
         opus.push_back(RunInProcess(text, dir.filePath(QStringLiteral("l.opus"))).Seconds);
+        m4b.push_back(RunInProcess(text, dir.filePath(QStringLiteral("l.m4b"))).Seconds);
     }
     const double e = Median(espeak), o = Median(ours), l = Median(library);
     std::printf("16000 characters, en-us at 175 wpm, %.1f s of audio, %d trials (medians)\n", audio,
@@ -178,6 +180,9 @@ int main(int argc, char **argv) {
                 audio / Median(mp3));
     std::printf("export library, Opus            %8.3f s   %.0fx real time\n", Median(opus),
                 audio / Median(opus));
+    std::printf("export library, M4B (AAC)       %8.3f s   %.0fx real time, %.1f kbit/s\n",
+                Median(m4b), audio / Median(m4b),
+                QFileInfo(dir.filePath(QStringLiteral("l.m4b"))).size() * 8.0 / audio / 1000);
     std::printf("start to first progress report  %8.2f ms\n", Median(first) * 1000);
     return 0;
 }

@@ -43,6 +43,9 @@ QStringList Texts(const QList<TDocumentPart> &parts) {
 
 } // namespace
 
+const QString kBook = QStringLiteral("One\r\n\r\nFirst text.\r\n\r\nTwo\r\n\r\nMiddle text.\r\n\r\n"
+                                     "Three\r\n\r\nLast text.");
+
 using ChapterList = QList<TChapterStart>;
 Q_DECLARE_METATYPE(ChapterList)
 
@@ -248,6 +251,45 @@ private Q_SLOTS:
         QVERIFY(!places.Find(QStringLiteral("/doc0"), 0));
         QVERIFY(places.Remember(QStringLiteral("/c"), 1, {0, 1}));
         QCOMPARE(places.Find(QStringLiteral("/c"), 1)->Caret, 1);
+    }
+
+    // A document's chapter starts follow the user's edits: each still starts at its own heading.
+    void moveChapterStarts_data() {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QList<int>>("expected"); // -1: where the heading now is
+        QTest::newRow("unchanged") << kBook << QList<int>{-1, -1, -1};
+        QTest::newRow("typed before the first chapter")
+            << QStringLiteral("Hello. ") + kBook << QList<int>{0, -1, -1};
+        QTest::newRow("typed inside the second chapter")
+            << QString(kBook).replace(QStringLiteral("Middle text."),
+                                      QStringLiteral("Middle text, longer now."))
+            << QList<int>{-1, -1, -1};
+        QTest::newRow("edits far apart")
+            << QString(kBook)
+                   .replace(QStringLiteral("First text."), QStringLiteral("1st."))
+                   .replace(QStringLiteral("Last text."), QStringLiteral("The very last text."))
+            << QList<int>{-1, -1, -1};
+        QTest::newRow("heading removed: starts where the change ends")
+            << QString(kBook).remove(QStringLiteral("Two\r\n\r\nMiddle text.\r\n\r\n"))
+            << QList<int>{-1, int(QString(kBook).indexOf(QStringLiteral("Two"))), -1};
+    }
+    void moveChapterStarts() {
+        QFETCH(QString, after);
+        QFETCH(QList<int>, expected);
+        const QStringList headings = {QStringLiteral("One"), QStringLiteral("Two"),
+                                      QStringLiteral("Three")};
+        QList<TChapterStart> chapters;
+        for (const QString &h : headings)
+            chapters.push_back({kBook.indexOf(h + QStringLiteral("\r\n")), h});
+        const QList<TChapterStart> moved = MoveChapterStarts(kBook, after, chapters);
+        QCOMPARE(moved.size(), chapters.size());
+        for (int i = 0; i < moved.size(); ++i) {
+            const qsizetype want = expected[i] >= 0
+                                       ? expected[i]
+                                       : after.indexOf(headings[i] + QStringLiteral("\r\n"));
+            QCOMPARE(moved[i].Position, want);
+            QCOMPARE(moved[i].Title, headings[i]);
+        }
     }
 
     // A store that cannot be written says why and leaves the old one as it was.

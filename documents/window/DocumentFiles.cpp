@@ -210,6 +210,7 @@ void TfrmMain::Open1Click() {
         return;
     RememberReadingPlace();
     LoadDocumentText(doc.Text, doc.Chapters, doc.Parts);
+    RememberBook(doc);
     FPlaceFile = name;
     // A document in parts, or in a format the program cannot write, is not bound to its file:
     // Save asks for a name, so the file is never written over with a text it was not read as.
@@ -280,6 +281,8 @@ bool TfrmMain::ReadDocumentText(const QString &name, TOpenedDocument &doc, QStri
     for (const TDocumentChapter &chapter : std::as_const(result.Chapters))
         doc.Chapters.push_back({chapter.Position, chapter.Title});
     doc.Title = result.Info.Title;
+    doc.Author = result.Info.Author;
+    doc.Cover = result.Info.Cover;
     doc.Writable = CanWriteFormat(result.Format);
     doc.Parts = job.Parts();
     return true;

@@ -80,6 +80,7 @@ void TfrmMain::UpdatePartCommands() {
 
 void TfrmMain::LoadDocumentText(const QString &text, const QList<TChapterStart> &chapters,
                                 QList<TDocumentPart> parts) {
+    FBook = TBookInfo{text, chapters, {}, {}, {}};
     if (parts.isEmpty())
         FParts.Load(text, chapters);
     else
@@ -105,6 +106,7 @@ void TfrmMain::LoadDocumentText(const QString &text, const QList<TChapterStart> 
 }
 
 void TfrmMain::ClearDocument() {
+    FBook = TBookInfo();
     FParts.LoadSingle(QString());
     PlusMemo1->Clear();
     UpdatePartCommands();

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A book saved as audio in chapters: the chapter plan, safe file names, the playlist, and real
-// exports of a generated EPUB through the program "lectavo", read back with libsndfile, TagLib
-// and, where installed, independent readers (opusinfo, Python's mutagen).
+// exports of a generated EPUB through the program "lectavo", read back with libsndfile, TagLib,
+// libavformat (M4B) and, where installed, independent readers (opusinfo, Python's mutagen).
 
 #include "export/AudioBook.h"
 #include "export/AudioTags.h"
 #include "export/ExportCommandLine.h"
 #include "export/tests/ReadSound.h"
 #include "testsupport/DocumentFixtures.h"
+#include "testsupport/FullDisk.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -19,15 +21,23 @@
 #include <QTest>
 #include <cmath>
 #include <csignal>
+#include <numeric>
 #include <sndfile.h>
 #include <taglib/chapterframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tableofcontentsframe.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 using namespace lectavo;
 using namespace lectavo::testing;
@@ -38,11 +48,24 @@ QString ProgramPath(const char *name) {
     return QStringLiteral(LECTAVO_BINARY_DIR "/") + QLatin1String(name);
 }
 
-// An EPUB whose chapters each have a heading and the given number of short sentences.
+// A 2 x 2 pixel PNG picture, the book's cover.
+const QByteArray kCoverPng = QByteArray::fromHex(
+    "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001249444154789c63f8cf"
+    "c0c000c250e2ff7f002be605fb4f78d43f0000000049454e44ae426082");
+
+// An EPUB whose chapters each have a heading and the given number of short sentences; with a
+// cover picture when cover is given (its media type, then its bytes).
 QByteArray MakeBook(const QStringList &titles, int sentences = 1,
-                    const QString &author = QStringLiteral("Ann Writer")) {
+                    const QString &author = QStringLiteral("Ann Writer"),
+                    const QString &coverType = QString(), const QByteArray &cover = {}) {
     QString manifest, spine;
     TArchiveEntries entries;
+    if (!cover.isEmpty()) {
+        manifest += QStringLiteral("<item id=\"cover\" href=\"cover.img\" media-type=\"%1\" "
+                                   "properties=\"cover-image\"/>")
+                        .arg(coverType);
+        entries.push_back({QStringLiteral("OEBPS/cover.img"), cover});
+    }
     for (int i = 0; i < titles.size(); ++i) {
         manifest += QStringLiteral("<item id=\"c%1\" href=\"c%1.xhtml\" "
                                    "media-type=\"application/xhtml+xml\"/>")
@@ -81,8 +104,132 @@ Run Lectavo(const QStringList &args, int timeoutMs = 120000) {
     return run;
 }
 
-// The sound's length in seconds and whether libsndfile read every frame it announced.
+// An M4B file as libavformat reads it: the audio stream, the container's tags and chapters.
+struct Media {
+    bool Ok = false;
+    QString Codec;
+    int Channels = 0;
+    int Rate = 0;
+    double Seconds = 0;
+    QMap<QString, QString> Tags; // libavformat's names: title, artist, album, major_brand, ...
+    std::vector<TChapterMark> Marks;
+};
+
+Media ReadMedia(const QString &path) {
+    Media media;
+    av_log_set_level(AV_LOG_ERROR); // not the demuxer's notes about the cover picture
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return media;
+    const int index = avformat_find_stream_info(context, nullptr) < 0
+                          ? -1
+                          : av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index >= 0) {
+        const AVStream *stream = context->streams[index];
+        media.Ok = true;
+        media.Codec = QString::fromLatin1(avcodec_get_name(stream->codecpar->codec_id));
+        media.Channels = stream->codecpar->ch_layout.nb_channels;
+        media.Rate = stream->codecpar->sample_rate;
+        media.Seconds = stream->duration != AV_NOPTS_VALUE
+                            ? double(stream->duration) * av_q2d(stream->time_base)
+                            : double(context->duration) / AV_TIME_BASE;
+        const AVDictionaryEntry *tag = nullptr;
+        while ((tag = av_dict_get(context->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
+            media.Tags.insert(QString::fromUtf8(tag->key), QString::fromUtf8(tag->value));
+        for (unsigned i = 0; i < context->nb_chapters; ++i) {
+            const AVChapter *chapter = context->chapters[i];
+            const AVDictionaryEntry *title = av_dict_get(chapter->metadata, "title", nullptr, 0);
+            media.Marks.push_back(
+                {title ? QString::fromUtf8(title->value) : QString(),
+                 av_rescale_q(chapter->start, chapter->time_base, AVRational{1, 1000})});
+        }
+    }
+    avformat_close_input(&context);
+    return media;
+}
+
+// An M4B file's sound decoded by libavcodec (its first channel), the encoder's delay taken off
+// as the file's edit list says, as a player plays it.
+Sound DecodeM4b(const QString &path) {
+    Sound sound;
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return sound;
+    const AVCodec *codec = nullptr;
+    const int index = avformat_find_stream_info(context, nullptr) < 0
+                          ? -1
+                          : av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    AVCodecContext *decoder = index >= 0 ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    if (decoder && avcodec_parameters_to_context(decoder, context->streams[index]->codecpar) >= 0 &&
+        avcodec_open2(decoder, codec, nullptr) >= 0) {
+        sound.Rate = decoder->sample_rate;
+        sound.Channels = decoder->ch_layout.nb_channels;
+        const auto drain = [&] {
+            while (avcodec_receive_frame(decoder, frame) >= 0) {
+                for (int i = 0; i < frame->nb_samples; ++i) {
+                    float v = 0;
+                    if (frame->format == AV_SAMPLE_FMT_FLTP)
+                        v = reinterpret_cast<const float *>(frame->data[0])[i];
+                    sound.Samples.push_back(
+                        short(std::clamp(std::lround(v * 32768.0f), -32768L, 32767L)));
+                }
+            }
+        };
+        while (av_read_frame(context, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0)
+                drain();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(decoder, nullptr);
+        drain();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&context);
+    return sound;
+}
+
+double Loudness(const Sound &sound, double from, double to);
+
+// How closely b's loudness follows a's, ten milliseconds by ten milliseconds, at the same
+// moments (Pearson's correlation of the two envelopes; 1: in step).
+double EnvelopeCorrelation(const Sound &a, const Sound &b) {
+    const size_t window = size_t(a.Rate / 100);
+    const size_t n = std::min(a.Samples.size(), b.Samples.size()) / std::max<size_t>(window, 1);
+    std::vector<double> x, y;
+    for (size_t w = 0; w < n; ++w) {
+        x.push_back(Loudness(a, double(w) / 100, double(w + 1) / 100));
+        y.push_back(Loudness(b, double(w) / 100, double(w + 1) / 100));
+    }
+    const auto mean = [](const std::vector<double> &v) {
+        return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+    };
+    const double mx = mean(x), my = mean(y);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
+    }
+    return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
+}
+
+bool IsM4b(const QString &path) {
+    return path.endsWith(QLatin1String(".m4b"));
+}
+
+// The sound's length in seconds and whether libsndfile read every frame it announced (an M4B
+// file's: its AAC stream's length as libavformat reads it).
 double Seconds(const QString &path, bool *whole = nullptr) {
+    if (IsM4b(path)) {
+        const Media media = ReadMedia(path);
+        if (whole)
+            *whole = media.Ok && media.Codec == QLatin1String("aac") && media.Seconds > 0;
+        return media.Seconds;
+    }
     SF_INFO info{};
     SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
     if (!f) {
@@ -211,12 +358,29 @@ ReadTags TagsOf(const QString &path, TAudioFormat format) {
         }
         break;
     }
+    case TAudioFormat::M4b: {
+        TagLib::MP4::File f(Name(path));
+        TagLib::MP4::Tag *t = f.tag();
+        if (!t)
+            break;
+        tags.Title = Q(t->title());
+        tags.Artist = Q(t->artist());
+        tags.Album = Q(t->album());
+        if (t->contains("trkn")) {
+            const TagLib::MP4::Item::IntPair track = t->item("trkn").toIntPair();
+            tags.Track = QStringLiteral("%1/%2").arg(track.first).arg(track.second);
+        }
+        // The chapter marks as libavformat reads them.
+        tags.Marks = ReadMedia(path).Marks;
+        break;
+    }
     }
     return tags;
 }
 
-// An independent reader's view of the tags: opusinfo for Opus, Python's mutagen for MP3. Null
-// when the reader is not installed.
+// An independent reader's view of the tags: opusinfo for Opus, Python's mutagen for MP3 and M4B
+// (with the Nero chapter list, one "chapter SECONDS TITLE" line each). Null when the reader is
+// not installed.
 QString IndependentTags(const QString &path, TAudioFormat format) {
     QProcess p;
     if (format == TAudioFormat::Opus) {
@@ -230,6 +394,16 @@ QString IndependentTags(const QString &path, TAudioFormat format) {
                  QStringLiteral("import sys, mutagen.mp3\n"
                                 "f = mutagen.mp3.MP3(sys.argv[1])\n"
                                 "print(f.tags.pprint())\n"
+                                "print('length=%.3f' % f.info.length)\n"),
+                 path});
+    } else if (format == TAudioFormat::M4b) {
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys, mutagen.mp4\n"
+                                "f = mutagen.mp4.MP4(sys.argv[1])\n"
+                                "print(f.tags.pprint())\n"
+                                "for c in f.chapters or []:\n"
+                                "    print('chapter %.3f %s' % (c.start, c.title))\n"
                                 "print('length=%.3f' % f.info.length)\n"),
                  path});
     } else {
@@ -267,6 +441,11 @@ private Q_SLOTS:
     void chaptersExport();
     void oneFileHasChapterMarks_data();
     void oneFileHasChapterMarks();
+    void m4bAudiobook();
+    void coverInTags_data();
+    void coverInTags();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
     void killedChapterExportLeavesWholeFiles();
     void emptyBookWritesNothing();
 };
@@ -463,6 +642,7 @@ void TestAudioBook::chaptersExport_data() {
     QTest::newRow("opus") << TAudioFormat::Opus << false;
     QTest::newRow("mp3, title and author given") << TAudioFormat::Mp3 << true;
     QTest::newRow("flac") << TAudioFormat::Flac << false;
+    QTest::newRow("m4b") << TAudioFormat::M4b << false;
 }
 
 // A generated book in chapters: the files, their names and tags, the playlist, the subtitles,
@@ -616,6 +796,186 @@ void TestAudioBook::oneFileHasChapterMarks() {
                      qPrintable(independent));
         }
     }
+}
+
+// A book in one M4B file, read back by libavformat and mutagen: AAC, mono, as long as the WAV
+// export of the same book, a chapter mark at each chapter's first sound (as the FLAC export's
+// marks, exact to the sample, say), in the chapter track and the Nero list, the tags, the
+// audiobook brand, and bit rates made for speech at each quality.
+void TestAudioBook::m4bAudiobook() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.epub"));
+    QVERIFY(WriteBytes(book, MakeBook(kTitles, 2)));
+    QMap<QString, QString> outs;
+    for (const char *ext : {"wav", "flac", "m4b"}) {
+        const QString out = dir.filePath(QStringLiteral("book.") + QLatin1String(ext));
+        const Run run = Lectavo({QStringLiteral("--export"), out, book});
+        QVERIFY2(run.Code == 0, run.Error.constData());
+        outs.insert(QLatin1String(ext), out);
+    }
+    const double wavSeconds = Seconds(outs[QStringLiteral("wav")]);
+    const Media media = ReadMedia(outs[QStringLiteral("m4b")]);
+    QVERIFY(media.Ok);
+    QCOMPARE(media.Codec, QStringLiteral("aac"));
+    QCOMPARE(media.Channels, 1);
+    QVERIFY2(std::abs(media.Seconds - wavSeconds) <= 0.01 * wavSeconds,
+             qPrintable(QStringLiteral("M4B %1 s, WAV %2 s").arg(media.Seconds).arg(wavSeconds)));
+    // The sound is the WAV export's, in step with it: the encoder's delay is not heard.
+    const Sound decoded = DecodeM4b(outs[QStringLiteral("m4b")]);
+    const Sound wav = ReadSound(outs[QStringLiteral("wav")]);
+    QCOMPARE(decoded.Rate, wav.Rate);
+    QVERIFY2(std::abs(decoded.Seconds() - wav.Seconds()) <= 0.01 * wav.Seconds(),
+             qPrintable(QString::number(decoded.Seconds())));
+    const double inStep = EnvelopeCorrelation(wav, decoded);
+    Sound late = decoded; // the same sound 1024 samples (one AAC frame) late
+    late.Samples.insert(late.Samples.begin(), 1024, 0);
+    qInfo("envelope correlation with the WAV: %.3f; one frame late: %.3f", inStep,
+          EnvelopeCorrelation(wav, late));
+    QVERIFY2(inStep > 0.95, qPrintable(QString::number(inStep)));
+    QCOMPARE(media.Tags.value(QStringLiteral("major_brand")), QStringLiteral("M4B "));
+    QCOMPARE(media.Tags.value(QStringLiteral("title")), QStringLiteral("The Quiet Hills"));
+    QCOMPARE(media.Tags.value(QStringLiteral("album")), QStringLiteral("The Quiet Hills"));
+    QCOMPARE(media.Tags.value(QStringLiteral("artist")), QStringLiteral("Ann Writer"));
+
+    const std::vector<TChapterMark> exact =
+        TagsOf(outs[QStringLiteral("flac")], TAudioFormat::Flac).Marks;
+    QCOMPARE(qsizetype(exact.size()), kTitles.size());
+    QCOMPARE(media.Marks.size(), exact.size());
+    for (size_t i = 0; i < exact.size(); ++i) {
+        QCOMPARE(media.Marks[i].Title, kTitles[int(i)]);
+        QVERIFY2(std::abs(media.Marks[i].StartMs - exact[i].StartMs) <= 50,
+                 qPrintable(QStringLiteral("chapter %1 at %2 ms, its sound at %3 ms")
+                                .arg(i + 1)
+                                .arg(media.Marks[i].StartMs)
+                                .arg(exact[i].StartMs)));
+    }
+    // The Nero chapter list, which many players read instead of the chapter track.
+    const QString independent = IndependentTags(outs[QStringLiteral("m4b")], TAudioFormat::M4b);
+    if (!independent.isNull()) {
+        static const QRegularExpression line(QStringLiteral("^chapter ([0-9.]+) (.*)$"),
+                                             QRegularExpression::MultilineOption);
+        std::vector<std::pair<double, QString>> listed;
+        for (auto it = line.globalMatch(independent); it.hasNext();) {
+            const auto m = it.next();
+            listed.push_back({m.captured(1).toDouble(), m.captured(2)});
+        }
+        QCOMPARE(listed.size(), exact.size());
+        for (size_t i = 0; i < exact.size(); ++i) {
+            QCOMPARE(listed[i].second, kTitles[int(i)]);
+            QVERIFY(std::abs(listed[i].first * 1000 - double(exact[i].StartMs)) <= 50);
+        }
+        QVERIFY2(independent.contains(QStringLiteral("\u00a9ART=Ann Writer")) ||
+                     independent.contains(QStringLiteral("©ART=Ann Writer")),
+                 qPrintable(independent));
+    }
+
+    // The bit rate of the whole file, index included, follows the quality: about 50, 65 and 88
+    // kbit/s (the encoder set to 40, 56 and 80).
+    QList<double> kbits;
+    for (const char *quality : {"low", "normal", "high"}) {
+        const QString out = dir.filePath(QStringLiteral("q-%1.m4b").arg(QLatin1String(quality)));
+        const Run run = Lectavo({QStringLiteral("--export"), out, QStringLiteral("--quality"),
+                                 QLatin1String(quality), book});
+        QVERIFY2(run.Code == 0, run.Error.constData());
+        kbits << QFileInfo(out).size() * 8.0 / Seconds(out) / 1000.0;
+        qInfo("M4B at %s quality: %.1f kbit/s, %lld bytes for %.2f s", quality, kbits.back(),
+              qint64(QFileInfo(out).size()), Seconds(out));
+    }
+    QVERIFY2(kbits[0] < kbits[1] && kbits[1] < kbits[2], qPrintable(QString::number(kbits[1])));
+    QVERIFY2(kbits[1] > 50 && kbits[1] < 80, qPrintable(QString::number(kbits[1])));
+}
+
+void TestAudioBook::coverInTags_data() {
+    QTest::addColumn<TAudioFormat>("format");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("cover");
+    QTest::addColumn<QString>("expected"); // "MIME TYPE HEX" as mutagen reads it, or empty
+    const QString png = QStringLiteral("image/png 3 ") + QString::fromLatin1(kCoverPng.toHex());
+    QTest::newRow("opus") << TAudioFormat::Opus << "image/png" << kCoverPng << png;
+    QTest::newRow("ogg") << TAudioFormat::OggVorbis << "image/png" << kCoverPng << png;
+    QTest::newRow("flac") << TAudioFormat::Flac << "image/png" << kCoverPng << png;
+    QTest::newRow("mp3") << TAudioFormat::Mp3 << "image/png" << kCoverPng << png;
+    QTest::newRow("m4b") << TAudioFormat::M4b << "image/png" << kCoverPng << png;
+    // The picture's own bytes tell its type, whatever the book says.
+    const QByteArray jpeg = QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000ffd9");
+    QTest::newRow("jpeg called png")
+        << TAudioFormat::M4b << "image/png" << jpeg
+        << QStringLiteral("image/jpeg 3 ") + QString::fromLatin1(jpeg.toHex());
+    // Players show only JPEG and PNG covers; another picture is left out.
+    QTest::newRow("gif left out") << TAudioFormat::Mp3 << "image/gif"
+                                  << QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)
+                                  << QString();
+}
+
+// The book's cover goes into the tags of every format that holds one, read back by mutagen.
+void TestAudioBook::coverInTags() {
+    QFETCH(TAudioFormat, format);
+    QFETCH(QString, type);
+    QFETCH(QByteArray, cover);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.epub"));
+    QVERIFY(WriteBytes(book,
+                       MakeBook(kTitles.mid(0, 1), 1, QStringLiteral("Ann Writer"), type, cover)));
+    const QString out = dir.filePath(QStringLiteral("book.") + AudioFormatExtension(format));
+    const Run run = Lectavo({QStringLiteral("--export"), out, book});
+    QVERIFY2(run.Code == 0, run.Error.constData());
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "import sys, base64, mutagen, mutagen.flac, mutagen.mp3, mutagen.mp4\n"
+                 "f = mutagen.File(sys.argv[1])\n"
+                 "out = []\n"
+                 "if isinstance(f, mutagen.flac.FLAC):\n"
+                 "    out = [(p.mime, p.type, p.data) for p in f.pictures]\n"
+                 "elif isinstance(f, mutagen.mp3.MP3):\n"
+                 "    out = [(p.mime, int(p.type), p.data) for p in f.tags.getall('APIC')]\n"
+                 "elif isinstance(f, mutagen.mp4.MP4):\n"
+                 "    out = [('image/png' if c.imageformat == c.FORMAT_PNG else 'image/jpeg', 3,\n"
+                 "            bytes(c)) for c in f.tags.get('covr', [])]\n"
+                 "else:\n"
+                 "    for b in f.tags.get('metadata_block_picture', []):\n"
+                 "        p = mutagen.flac.Picture(base64.b64decode(b))\n"
+                 "        out.append((p.mime, p.type, p.data))\n"
+                 "for m, t, d in out:\n"
+                 "    print(m, t, d.hex())\n"),
+             out});
+    QVERIFY(p.waitForFinished(30000));
+    if (p.exitCode() != 0 && p.readAllStandardError().contains("No module named"))
+        QSKIP("Python's mutagen is not installed");
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), expected);
+    // The other tags are still there beside the picture.
+    QCOMPARE(TagsOf(out, format).Artist, QStringLiteral("Ann Writer"));
+}
+
+void TestAudioBook::fullDiskKeepsTheOldFile_data() {
+    QTest::addColumn<TAudioFormat>("format");
+    QTest::newRow("m4b") << TAudioFormat::M4b;
+    QTest::newRow("mp3") << TAudioFormat::Mp3;
+    QTest::newRow("opus") << TAudioFormat::Opus;
+    QTest::newRow("flac") << TAudioFormat::Flac;
+}
+
+// The disk fills up in the middle of the sound: the export says so and fails, the old file of
+// that name is left as it was and no temporary file stays behind.
+void TestAudioBook::fullDiskKeepsTheOldFile() {
+    QFETCH(TAudioFormat, format);
+    FullDisk disk;
+    QString why;
+    if (!disk.Mount(&why, 64))
+        QSKIP(qPrintable(why));
+    const QString name = QStringLiteral("book.") + AudioFormatExtension(format);
+    QVERIFY(WriteBytes(disk.File(name), "the old recording"));
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.epub"));
+    QVERIFY(WriteBytes(book, MakeBook(kTitles, 12))); // about 70 s of speech, more than 64 KiB
+    const Run run = Lectavo({QStringLiteral("--export"), disk.File(name), book});
+    QCOMPARE(run.Code, 1);
+    QVERIFY2(run.Error.contains("the disk is full"), run.Error.constData());
+    QCOMPARE(disk.Entries(), QStringList{name});
+    QCOMPARE(disk.Bytes(name), QByteArray("the old recording"));
 }
 
 // A chapter export killed in the middle: every file under its final name is whole, and the

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File > "Save as audio..." in the real main window: where the item sits and what it tells a
-// screen reader, a selection saved through the save dialog with word-timed subtitles, and a
-// window closed during a save leaving no file behind.
+// screen reader, a selection saved through the save dialog with word-timed subtitles, a window
+// closed during a save leaving no file behind, and a book with chapters saved as one M4B file
+// with chapter marks or one file per chapter, its progress shown and cancelled.
 
 #include "testsupport/AppFixture.h"
 #include "testsupport/ModalAnswers.h"
@@ -11,12 +12,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -34,9 +39,38 @@ private:
         Memo().SetModified(false);
     }
 
-    // Answers the save dialog as soon as it is shown: the file name and the subtitles.
-    void AnswerSaveDialog(const QString &path, int subtitlesIndex) {
-        QTimer::singleShot(0, this, [path, subtitlesIndex] {
+    // A book as a document reader gives it (paragraphs one a line, an empty line between them),
+    // each chapter a heading and `sentences` sentences, with its title, author and cover.
+    void OpenBook(int chapters, int sentences) {
+        QString text;
+        QList<TChapterStart> starts;
+        for (int c = 1; c <= chapters; ++c) {
+            if (!text.isEmpty())
+                text += QStringLiteral("\n\n");
+            const QString heading = QStringLiteral("Chapter %1").arg(c);
+            starts.push_back({text.size(), heading});
+            text += heading + QStringLiteral("\n\n");
+            for (int s = 0; s < sentences; ++s)
+                text += QStringLiteral("The river ran on through part %1. ").arg(c);
+        }
+        CloseWindow();
+        m_dir = std::make_unique<ProgramFolder>();
+        m_form = m_dir->Start();
+        F().LoadDocumentText(text, starts);
+        TfrmMain::TOpenedDocument doc;
+        doc.Title = QStringLiteral("The River");
+        doc.Author = QStringLiteral("Ann Writer");
+        doc.Cover = kCover;
+        F().RememberBook(doc);
+    }
+
+    static inline const QByteArray kCover =
+        QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray("a picture's bytes");
+
+    // Answers the save dialog as soon as it is shown: the file name, the subtitles and the
+    // chapter choice (-1: it must not be offered; 0 or 1: it must be, left or checked).
+    void AnswerSaveDialog(const QString &path, int subtitlesIndex, int perChapter = -1) {
+        QTimer::singleShot(0, this, [path, subtitlesIndex, perChapter] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
@@ -45,6 +79,14 @@ private:
             QVERIFY(!choice->accessibleName().isEmpty());
             QVERIFY(!choice->accessibleDescription().isEmpty());
             choice->setCurrentIndex(subtitlesIndex);
+            auto *chapters = dialog->findChild<QCheckBox *>(QStringLiteral("ChaptersChoice"));
+            QCOMPARE(chapters != nullptr, perChapter >= 0);
+            if (chapters) {
+                QVERIFY(!chapters->accessibleName().isEmpty());
+                QVERIFY(!chapters->accessibleDescription().isEmpty());
+                QVERIFY(!chapters->isChecked());
+                chapters->setChecked(perChapter == 1);
+            }
             dialog->selectFile(path);
             static_cast<QDialog *>(dialog)->accept(); // as the Save button does
         });
@@ -150,6 +192,107 @@ private Q_SLOTS:
         // The selection and the text are as they were.
         QCOMPARE(Memo().SelStart(), 15);
         CloseWindow();
+    }
+
+    // A book saved as one M4B file: its chapters are marked in it (the Nero chapter list holds
+    // their titles) and its cover is in its tags.
+    void bookInOneFileWithChapterMarks() {
+        OpenBook(3, 1);
+        const QString path = m_dir->File(QStringLiteral("MyReadings/River.m4b"));
+        AnswerSaveDialog(path, 0, 0);
+        F().SaveAsAudio1->trigger();
+        QVERIFY(WaitForJob());
+        QVERIFY2(m_dir->Errors.isEmpty(), qPrintable(m_dir->Errors.join(u'\n')));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.mid(4, 8), QByteArray("ftypM4B "));
+        QVERIFY(bytes.contains("chpl"));
+        for (const char *title : {"Chapter 1", "Chapter 2", "Chapter 3"})
+            QVERIFY2(bytes.contains(title), title);
+        QVERIFY(bytes.contains("covr"));
+        QVERIFY(bytes.contains(kCover));
+        QVERIFY(bytes.contains("Ann Writer"));
+    }
+
+    // One file per chapter into a folder named like the file, with the playlist; the progress
+    // dialog says what the terminal says (chapter k of n, share, time left, speed) while the
+    // window goes on handling its events.
+    void bookInChapterFiles() {
+        OpenBook(3, 10);
+        const QString path = m_dir->File(QStringLiteral("MyReadings/River.opus"));
+        AnswerSaveDialog(path, 1, 1);
+        F().SaveAsAudio1->trigger();
+        QVERIFY(Job());
+        auto *progress = F().findChild<QProgressDialog *>(QStringLiteral("AudioExportProgress"));
+        QVERIFY(progress);
+        QVERIFY(!progress->accessibleName().isEmpty());
+        QVERIFY(!progress->accessibleDescription().isEmpty());
+        auto *cancel = progress->findChild<QPushButton *>(QStringLiteral("CancelExport"));
+        QVERIFY(cancel);
+        QVERIFY(!cancel->accessibleName().isEmpty());
+        QVERIFY(!cancel->accessibleDescription().isEmpty());
+        // What the dialog shows, noted by a timer of the window's thread: it runs while the
+        // book is saved, so the window never waits for the export.
+        QStringList shown;
+        int ticks = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            ++ticks;
+            if (progress && (shown.isEmpty() || shown.back() != progress->labelText()))
+                shown << progress->labelText();
+        });
+        poll.start(2);
+        QVERIFY(WaitForJob());
+        poll.stop();
+        QVERIFY2(m_dir->Errors.isEmpty(), qPrintable(m_dir->Errors.join(u'\n')));
+        QVERIFY(ticks > 3);
+        static const QRegularExpression line(QStringLiteral(
+            "Chapter ([123]) of 3, \\d+%(, \\d+:\\d\\d left)?(, [0-9.]+x real time)?"));
+        QSet<QString> chaptersSeen;
+        for (const QString &text : std::as_const(shown)) {
+            const auto m = line.match(text);
+            if (m.hasMatch())
+                chaptersSeen.insert(m.captured(1));
+        }
+        QVERIFY2(chaptersSeen.size() >= 2, qPrintable(shown.join(u'|')));
+        const QString folder = m_dir->File(QStringLiteral("MyReadings/River"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{
+                     QStringLiteral("01 - Chapter 1.opus"), QStringLiteral("01 - Chapter 1.srt"),
+                     QStringLiteral("02 - Chapter 2.opus"), QStringLiteral("02 - Chapter 2.srt"),
+                     QStringLiteral("03 - Chapter 3.opus"), QStringLiteral("03 - Chapter 3.srt"),
+                     QStringLiteral("The River.m3u8")}));
+        QVERIFY(!QFileInfo::exists(path)); // no single file beside the folder
+        QFile first(QDir(folder).filePath(QStringLiteral("01 - Chapter 1.opus")));
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        const QByteArray bytes = first.readAll();
+        QVERIFY(bytes.contains("ARTIST=Ann Writer"));
+        QVERIFY(bytes.contains("METADATA_BLOCK_PICTURE"));
+    }
+
+    // Cancel during a book in chapters: the export stops soon, the chapters finished stay whole,
+    // the one under way and the playlist are not written.
+    void cancelBookInChapterFiles() {
+        OpenBook(8, 30);
+        const QString path = m_dir->File(QStringLiteral("MyReadings/River.opus"));
+        AnswerSaveDialog(path, 0, 1);
+        F().SaveAsAudio1->trigger();
+        auto *progress = F().findChild<QProgressDialog *>(QStringLiteral("AudioExportProgress"));
+        QVERIFY(progress);
+        QTRY_VERIFY_WITH_TIMEOUT(progress->labelText().contains(QStringLiteral("Chapter 2 of 8")),
+                                 60000);
+        progress->findChild<QPushButton *>(QStringLiteral("CancelExport"))->click();
+        QVERIFY(WaitForJob(20000));
+        QVERIFY2(m_dir->Errors.isEmpty(), qPrintable(m_dir->Errors.join(u'\n')));
+        const QString folder = m_dir->File(QStringLiteral("MyReadings/River"));
+        const QStringList left =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        QVERIFY2(!left.isEmpty() && left.size() < 8, qPrintable(left.join(u' ')));
+        QCOMPARE(left.front(), QStringLiteral("01 - Chapter 1.opus"));
+        for (const QString &name : left)
+            QVERIFY2(name.endsWith(QLatin1String(".opus")) && !name.startsWith(u'.'),
+                     qPrintable(name));
     }
 
     void dialogSizeKeptForTheRun() {

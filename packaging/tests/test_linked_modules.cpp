@@ -4,14 +4,15 @@
 // widget code: they run where there is no display at all. The window program loads the sound
 // device, the help window, the document readers, the printer and the audio file writer from
 // modules when they are first used, and leaves espeak-ng to the speech program, so that its start
-// does not load Qt Multimedia, Qt Help, Qt PrintSupport, libsndfile, espeak-ng and what they
-// bring. This reads the libraries
+// does not load Qt Multimedia, Qt Help, Qt PrintSupport, libsndfile, TagLib, FFmpeg's libraries
+// (the M4B writer), espeak-ng and what they bring. This reads the libraries
 // each program names in its dynamic section, as the dynamic loader sees them, and fails when a
 // forbidden Qt module is among them.
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 
 class TestLinkedModules : public QObject {
     Q_OBJECT
@@ -54,7 +55,8 @@ private Q_SLOTS:
         // the sound device output at the first Play, the help window when help is first shown;
         // it speaks through the speech program, without espeak-ng and the sound libraries that
         // brings; the document readers come with the first document that is not plain text, the
-        // printer with the first print, the audio file writer with the first audio saved. It
+        // printer with the first print, the audio file writer (libsndfile, TagLib, and FFmpeg's
+        // codec and container libraries for M4B) with the first audio saved. It
         // takes hand-offs on a plain local socket, without Qt Network and the Kerberos and proxy
         // libraries that one loads at every start.
         QTest::newRow("window")
@@ -63,7 +65,9 @@ private Q_SLOTS:
                            QStringLiteral("libsndfile"),       QStringLiteral("libQt6Help"),
                            QStringLiteral("libQt6Sql"),        QStringLiteral("libespeak-ng"),
                            QStringLiteral("libpoppler-qt6"),   QStringLiteral("libzip"),
-                           QStringLiteral("libQt6Network")};
+                           QStringLiteral("libQt6Network"),    QStringLiteral("libtag"),
+                           QStringLiteral("libavformat"),      QStringLiteral("libavcodec"),
+                           QStringLiteral("libavutil")};
         QTest::newRow("formats module")
             << QStringLiteral("lectavo-formats.so")
             << QStringList{QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6Multimedia")};
@@ -96,6 +100,20 @@ private Q_SLOTS:
                 QVERIFY2(!soname.startsWith(bad),
                          qPrintable(QStringLiteral("lectavo links ") + soname));
         }
+    }
+
+    // The audio file module is where the writers are: libsndfile, TagLib and, for M4B,
+    // FFmpeg's codec and container libraries (and not the whole ffmpeg program).
+    void audioFileModuleHoldsTheWriters() {
+        const QString path = QStringLiteral(LECTAVO_BINARY_DIR "/lectavo-audiofile.so");
+        const QStringList needed = Needed(path);
+        for (const QString &wanted : {QStringLiteral("libsndfile"), QStringLiteral("libtag"),
+                                      QStringLiteral("libavformat"), QStringLiteral("libavcodec")})
+            QVERIFY2(std::any_of(
+                         needed.begin(), needed.end(),
+                         [&](const QString &soname) { return soname.startsWith(wanted + u'.'); }),
+                     qPrintable(QStringLiteral("lectavo-audiofile.so does not link %1: %2")
+                                    .arg(wanted, needed.join(u' '))));
     }
 
     void noForbiddenModule() {
