@@ -3,6 +3,7 @@
 
 #include "components/core/Logging.h"
 #include "components/speech/SpeechProtocol.h"
+#include "components/speech/WordStarts.h"
 
 #include <espeak-ng/speak_lib.h>
 
@@ -24,12 +25,15 @@ static_assert(sizeof(wchar_t) == 4, "espeakCHARS_WCHAR is used with UTF-32 wchar
 namespace lectavo {
 
 struct TEspeakEngine::Job {
+    explicit Job(const QString &text) : Words(text) {}
     std::vector<wchar_t> Text;           // code points, 0-terminated
     std::vector<qsizetype> Utf16OfPoint; // code point index -> UTF-16 index
     SpeechSettings Settings;
     std::shared_ptr<SpeechSink> Sink;
     std::atomic<bool> Aborted{false};
-    int LastPosition = 0; // last word event's text_position passed on
+    int LastPosition = 0;      // last word event's text_position passed on
+    qint64 Samples = 0;        // samples given to the sink
+    TWordStartEstimator Words; // fills in the words espeak-ng joins into another's event
 };
 
 namespace {
@@ -142,8 +146,11 @@ private:
 
     // Worker thread: espeak-ng's initialisation, then texts and tasks one at a time.
     void Run() {
+        // Phoneme events place the words espeak-ng speaks without a word event of their own
+        // (TWordStartEstimator); they change neither the sound nor the word events.
         const int rate =
-            espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+            espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
+                              espeakINITIALIZE_DONT_EXIT | espeakINITIALIZE_PHONEME_EVENTS);
         QSet<QString> voiceFiles;
         QSet<QString> variantFiles;
         if (rate > 0) {
@@ -311,6 +318,13 @@ private:
         t_job = nullptr;
         if (result != EE_OK)
             qCWarning(lcSpeech) << "espeak_Synth failed:" << int(result);
+        if (!job.Aborted)
+            Report(job, job.Words.Finish(job.Samples));
+    }
+
+    static void Report(TEspeakEngine::Job &job, const std::vector<TWordStart> &words) {
+        for (const TWordStart &w : words)
+            job.Sink->Word(w.TextIndex, w.Sample);
     }
 
     static int Callback(short *wav, int count, espeak_EVENT *events) {
@@ -320,18 +334,32 @@ private:
         if (job->Aborted)
             return 1;
         for (espeak_EVENT *e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
-            if (e->type != espeakEVENT_WORD || e->length <= 0)
+            switch (e->type) {
+            case espeakEVENT_PHONEME:
+                job->Words.Phoneme(e->sample, e->id.string[0] == '_');
                 continue;
+            case espeakEVENT_END:
+            case espeakEVENT_MSG_TERMINATED:
+                job->Words.ClauseEnd(e->sample);
+                continue;
+            case espeakEVENT_WORD:
+                break;
+            default:
+                continue;
+            }
             const int position = e->text_position; // 1-based, in code points
-            if (position <= job->LastPosition || position < 1 ||
+            if (e->length <= 0 || position <= job->LastPosition || position < 1 ||
                 size_t(position) > job->Utf16OfPoint.size())
                 continue;
             job->LastPosition = position;
-            job->Sink->Word(job->Utf16OfPoint[size_t(position - 1)], e->sample);
+            Report(*job, job->Words.Word(job->Utf16OfPoint[size_t(position - 1)], e->sample));
         }
-        if (wav && count > 0 && !job->Sink->Audio(wav, count)) {
-            job->Aborted = true;
-            return 1;
+        if (wav && count > 0) {
+            if (!job->Sink->Audio(wav, count)) {
+                job->Aborted = true;
+                return 1;
+            }
+            job->Samples += count;
         }
         return job->Aborted ? 1 : 0;
     }
@@ -424,7 +452,7 @@ QString TEspeakEngine::EspeakVoiceName(const QString &modeName) {
 
 void TEspeakEngine::Start(const QString &text, const SpeechSettings &settings,
                           std::shared_ptr<SpeechSink> sink) {
-    auto job = std::make_shared<Job>();
+    auto job = std::make_shared<Job>(text);
     job->Settings = settings;
     job->Sink = std::move(sink);
     job->Text.reserve(size_t(text.size()) + 1);

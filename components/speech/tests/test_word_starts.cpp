@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every spoken word gets a start: TWordStartEstimator on tables of espeak-ng's events (the words
+// espeak-ng joins into another word's event placed at a phoneme of that word's sound, the
+// reported words untouched, exact UTF-16 positions), and the real espeak-ng engine reporting
+// every word of real passages in order.
+
+#include "components/speech/EspeakEngine.h"
+#include "components/speech/WordStarts.h"
+#include "testsupport/SpeechTestUtil.h"
+
+#include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace lectavo;
+using namespace lectavo::testing;
+
+namespace {
+
+// One event fed to the estimator: W word (index, sample), P phoneme, S silence (a pause
+// phoneme), E clause end, F the text's end.
+struct Step {
+    char Kind;
+    qint64 Sample;
+    qsizetype Index = 0;
+};
+
+using Steps = QList<Step>;
+using Starts = QList<TWordStart>;
+
+Step W(qsizetype index, qint64 sample) {
+    return {'W', sample, index};
+}
+Steps P(std::initializer_list<qint64> samples) {
+    Steps out;
+    for (qint64 s : samples)
+        out.append({'P', s});
+    return out;
+}
+Step S(qint64 sample) {
+    return {'S', sample};
+}
+Step E(qint64 sample) {
+    return {'E', sample};
+}
+Step F(qint64 sample) {
+    return {'F', sample};
+}
+TWordStart Heard(qsizetype index, qint64 sample) {
+    return {index, sample, false};
+}
+TWordStart Estimated(qsizetype index, qint64 sample) {
+    return {index, sample, true};
+}
+
+// Collects what the engine reports for one text.
+class RecordingSink final : public SpeechSink {
+public:
+    bool Audio(const qint16 *, qsizetype count) override {
+        std::lock_guard lock(m_mutex);
+        m_samples += count;
+        return true;
+    }
+    qsizetype Space() const override { return 1 << 20; }
+    void Word(qsizetype textIndex, qint64 sample) override {
+        std::lock_guard lock(m_mutex);
+        m_words.append({textIndex, sample < 0 ? m_samples : sample});
+    }
+    void Finished() override {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_done.notify_all();
+    }
+    bool Wait() {
+        std::unique_lock lock(m_mutex);
+        return m_done.wait_for(lock, std::chrono::seconds(20), [this] { return m_finished; });
+    }
+    QList<std::pair<qsizetype, qint64>> Words() const {
+        std::lock_guard lock(m_mutex);
+        return m_words;
+    }
+    qint64 Samples() const {
+        std::lock_guard lock(m_mutex);
+        return m_samples;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_done;
+    QList<std::pair<qsizetype, qint64>> m_words;
+    qint64 m_samples = 0;
+    bool m_finished = false;
+};
+
+// The start of the run of non-blank characters holding i, as the speech pipeline reports it.
+qsizetype RunStart(const QString &text, qsizetype i) {
+    while (i > 0 && !text.at(i - 1).isSpace())
+        --i;
+    return i;
+}
+
+const QString kMarley = QStringLiteral(
+    "Old Marley was as dead as a door-nail. Mind! I don't mean to say that I know, of my own "
+    "knowledge, what there is particularly dead about a door-nail.");
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+Q_DECLARE_METATYPE(Starts)
+
+namespace QTest {
+template <> char *toString(const TWordStart &s) {
+    return qstrdup(QByteArray("(" + QByteArray::number(s.TextIndex) + ", " +
+                              QByteArray::number(s.Sample) + (s.Estimated ? ", estimated)" : ")"))
+                       .constData());
+}
+} // namespace QTest
+
+class TestWordStarts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The estimator fed espeak-ng's events (samples as espeak-ng 1.51 gave them where a row
+    // names a phrase) gives these starts, in this order.
+    void estimates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<Starts>("starts");
+
+        QTest::newRow("every word reported: as given, also inside a run")
+            << QStringLiteral("\u201cHello,\u201d she said.")
+            << (Steps{W(1, 0)} << P({0, 900, 2000}) << W(10, 4100) << P({4200, 5000}) << W(14, 6000)
+                               << P({6100}) << E(9000) << F(12000))
+            << Starts{Heard(1, 0), Heard(10, 4100), Heard(14, 6000)};
+        // "of the door": one event for "of the", its phonemes 0 v D @.
+        QTest::newRow("of the: at its first phoneme")
+            << QStringLiteral("of the door")
+            << (Steps{W(0, 0)} << P({0, 1408, 2752, 3840}) << W(7, 5120) << P({5120, 7040})
+                               << S(13028) << E(19665) << F(19665))
+            << Starts{Heard(0, 0), Estimated(3, 2752), Heard(7, 5120)};
+        // "might have": m aI t h a# v.
+        QTest::newRow("might have: by letters, 5 to 4")
+            << QStringLiteral("I might have been")
+            << (Steps{W(0, 0)} << P({0}) << W(2, 2561) << P({2759, 4039, 6618, 7616, 8736, 10528})
+                               << W(13, 11940) << P({12645, 13349, 15461}) << S(16000) << E(20000)
+                               << F(20000))
+            << Starts{Heard(0, 0), Heard(2, 2561), Estimated(8, 7616), Heard(13, 11940)};
+        QTest::newRow("two words joined to one, each at least a phoneme")
+            << QStringLiteral("a b c d") << (Steps{W(0, 0)} << P({0, 10, 20}) << W(6, 30) << F(40))
+            << Starts{Heard(0, 0), Estimated(2, 10), Estimated(4, 20), Heard(6, 30)};
+        QTest::newRow("no phoneme events: the span by letters")
+            << QStringLiteral("of the door") << Steps{W(0, 0), W(7, 5000), F(9000)}
+            << Starts{Heard(0, 0), Estimated(3, 2000), Heard(7, 5000)};
+        QTest::newRow("too few phonemes: the sound up to its pause")
+            << QStringLiteral("of the, next")
+            << (Steps{W(0, 0)} << P({0}) << S(1000) << E(2000) << W(8, 3000) << F(4000))
+            << Starts{Heard(0, 0), Estimated(3, 400), Heard(8, 3000)};
+        QTest::newRow("a pause inside the words ends nothing")
+            << QStringLiteral("of the door")
+            << (Steps{W(0, 0)} << P({0, 100}) << S(200) << P({300, 400}) << W(7, 600) << F(700))
+            << Starts{Heard(0, 0), Estimated(3, 300), Heard(7, 600)};
+        QTest::newRow("phonemes after the clause's end belong to no word")
+            << QStringLiteral("in the. Next")
+            << (Steps{W(0, 0)} << P({0, 100, 200, 300}) << E(400) << P({500, 600}) << W(8, 700)
+                               << F(800))
+            << Starts{Heard(0, 0), Estimated(3, 200), Heard(8, 700)};
+        QTest::newRow("words after the last event, at the text's end")
+            << QStringLiteral("tell of the")
+            << (Steps{W(0, 0)} << P({0, 100, 200}) << W(5, 300) << P({300, 400, 500, 600}) << S(700)
+                               << E(900) << F(1000))
+            << Starts{Heard(0, 0), Heard(5, 300), Estimated(8, 500)};
+        QTest::newRow("punctuation alone is not a word")
+            << QStringLiteral("of \u2014 ... the door")
+            << (Steps{W(0, 0)} << P({0, 100, 200, 300}) << W(13, 400) << F(500))
+            << Starts{Heard(0, 0), Estimated(9, 200), Heard(13, 400)};
+        QTest::newRow("a hyphenated word with two events: both as given")
+            << QStringLiteral("door-nail.") << (Steps{W(0, 0)} << P({0, 50}) << W(5, 100) << F(200))
+            << Starts{Heard(0, 0), Heard(5, 100)};
+        QTest::newRow("a word before the first event: lit with it")
+            << QStringLiteral("uh the cat") << (Steps{W(3, 100)} << P({100}) << W(7, 200) << F(300))
+            << Starts{Estimated(0, 100), Heard(3, 100), Heard(7, 200)};
+        // o f U+2028 t h e ' ' U+1F600 (2 units) ' ' U+1D4B3 (2 units) U+0301 b NUL c ' ' door:
+        // the line separator is a blank, the emoji alone no word, the mark no letter, NUL
+        // inside a word; "the" has 3 letters, the next word 3 (the script X, b, c), "of" 2.
+        QTest::newRow("line separator, outside the BMP, a mark, NUL")
+            << QString::fromUtf16(u"of\u2028the \U0001F600 \U0001D4B3\u0301b\0c door", 21)
+            << (Steps{W(0, 0)} << P({0, 10, 20, 30, 40, 50, 60}) << W(17, 700) << F(800))
+            << Starts{Heard(0, 0), Estimated(3, 20), Estimated(10, 40), Heard(17, 700)};
+        QTest::newRow("paragraph separator and a word at the end")
+            << QString::fromUtf16(u"of\u2029the") << (Steps{W(0, 0)} << P({0, 5, 9, 12}) << F(20))
+            << Starts{Heard(0, 0), Estimated(3, 9)};
+        QTest::newRow("estimates never pass the next word's sample")
+            << QStringLiteral("of the door")
+            << (Steps{W(0, 0)} << P({0, 100, 900, 1000}) << W(7, 500) << F(600))
+            << Starts{Heard(0, 0), Estimated(3, 500), Heard(7, 500)};
+    }
+    void estimates() {
+        QFETCH(QString, text);
+        QFETCH(Steps, steps);
+        QFETCH(Starts, starts);
+        TWordStartEstimator estimator(text);
+        Starts got;
+        for (const Step &s : steps) {
+            std::vector<TWordStart> out;
+            switch (s.Kind) {
+            case 'W':
+                out = estimator.Word(s.Index, s.Sample);
+                break;
+            case 'P':
+                estimator.Phoneme(s.Sample, false);
+                break;
+            case 'S':
+                estimator.Phoneme(s.Sample, true);
+                break;
+            case 'E':
+                estimator.ClauseEnd(s.Sample);
+                break;
+            case 'F':
+                out = estimator.Finish(s.Sample);
+                break;
+            }
+            got.append(Starts(out.begin(), out.end()));
+        }
+        QCOMPARE(got, starts);
+    }
+
+    void wordsOf_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qsizetype>>("words");
+        QTest::newRow("plain") << QStringLiteral("  Old  Marley, door-nail. ")
+                               << QList<qsizetype>{2, 7, 15};
+        QTest::newRow("punctuation and an emoji alone")
+            << QString::fromUtf16(u"a \u2014 \U0001F600 b ...") << QList<qsizetype>{0, 7};
+        QTest::newRow("digits, NUL, separators")
+            << QString::fromUtf16(u"42\u2028x\0y\u2029z", 8) << QList<qsizetype>{0, 3, 7};
+    }
+    void wordsOf() {
+        QFETCH(QString, text);
+        QFETCH(QList<qsizetype>, words);
+        const std::vector<qsizetype> got = TWordStartEstimator::WordsOf(text);
+        QCOMPARE(QList<qsizetype>(got.begin(), got.end()), words);
+    }
+
+    // The real engine: every word of the text reported, in order, each at a sample within the
+    // text's sound and not before the previous word's. Before, espeak-ng left out "the" after
+    // "of", "in" and "on", "have" after "might".
+    void everyWordReported_data() {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Marley") << QStringLiteral("en") << kMarley;
+        QTest::newRow("function words")
+            << QStringLiteral("en")
+            << QStringLiteral("The door of the house was in the street, on the "
+                              "corner. I might have been inclined to go.");
+        QTest::newRow("outside the BMP and a line separator")
+            << QStringLiteral("en-us")
+            << QString::fromUtf16(u"A \U0001F355 slice of the \U0001D4B3 pie\u2028in the "
+                                  u"oven, caf\u0065\u0301 of the town.");
+        QTest::newRow("french") << QStringLiteral("fr")
+                                << QStringLiteral("Le garçon a mangé une crème brûlée à Noël.");
+    }
+    void everyWordReported() {
+        QFETCH(QString, voice);
+        QFETCH(QString, text);
+        TEspeakEngine engine;
+        QString error;
+        QVERIFY2(engine.Open(&error), qPrintable(error));
+        auto sink = std::make_shared<RecordingSink>();
+        SpeechSettings settings;
+        settings.Voice = voice;
+        engine.Start(text, settings, sink);
+        QVERIFY(sink->Wait());
+
+        QList<qsizetype> reported; // word starts, as the pipeline keeps them
+        qint64 last = -1;
+        for (const auto &[index, sample] : sink->Words()) {
+            QVERIFY(index >= 0 && index < text.size());
+            QVERIFY2(sample >= last, qPrintable(QString::number(index)));
+            QVERIFY(sample < sink->Samples());
+            last = sample;
+            const qsizetype start = RunStart(text, index);
+            if (reported.isEmpty() || start > reported.last())
+                reported.append(start);
+        }
+        // Every word with a letter or digit; a run espeak-ng speaks without one (an emoji) may
+        // come too.
+        for (qsizetype word : TWordStartEstimator::WordsOf(text))
+            QVERIFY2(reported.contains(word),
+                     qPrintable(QStringLiteral("no report for \"%1\"")
+                                    .arg(text.mid(word).section(u' ', 0, 0))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWordStarts)
+#include "test_word_starts.moc"
