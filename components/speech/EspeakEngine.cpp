@@ -2,8 +2,8 @@
 #include "components/speech/EspeakEngine.h"
 
 #include "components/core/Logging.h"
+#include "components/speech/EspeakWords.h"
 #include "components/speech/SpeechProtocol.h"
-#include "components/speech/WordStarts.h"
 
 #include <espeak-ng/speak_lib.h>
 
@@ -20,20 +20,16 @@
 #include <thread>
 #include <vector>
 
-static_assert(sizeof(wchar_t) == 4, "espeakCHARS_WCHAR is used with UTF-32 wchar_t");
-
 namespace lectavo {
 
 struct TEspeakEngine::Job {
-    explicit Job(const QString &text) : Words(text) {}
-    std::vector<wchar_t> Text;           // code points, 0-terminated
-    std::vector<qsizetype> Utf16OfPoint; // code point index -> UTF-16 index
+    explicit Job(const QString &text) : Words(text, EspeakText(text, Text)) {}
+    std::vector<wchar_t> Text; // code points, 0-terminated
     SpeechSettings Settings;
     std::shared_ptr<SpeechSink> Sink;
     std::atomic<bool> Aborted{false};
-    int LastPosition = 0;      // last word event's text_position passed on
-    qint64 Samples = 0;        // samples given to the sink
-    TWordStartEstimator Words; // fills in the words espeak-ng joins into another's event
+    qint64 Samples = 0;    // samples given to the sink
+    TEspeakWordFeed Words; // word starts from the events, also of words without an event
 };
 
 namespace {
@@ -333,27 +329,8 @@ private:
             return 0;
         if (job->Aborted)
             return 1;
-        for (espeak_EVENT *e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
-            switch (e->type) {
-            case espeakEVENT_PHONEME:
-                job->Words.Phoneme(e->sample, e->id.string[0] == '_');
-                continue;
-            case espeakEVENT_END:
-            case espeakEVENT_MSG_TERMINATED:
-                job->Words.ClauseEnd(e->sample);
-                continue;
-            case espeakEVENT_WORD:
-                break;
-            default:
-                continue;
-            }
-            const int position = e->text_position; // 1-based, in code points
-            if (e->length <= 0 || position <= job->LastPosition || position < 1 ||
-                size_t(position) > job->Utf16OfPoint.size())
-                continue;
-            job->LastPosition = position;
-            Report(*job, job->Words.Word(job->Utf16OfPoint[size_t(position - 1)], e->sample));
-        }
+        for (espeak_EVENT *e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e)
+            Report(*job, job->Words.Event(*e));
         if (wav && count > 0) {
             if (!job->Sink->Audio(wav, count)) {
                 job->Aborted = true;
@@ -455,21 +432,6 @@ void TEspeakEngine::Start(const QString &text, const SpeechSettings &settings,
     auto job = std::make_shared<Job>(text);
     job->Settings = settings;
     job->Sink = std::move(sink);
-    job->Text.reserve(size_t(text.size()) + 1);
-    job->Utf16OfPoint.reserve(size_t(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        job->Utf16OfPoint.push_back(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            job->Text.push_back(wchar_t(QChar::surrogateToUcs4(c, text.at(i + 1))));
-            ++i;
-        } else if (c.isSurrogate()) {
-            job->Text.push_back(wchar_t(0xFFFD));
-        } else {
-            job->Text.push_back(c.unicode() == 0 ? wchar_t(' ') : wchar_t(c.unicode()));
-        }
-    }
-    job->Text.push_back(0);
     {
         std::lock_guard lock(m_mutex);
         m_current = job;
