@@ -23,10 +23,15 @@ struct TWordStart {
 // joined words begins, but all carry the first word's text position. So the words after a
 // reported word, up to the next reported word (or the text's end), share that word's sound:
 // its phonemes up to the next word event or the end of its clause, pauses left out. Each such
-// word is placed at the start of a phoneme of that sound, the phonemes shared out among the
-// words by their letters (a word gets at least one phoneme); with too few phonemes (or none),
-// at the point of the sound's span shared out the same way. Words that have an event keep the
-// event's text index and sample unchanged.
+// word is placed at the start of a phoneme of that sound: the phonemes are shared out among the
+// words by their letters (a word gets at least one phoneme), and the word's start is then moved
+// to the nearest place where a syllable can begin: the consonants between two vowel phonemes
+// go to the word before and this one as their consonant letters before and after the vowel
+// letters do ("from the": f r V m | D @; "most of": m oU s t | @ v), and a word spelt with a
+// vowel first starts at a glide before its vowel ("at once": a# t | w 0 n s). With too few
+// phonemes (or
+// none), the word is placed at the point of the sound's span shared out by letters. Words that
+// have an event keep the event's text index and sample unchanged.
 //
 // A word is a run of non-blank characters (QChar::isSpace, as the speech pipeline counts them)
 // with at least one letter or digit: a run of punctuation alone ("-", "...") is not spoken and
@@ -42,8 +47,13 @@ public:
     // Returns the estimated starts of the words since the previous reported word, then this
     // word's own start (textIndex and sample as given).
     std::vector<TWordStart> Word(qsizetype textIndex, qint64 sample);
-    // A phoneme begins at sample; pause: a silence (espeak-ng's "_" phonemes).
-    void Phoneme(qint64 sample, bool pause);
+    enum class PhonemeKind { Consonant, Glide, Vowel, Pause };
+    // A phoneme begins at sample; a glide is a consonant like the w of "one" (w, j), a pause a
+    // silence (espeak-ng's "_" phonemes).
+    void Phoneme(qint64 sample, PhonemeKind kind);
+    // espeak-ng's word event for the first word after the last reported one, given with a
+    // position inside the reported word (see TEspeakWordFeed): that word begins at sample.
+    std::vector<TWordStart> NextWord(qint64 sample);
     // The end of a clause or sentence: the sound of the words before it ends at sample.
     void ClauseEnd(qint64 sample);
     // The text's sound is over; sample is its length. Returns the estimated starts of the words
@@ -55,6 +65,18 @@ public:
     static std::vector<qsizetype> WordsOf(const QString &text);
 
 private:
+    struct Shape {
+        bool HasVowel = false; // false also for a number, whose digits say nothing of it
+        int Leading = 0;       // consonant letters before the first vowel letter
+        int Trailing = 0;      // consonant letters after the last vowel letter
+    };
+    struct Sound {
+        qint64 Sample;
+        PhonemeKind Kind;
+    };
+    Shape ShapeOf(qsizetype runStart) const;
+    size_t Snap(double estimate, const Shape &before, const Shape &word, size_t lowest,
+                size_t highest) const;
     // The words of the text from `from` on that start before `to`, estimated into `out`.
     void Place(qsizetype to, qint64 endSample, std::vector<TWordStart> &out);
     qsizetype RunStart(qsizetype index) const;
@@ -62,12 +84,12 @@ private:
     int Letters(qsizetype runStart) const;
 
     QString m_text;
-    bool m_haveWord = false;        // a reported word is open
-    qsizetype m_openStart = 0;      // start of the open word's run
-    qsizetype m_openEnd = 0;        // end of the open word's run: where the words it covers begin
-    qint64 m_openSample = 0;        // the open word's sample
-    std::vector<qint64> m_phonemes; // starts of the open word's phonemes, pauses left out
-    qint64 m_soundEnd = -1;         // where its sound ended (a pause after a phoneme, a clause end)
+    bool m_haveWord = false;       // a reported word is open
+    qsizetype m_openStart = 0;     // start of the open word's run
+    qsizetype m_openEnd = 0;       // end of the open word's run: where the words it covers begin
+    qint64 m_openSample = 0;       // the open word's sample
+    std::vector<Sound> m_phonemes; // the open word's phonemes, pauses left out
+    qint64 m_soundEnd = -1;        // where its sound ended (a pause after a phoneme, a clause end)
     bool m_clauseEnded = false;
     qint64 m_lastSample = 0; // last start returned
 };

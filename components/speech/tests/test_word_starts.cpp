@@ -18,8 +18,9 @@ using namespace lectavo::testing;
 
 namespace {
 
-// One event fed to the estimator: W word (index, sample), P phoneme, S silence (a pause
-// phoneme), E clause end, F the text's end.
+// One event fed to the estimator: W word (index, sample), P consonant, G glide, V vowel, S silence
+// (a pause phoneme), N the event of the word after the last reported one, E clause end, F the
+// text's end.
 struct Step {
     char Kind;
     qint64 Sample;
@@ -37,6 +38,18 @@ Steps P(std::initializer_list<qint64> samples) {
     for (qint64 s : samples)
         out.append({'P', s});
     return out;
+}
+Step P(qint64 sample) {
+    return {'P', sample};
+}
+Step V(qint64 sample) {
+    return {'V', sample};
+}
+Step G(qint64 sample) {
+    return {'G', sample};
+}
+Step N(qint64 sample) {
+    return {'N', sample};
 }
 Step S(qint64 sample) {
     return {'S', sample};
@@ -149,6 +162,48 @@ private Q_SLOTS:
         QTest::newRow("two words joined to one, each at least a phoneme")
             << QStringLiteral("a b c d") << (Steps{W(0, 0)} << P({0, 10, 20}) << W(6, 30) << F(40))
             << Starts{Heard(0, 0), Estimated(2, 10), Estimated(4, 20), Heard(6, 30)};
+        // "from the sky": f r V m D @; by letters "the" would start at m.
+        QTest::newRow("from the: where its syllable begins")
+            << QStringLiteral("from the sky")
+            << (Steps{W(0, 0), P(264), P(1933), V(3085), P(3661), P(5261), V(6285), W(9, 7738),
+                      F(9000)})
+            << Starts{Heard(0, 0), Estimated(5, 5261), Heard(9, 7738)};
+        // m aI t | h a# v: "might" ends in three consonant letters, "have" starts with one.
+        QTest::newRow("might have: one consonant each side")
+            << QStringLiteral("might have been")
+            << (Steps{W(0, 2561), P(2759), V(4039), P(6618), P(7616), V(8736), P(10528),
+                      W(11, 11940), F(13000)})
+            << Starts{Heard(0, 2561), Estimated(6, 7616), Heard(11, 11940)};
+        // i: tS | @ v: "of" starts with its vowel.
+        QTest::newRow("each of: at the vowel")
+            << QStringLiteral("each of us")
+            << (Steps{W(0, 0), V(0), P(3000), V(5000), P(6000), W(8, 7000), F(8000)})
+            << Starts{Heard(0, 0), Estimated(5, 5000), Heard(8, 7000)};
+        // espeak-ng's event for "of", given at a position inside "most": "of" starts there.
+        QTest::newRow("the next word's event given inside the word before")
+            << QStringLiteral("most of them")
+            << (Steps{W(0, 0), P(0), V(1920), P(4228), P(6097), N(6979), V(6979), P(8515),
+                      W(8, 10008), F(12000)})
+            << Starts{Heard(0, 0), Estimated(5, 6979), Heard(8, 10008)};
+        // a# t | w 0 n s: "once" is spelt with a vowel first, said with w first.
+        QTest::newRow("at once: at the glide")
+            << QStringLiteral("at once.")
+            << (Steps{W(0, 0), V(0), P(1500), G(2500), V(3500), P(4500), P(5500), E(7000), F(9000)})
+            << Starts{Heard(0, 0), Estimated(3, 2500)};
+        // h a# v | b I n: the "e" of "have" is silent, its "v" goes with it.
+        QTest::newRow("have been: a silent e")
+            << QStringLiteral("have been here")
+            << (Steps{W(0, 0), P(0), V(100), P(200), P(300), V(400), P(500), W(10, 600), F(700)})
+            << Starts{Heard(0, 0), Estimated(5, 300), Heard(10, 600)};
+        // espeak-ng's event for the "-" of a list item, none for the word after it.
+        QTest::newRow("a reported run without letters keeps no phoneme")
+            << QStringLiteral("- Menu items")
+            << (Steps{W(0, 0), P(100), V(200), P(300), G(400), V(500), W(7, 600), F(700)})
+            << Starts{Heard(0, 0), Estimated(2, 100), Heard(7, 600)};
+        QTest::newRow("a number: by letters alone")
+            << QStringLiteral("of 42 cats")
+            << (Steps{W(0, 0), V(0), P(100), P(200), V(300), P(400), V(500), W(6, 600), F(700)})
+            << Starts{Heard(0, 0), Estimated(3, 300), Heard(6, 600)};
         QTest::newRow("no phoneme events: the span by letters")
             << QStringLiteral("of the door") << Steps{W(0, 0), W(7, 5000), F(9000)}
             << Starts{Heard(0, 0), Estimated(3, 2000), Heard(7, 5000)};
@@ -208,10 +263,19 @@ private Q_SLOTS:
                 out = estimator.Word(s.Index, s.Sample);
                 break;
             case 'P':
-                estimator.Phoneme(s.Sample, false);
+                estimator.Phoneme(s.Sample, TWordStartEstimator::PhonemeKind::Consonant);
+                break;
+            case 'V':
+                estimator.Phoneme(s.Sample, TWordStartEstimator::PhonemeKind::Vowel);
+                break;
+            case 'G':
+                estimator.Phoneme(s.Sample, TWordStartEstimator::PhonemeKind::Glide);
                 break;
             case 'S':
-                estimator.Phoneme(s.Sample, true);
+                estimator.Phoneme(s.Sample, TWordStartEstimator::PhonemeKind::Pause);
+                break;
+            case 'N':
+                out = estimator.NextWord(s.Sample);
                 break;
             case 'E':
                 estimator.ClauseEnd(s.Sample);
