@@ -132,7 +132,8 @@ std::vector<QByteArray> PhonemesAlone(const QString &word) {
     const void *p = utf8.constData();
     std::vector<QByteArray> out;
     while (p) {
-        const char *r = espeak_TextToPhonemes(&p, espeakCHARS_UTF8, espeakPHONEMES_SHOW | ('_' << 8));
+        const char *r =
+            espeak_TextToPhonemes(&p, espeakCHARS_UTF8, espeakPHONEMES_SHOW | ('_' << 8));
         if (!r)
             break;
         for (const QByteArray &token : QByteArray(r).replace(' ', '_').split('_')) {
@@ -162,8 +163,8 @@ std::vector<int> Align(const std::vector<QByteArray> &a, const std::vector<QByte
     };
     for (size_t i = 1; i <= n; ++i)
         for (size_t j = 1; j <= m; ++j)
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
-                                d[i - 1][j - 1] + cost(i - 1, j - 1)});
+            d[i][j] =
+                std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost(i - 1, j - 1)});
     std::vector<int> match(m, -1);
     size_t i = n;
     size_t j = m;
@@ -279,88 +280,86 @@ int main(int argc, char **argv) {
                 spoken.emplace_back(text, Speak(text));
         }
     }
-    {
-        for (const auto &[text, s] : spoken) {
-            const std::vector<qsizetype> all = TWordStartEstimator::WordsOf(text);
-            std::map<qsizetype, const TWordStart *> firstStart; // run start -> first start
-            for (const TWordStart &w : s.Starts)
-                firstStart.try_emplace(RunStart(text, w.TextIndex), &w);
-            std::map<qsizetype, qint64> timeOnly;
-            for (const TWordStart &w : s.TimeOnly)
-                timeOnly.try_emplace(RunStart(text, w.TextIndex), w.Sample);
-            words += int(all.size());
-            for (qsizetype run : all) {
-                const auto it = firstStart.find(run);
-                if (it == firstStart.end())
-                    continue;
-                ++litNow;
-                if (!it->second->Estimated)
-                    ++litBefore;
-                else
-                    ++unlitBefore[RunAt(text, run).toLower()];
-            }
+    for (const auto &[text, s] : spoken) {
+        const std::vector<qsizetype> all = TWordStartEstimator::WordsOf(text);
+        std::map<qsizetype, const TWordStart *> firstStart; // run start -> first start
+        for (const TWordStart &w : s.Starts)
+            firstStart.try_emplace(RunStart(text, w.TextIndex), &w);
+        std::map<qsizetype, qint64> timeOnly;
+        for (const TWordStart &w : s.TimeOnly)
+            timeOnly.try_emplace(RunStart(text, w.TextIndex), w.Sample);
+        words += int(all.size());
+        for (qsizetype run : all) {
+            const auto it = firstStart.find(run);
+            if (it == firstStart.end())
+                continue;
+            ++litNow;
+            if (!it->second->Estimated)
+                ++litBefore;
+            else
+                ++unlitBefore[RunAt(text, run).toLower()];
+        }
 
-            // Groups: a reported word and the estimated words after it.
-            for (size_t g = 0; g < s.Starts.size(); ++g) {
-                const TWordStart &head = s.Starts[g];
-                if (head.Estimated)
-                    continue;
-                // The group's sound: its phonemes from the head's sample to the next reported
-                // word's (espeak-ng's own text positions of the phonemes would leave out a word
-                // whose event it gave at a position inside the word before).
-                size_t end = g + 1;
-                while (end < s.Starts.size() && s.Starts[end].Estimated)
-                    ++end;
-                const qint64 until = end < s.Starts.size() ? s.Starts[end].Sample : s.Samples;
-                std::vector<QByteArray> names;
-                std::vector<qint64> samples;
-                for (const Phoneme &p : s.Phonemes) {
-                    if (p.Sample >= head.Sample && p.Sample < until) {
-                        names.push_back(p.Name);
-                        samples.push_back(p.Sample);
-                    }
+        // Groups: a reported word and the estimated words after it.
+        for (size_t g = 0; g < s.Starts.size(); ++g) {
+            const TWordStart &head = s.Starts[g];
+            if (head.Estimated)
+                continue;
+            // The group's sound: its phonemes from the head's sample to the next reported
+            // word's (espeak-ng's own text positions of the phonemes would leave out a word
+            // whose event it gave at a position inside the word before).
+            size_t end = g + 1;
+            while (end < s.Starts.size() && s.Starts[end].Estimated)
+                ++end;
+            const qint64 until = end < s.Starts.size() ? s.Starts[end].Sample : s.Samples;
+            std::vector<QByteArray> names;
+            std::vector<qint64> samples;
+            for (const Phoneme &p : s.Phonemes) {
+                if (p.Sample >= head.Sample && p.Sample < until) {
+                    names.push_back(p.Name);
+                    samples.push_back(p.Sample);
                 }
-                if (!samples.empty())
-                    eventMs.push_back(double(head.Sample - samples.front()) * 1000 / kRate);
-                if (end == g + 1)
-                    continue;
-                // The words of the group said alone, one after the other.
-                std::vector<QByteArray> alone;
-                std::vector<size_t> firstOf; // index in `alone` of each word's first phoneme
-                for (size_t w = g; w < end; ++w) {
-                    firstOf.push_back(alone.size());
-                    const QString run = RunAt(text, RunStart(text, s.Starts[w].TextIndex));
-                    for (const QByteArray &p : PhonemesAlone(run))
-                        alone.push_back(p);
-                }
+            }
+            if (!samples.empty())
+                eventMs.push_back(double(head.Sample - samples.front()) * 1000 / kRate);
+            if (end == g + 1)
+                continue;
+            // The words of the group said alone, one after the other.
+            std::vector<QByteArray> alone;
+            std::vector<size_t> firstOf; // index in `alone` of each word's first phoneme
+            for (size_t w = g; w < end; ++w) {
                 firstOf.push_back(alone.size());
-                const std::vector<int> match = Align(names, alone);
-                for (size_t w = g + 1; w < end; ++w) {
-                    ++estimated;
-                    int at = -1;
-                    for (size_t j = firstOf[w - g]; j < firstOf[w - g + 1] && at < 0; ++j)
-                        at = match[j];
-                    if (at < 0) {
-                        ++withoutTruth;
-                        continue;
-                    }
-                    const qint64 truth = samples[size_t(at)];
-                    estimateMs.push_back(double(s.Starts[w].Sample - truth) * 1000 / kRate);
-                    if (verbose && s.Starts[w].Sample != truth) {
-                        QStringList group;
-                        for (size_t v = g; v < end; ++v)
-                            group << RunAt(text, RunStart(text, s.Starts[v].TextIndex));
-                        QByteArrayList heard(names.begin(), names.end());
-                        QByteArrayList said(alone.begin(), alone.end());
-                        std::printf("  \"%s\": word %zu, %+.1f ms; heard %s, alone %s\n",
-                                    qPrintable(group.join(u' ')), w - g,
-                                    double(s.Starts[w].Sample - truth) * 1000 / kRate,
-                                    heard.join(' ').constData(), said.join(' ').constData());
-                    }
-                    const auto t = timeOnly.find(RunStart(text, s.Starts[w].TextIndex));
-                    if (t != timeOnly.end())
-                        timeOnlyMs.push_back(double(t->second - truth) * 1000 / kRate);
+                const QString run = RunAt(text, RunStart(text, s.Starts[w].TextIndex));
+                for (const QByteArray &p : PhonemesAlone(run))
+                    alone.push_back(p);
+            }
+            firstOf.push_back(alone.size());
+            const std::vector<int> match = Align(names, alone);
+            for (size_t w = g + 1; w < end; ++w) {
+                ++estimated;
+                int at = -1;
+                for (size_t j = firstOf[w - g]; j < firstOf[w - g + 1] && at < 0; ++j)
+                    at = match[j];
+                if (at < 0) {
+                    ++withoutTruth;
+                    continue;
                 }
+                const qint64 truth = samples[size_t(at)];
+                estimateMs.push_back(double(s.Starts[w].Sample - truth) * 1000 / kRate);
+                if (verbose && s.Starts[w].Sample != truth) {
+                    QStringList group;
+                    for (size_t v = g; v < end; ++v)
+                        group << RunAt(text, RunStart(text, s.Starts[v].TextIndex));
+                    QByteArrayList heard(names.begin(), names.end());
+                    QByteArrayList said(alone.begin(), alone.end());
+                    std::printf("  \"%s\": word %zu, %+.1f ms; heard %s, alone %s\n",
+                                qPrintable(group.join(u' ')), w - g,
+                                double(s.Starts[w].Sample - truth) * 1000 / kRate,
+                                heard.join(' ').constData(), said.join(' ').constData());
+                }
+                const auto t = timeOnly.find(RunStart(text, s.Starts[w].TextIndex));
+                if (t != timeOnly.end())
+                    timeOnlyMs.push_back(double(t->second - truth) * 1000 / kRate);
             }
         }
     }

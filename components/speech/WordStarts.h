@@ -29,9 +29,8 @@ struct TWordStart {
 // go to the word before and this one as their consonant letters before and after the vowel
 // letters do ("from the": f r V m | D @; "most of": m oU s t | @ v), and a word spelt with a
 // vowel first starts at a glide before its vowel ("at once": a# t | w 0 n s). With too few
-// phonemes (or
-// none), the word is placed at the point of the sound's span shared out by letters. Words that
-// have an event keep the event's text index and sample unchanged.
+// phonemes (or none), the word is placed at the point of the sound's span shared out by
+// letters. Words that have an event keep the event's text index and sample unchanged.
 //
 // A word is a run of non-blank characters (QChar::isSpace, as the speech pipeline counts them)
 // with at least one letter or digit: a run of punctuation alone ("-", "...") is not spoken and
@@ -77,7 +76,8 @@ private:
     Shape ShapeOf(qsizetype runStart) const;
     size_t Snap(double estimate, const Shape &before, const Shape &word, size_t lowest,
                 size_t highest) const;
-    // The words of the text from `from` on that start before `to`, estimated into `out`.
+    // The words from the end of the open word's run up to `to`, estimated into `out`; endSample
+    // is where the open word's sound ends at the latest (the next word's sample, the text's end).
     void Place(qsizetype to, qint64 endSample, std::vector<TWordStart> &out);
     qsizetype RunStart(qsizetype index) const;
     qsizetype RunEnd(qsizetype index) const;
