@@ -5,6 +5,7 @@
 // every word of real passages in order.
 
 #include "components/speech/EspeakEngine.h"
+#include "components/speech/EspeakWords.h"
 #include "components/speech/WordStarts.h"
 #include "testsupport/SpeechTestUtil.h"
 
@@ -119,6 +120,15 @@ const QString kMarley = QStringLiteral(
 
 } // namespace
 
+// One espeak-ng word event: 1-based code point position, length, sample.
+struct WordEvent {
+    int Position;
+    int Length;
+    qint64 Sample;
+};
+using WordEvents = QList<WordEvent>;
+
+Q_DECLARE_METATYPE(WordEvents)
 Q_DECLARE_METATYPE(Steps)
 Q_DECLARE_METATYPE(Starts)
 
@@ -284,6 +294,52 @@ private Q_SLOTS:
                 out = estimator.Finish(s.Sample);
                 break;
             }
+            got.append(Starts(out.begin(), out.end()));
+        }
+        QCOMPARE(got, starts);
+    }
+
+    // espeak-ng's word events as the engine takes them: positions in code points to UTF-16
+    // indices; an event one code point into the word before, after a letter and with that word's
+    // length, is the next word's ("most of"); a camel-case word's second part (another length)
+    // and a number's words (after a digit) stay where they are.
+    void feed_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<WordEvents>("events");
+        QTest::addColumn<Starts>("starts");
+        QTest::newRow("most of: the next word's event")
+            << QStringLiteral("most of them") << WordEvents{{1, 4, 0}, {2, 4, 6979}, {9, 4, 10008}}
+            << Starts{Heard(0, 0), Estimated(5, 6979), Heard(8, 10008)};
+        QTest::newRow("outside the BMP before it")
+            << QString::fromUtf16(u"\U0001D4B3 such as these")
+            << WordEvents{{1, 1, 0}, {3, 4, 2000}, {4, 4, 6576}, {11, 5, 10603}}
+            << Starts{Heard(0, 0), Heard(3, 2000), Estimated(8, 6576), Heard(11, 10603)};
+        QTest::newRow("iPhone: another length")
+            << QStringLiteral("iPhone case") << WordEvents{{1, 1, 0}, {2, 5, 3185}, {8, 4, 9000}}
+            << Starts{Heard(0, 0), Heard(1, 3185), Heard(7, 9000)};
+        QTest::newRow("abc123: after a digit")
+            << QStringLiteral("abc123 McDonald")
+            << WordEvents{{1, 3, 0}, {4, 3, 11122}, {5, 3, 26805}, {8, 8, 40000}}
+            << Starts{Heard(0, 0), Heard(3, 11122), Heard(4, 26805), Heard(7, 40000)};
+        QTest::newRow("length 0 and steps back dropped")
+            << QStringLiteral("one two")
+            << WordEvents{{1, 3, 0}, {5, 0, 100}, {1, 3, 200}, {5, 3, 300}}
+            << Starts{Heard(0, 0), Heard(4, 300)};
+    }
+    void feed() {
+        QFETCH(QString, text);
+        QFETCH(WordEvents, events);
+        QFETCH(Starts, starts);
+        std::vector<wchar_t> wide;
+        TEspeakWordFeed feed(text, EspeakText(text, wide));
+        Starts got;
+        for (const WordEvent &w : events) {
+            espeak_EVENT e{};
+            e.type = espeakEVENT_WORD;
+            e.text_position = w.Position;
+            e.length = w.Length;
+            e.sample = int(w.Sample);
+            const std::vector<TWordStart> out = feed.Event(e);
             got.append(Starts(out.begin(), out.end()));
         }
         QCOMPARE(got, starts);
