@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every spoken word gets a start: TWordStartEstimator on tables of espeak-ng's events (the words
 // espeak-ng joins into another word's event placed at a phoneme of that word's sound, the
-// reported words untouched, exact UTF-16 positions), and the real espeak-ng engine reporting
-// every word of real passages in order.
+// reported words untouched, exact UTF-16 positions), espeak-ng's word events through the
+// engine's feed (TEspeakWordFeed), and the real espeak-ng engine reporting every word of real
+// passages in order.
 
 #include "components/speech/EspeakEngine.h"
 #include "components/speech/EspeakWords.h"
