@@ -10,7 +10,11 @@
 #include "components/speech/WordStarts.h"
 #include "testsupport/SpeechTestUtil.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
+#include <iterator>
 
 #include <condition_variable>
 #include <mutex>
@@ -298,6 +302,78 @@ private Q_SLOTS:
             got.append(Starts(out.begin(), out.end()));
         }
         QCOMPARE(got, starts);
+    }
+
+    // Any events on any text: every start is inside the text, the estimated ones at the start
+    // of a word, in text order, their samples never going back and never past the next
+    // reported word's; the reported ones as given.
+    void anyEventsKeepTheRules() {
+        QRandomGenerator random(7);
+        const char16_t pieces[][3] = {u"a",          u"e", u"th",        u" ",  u" ",
+                                      u"\u2028",     u"-", u".",         u"\0", u"\u0301",
+                                      u"\U0001D4B3", u"7", u"\U0001F600"};
+        for (int round = 0; round < 2000; ++round) {
+            QString text;
+            const int length = int(random.bounded(30));
+            for (int i = 0; i < length; ++i) {
+                const char16_t *piece = pieces[random.bounded(int(std::size(pieces)))];
+                text += piece[0] == 0 ? QString(QChar(0)) : QString::fromUtf16(piece);
+            }
+            const std::vector<qsizetype> words = TWordStartEstimator::WordsOf(text);
+            TWordStartEstimator estimator(text);
+            qint64 sample = 0;
+            qsizetype index = 0;
+            qint64 lastEstimated = 0;
+            qsizetype lastIndex = -1;
+            auto check = [&](const std::vector<TWordStart> &out, qint64 limit) {
+                for (const TWordStart &s : out) {
+                    QVERIFY(s.TextIndex >= 0 && s.TextIndex < text.size());
+                    if (!s.Estimated)
+                        continue;
+                    QVERIFY(std::find(words.begin(), words.end(), s.TextIndex) != words.end());
+                    QVERIFY(s.TextIndex > lastIndex);
+                    QVERIFY(s.Sample >= lastEstimated && s.Sample <= limit);
+                    lastIndex = s.TextIndex;
+                    lastEstimated = s.Sample;
+                }
+            };
+            for (int e = 0; e < 20 && !text.isEmpty(); ++e) {
+                sample += random.bounded(500);
+                // A phoneme may be placed past the word event that follows it.
+                const qint64 ahead = sample + random.bounded(800);
+                switch (random.bounded(6)) {
+                case 0:
+                    index = std::min(text.size() - 1, index + qsizetype(random.bounded(6)));
+                    check(estimator.Word(index, sample), sample);
+                    if (QTest::currentTestFailed())
+                        return;
+                    lastIndex = std::max(lastIndex, index);
+                    lastEstimated = std::max(lastEstimated, sample);
+                    break;
+                case 1:
+                    check(estimator.NextWord(sample), sample);
+                    break;
+                case 2:
+                    estimator.ClauseEnd(sample);
+                    break;
+                case 3:
+                    estimator.Phoneme(ahead, TWordStartEstimator::PhonemeKind::Pause);
+                    break;
+                case 4:
+                    estimator.Phoneme(ahead, TWordStartEstimator::PhonemeKind::Vowel);
+                    break;
+                default:
+                    estimator.Phoneme(ahead, random.bounded(2)
+                                                 ? TWordStartEstimator::PhonemeKind::Glide
+                                                 : TWordStartEstimator::PhonemeKind::Consonant);
+                }
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            check(estimator.Finish(sample + 100), sample + 100);
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     // espeak-ng's word events as the engine takes them: positions in code points to UTF-16
