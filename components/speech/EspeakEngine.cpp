@@ -2,6 +2,7 @@
 #include "components/speech/EspeakEngine.h"
 
 #include "components/core/Logging.h"
+#include "components/speech/EspeakWords.h"
 #include "components/speech/SpeechProtocol.h"
 
 #include <espeak-ng/speak_lib.h>
@@ -19,17 +20,16 @@
 #include <thread>
 #include <vector>
 
-static_assert(sizeof(wchar_t) == 4, "espeakCHARS_WCHAR is used with UTF-32 wchar_t");
-
 namespace lectavo {
 
 struct TEspeakEngine::Job {
-    std::vector<wchar_t> Text;           // code points, 0-terminated
-    std::vector<qsizetype> Utf16OfPoint; // code point index -> UTF-16 index
+    explicit Job(const QString &text) : Words(text, EspeakText(text, Text)) {}
+    std::vector<wchar_t> Text; // code points, 0-terminated
     SpeechSettings Settings;
     std::shared_ptr<SpeechSink> Sink;
     std::atomic<bool> Aborted{false};
-    int LastPosition = 0; // last word event's text_position passed on
+    qint64 Samples = 0;    // samples given to the sink
+    TEspeakWordFeed Words; // word starts from the events, also of words without an event
 };
 
 namespace {
@@ -142,8 +142,11 @@ private:
 
     // Worker thread: espeak-ng's initialisation, then texts and tasks one at a time.
     void Run() {
+        // Phoneme events place the words espeak-ng speaks without a word event of their own
+        // (TWordStartEstimator); they change neither the sound nor the word events.
         const int rate =
-            espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+            espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
+                              espeakINITIALIZE_DONT_EXIT | espeakINITIALIZE_PHONEME_EVENTS);
         QSet<QString> voiceFiles;
         QSet<QString> variantFiles;
         if (rate > 0) {
@@ -311,6 +314,13 @@ private:
         t_job = nullptr;
         if (result != EE_OK)
             qCWarning(lcSpeech) << "espeak_Synth failed:" << int(result);
+        if (!job.Aborted)
+            Report(job, job.Words.Finish(job.Samples));
+    }
+
+    static void Report(TEspeakEngine::Job &job, const std::vector<TWordStart> &words) {
+        for (const TWordStart &w : words)
+            job.Sink->Word(w.TextIndex, w.Sample);
     }
 
     static int Callback(short *wav, int count, espeak_EVENT *events) {
@@ -319,19 +329,14 @@ private:
             return 0;
         if (job->Aborted)
             return 1;
-        for (espeak_EVENT *e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
-            if (e->type != espeakEVENT_WORD || e->length <= 0)
-                continue;
-            const int position = e->text_position; // 1-based, in code points
-            if (position <= job->LastPosition || position < 1 ||
-                size_t(position) > job->Utf16OfPoint.size())
-                continue;
-            job->LastPosition = position;
-            job->Sink->Word(job->Utf16OfPoint[size_t(position - 1)], e->sample);
-        }
-        if (wav && count > 0 && !job->Sink->Audio(wav, count)) {
-            job->Aborted = true;
-            return 1;
+        for (espeak_EVENT *e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e)
+            Report(*job, job->Words.Event(*e));
+        if (wav && count > 0) {
+            if (!job->Sink->Audio(wav, count)) {
+                job->Aborted = true;
+                return 1;
+            }
+            job->Samples += count;
         }
         return job->Aborted ? 1 : 0;
     }
@@ -424,24 +429,9 @@ QString TEspeakEngine::EspeakVoiceName(const QString &modeName) {
 
 void TEspeakEngine::Start(const QString &text, const SpeechSettings &settings,
                           std::shared_ptr<SpeechSink> sink) {
-    auto job = std::make_shared<Job>();
+    auto job = std::make_shared<Job>(text);
     job->Settings = settings;
     job->Sink = std::move(sink);
-    job->Text.reserve(size_t(text.size()) + 1);
-    job->Utf16OfPoint.reserve(size_t(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        job->Utf16OfPoint.push_back(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            job->Text.push_back(wchar_t(QChar::surrogateToUcs4(c, text.at(i + 1))));
-            ++i;
-        } else if (c.isSurrogate()) {
-            job->Text.push_back(wchar_t(0xFFFD));
-        } else {
-            job->Text.push_back(c.unicode() == 0 ? wchar_t(' ') : wchar_t(c.unicode()));
-        }
-    }
-    job->Text.push_back(0);
     {
         std::lock_guard lock(m_mutex);
         m_current = job;

@@ -178,6 +178,7 @@ private Q_SLOTS:
     void resampler();
     void formats_data();
     void formats();
+    void lrcTimesEveryWord();
     void selectionReadsAsOnePiece();
     void cancelLeavesNoFile();
     void leftOversOfAKilledExportAreCleared();
@@ -482,6 +483,32 @@ void TestExport::formats() {
         }
     }
     QVERIFY(cues.back().Start < sound.Seconds());
+}
+
+// espeak-ng sends no word event for "the" after "of", "in" and "on", nor for "have" after
+// "might": the LRC lines still carry a time for every word, in order.
+void TestExport::lrcTimesEveryWord() {
+    QTemporaryDir dir;
+    TExportRequest request;
+    request.Text = QStringLiteral("The door of the house was in the street, on the corner.\r\n"
+                                  "I might have been inclined to go.");
+    request.Voice = QStringLiteral("en");
+    request.Subtitles = TSubtitleFormat::Lrc;
+    request.OutputPath = dir.filePath(QStringLiteral("words.wav"));
+    TExportResult result;
+    QVERIFY(RunOffThread([&] { result = RunExport(request, {}); }));
+    QVERIFY2(result.Ok, qPrintable(result.Error));
+    QFile file(result.SubtitlePath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString problem;
+    const auto cues =
+        ParseSubtitles(TSubtitleFormat::Lrc, QString::fromUtf8(file.readAll()), &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(int(cues.size()), 2);
+    for (const ParsedCue &cue : cues) {
+        QCOMPARE(int(cue.Words.size()), int(cue.Text.split(u' ').size()) + 1);
+        QVERIFY(std::is_sorted(cue.Words.begin(), cue.Words.end()));
+    }
 }
 
 void TestExport::selectionReadsAsOnePiece() {

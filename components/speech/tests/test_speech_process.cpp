@@ -9,6 +9,7 @@
 #include "components/speech/EspeakEngine.h"
 #include "components/speech/ProcessSpeechEngine.h"
 #include "components/speech/TTS.h"
+#include "components/speech/WordStarts.h"
 #include "testsupport/SpeechTestUtil.h"
 #include "testsupport/TestFiles.h"
 
@@ -97,6 +98,9 @@ private Q_SLOTS:
         QTest::newRow("accents") << QStringLiteral("Caf\u00e9 na\u00efve r\u00e9sum\u00e9 ok.");
         QTest::newRow("outside the BMP") << QStringLiteral("One \U0001F600 two \U0001D11E three.");
         QTest::newRow("digits and a URL") << QStringLiteral("Call 555 1234 or see lectavo.org.");
+        // espeak-ng sends no word event for "the" after "of", "in" and "on": estimated starts.
+        QTest::newRow("words without an event of their own")
+            << QStringLiteral("The door of the house was in the street, on the corner.");
     }
     void speaksAsInProcess() {
         QFETCH(QString, text);
@@ -109,6 +113,9 @@ private Q_SLOTS:
         QVERIFY(a.Done && b.Done);
         QCOMPARE(a.Events, b.Events);
         QVERIFY(a.Events.size() > 2);
+        // Every word heard is reported (a run with a letter or a digit).
+        for (qsizetype word : TWordStartEstimator::WordsOf(text))
+            QVERIFY2(a.Events.contains(word * 2), qPrintable(text.mid(word)));
     }
 
     // The speech program ends in the middle of a text: that text stops with OnEngineStopped
