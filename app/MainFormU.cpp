@@ -538,7 +538,7 @@ void TfrmMain::AfterFirstFrame() {
     if (m_afterFirstFrameDone)
         return;
     m_afterFirstFrameDone = true;
-    setWindowIcon(ProgramIcon());
+    EnsureProgramIcon();
     sbtnVCRStop->SetHint(THTMLHint::Stop());
     sbtnVCRFastForward->SetHint(THTMLHint::FastForward());
     sbtnVCRFastBackward->SetHint(THTMLHint::FastBackward());

@@ -145,6 +145,8 @@ public:
     // once for a start without a shown window): the program icon, which decodes six pictures,
     // and the hints measured in the tooltip font.
     void AfterFirstFrame();
+    // Gives the window and the tray icon the program icon, unless they have it.
+    void EnsureProgramIcon();
     void Exit1Click();
     // Handlers of the private messages.
     void WMMemoSelMove(TMessageEvent *msg);

@@ -54,9 +54,8 @@ private:
 void TfrmMain::InstallAppHandlers() {
     if (m_minimizeWatch)
         return;
-    // The window's icon, set when the window was built: the program icon, made once.
-    antTaskbarIcon1 =
-        new QSystemTrayIcon(windowIcon().isNull() ? ProgramIcon() : windowIcon(), this);
+    // The icon takes the window's picture when it is first shown (EnsureProgramIcon).
+    antTaskbarIcon1 = new QSystemTrayIcon(this);
     antTaskbarIcon1->setObjectName(QStringLiteral("antTaskbarIcon1"));
     antTaskbarIcon1->setToolTip(QString::fromLatin1(kTrayHint));
     antTaskbarIcon1->setContextMenu(mnuTaskBarPopup);
@@ -78,7 +77,16 @@ void TfrmMain::ShowTrayIconAtStart() {
         return;
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         LogNoTrayOnce("there is no system tray on this desktop");
+    EnsureProgramIcon();
     antTaskbarIcon1->show();
+}
+
+void TfrmMain::EnsureProgramIcon() {
+    // The program icon is made once, for the window and the tray icon alike.
+    if (windowIcon().isNull())
+        setWindowIcon(ProgramIcon());
+    if (antTaskbarIcon1 && antTaskbarIcon1->icon().isNull())
+        antTaskbarIcon1->setIcon(windowIcon());
 }
 
 void TfrmMain::LogNoTrayOnce(const char *why) {
@@ -97,8 +105,10 @@ void TfrmMain::AppMinimize() {
         // Hiding the window takes its taskbar button away. The hide waits until whatever is
         // minimizing the window has finished showing it.
         SetHiddenInTray(true);
-        if (antTaskbarIcon1)
+        if (antTaskbarIcon1) {
+            EnsureProgramIcon();
             antTaskbarIcon1->show();
+        }
         HideInTrayLater();
         if (m_trayCheck)
             m_trayCheck->start();
