@@ -7,7 +7,7 @@
 # NAME is a script below bench/ (e.g. startup/bench_startup.sh, speech/bench_load.sh,
 # stress/soak.sh, scripts/clip_handoff.py) or a benchmark program of the build folder (e.g.
 # bench_speech, bench_documents). The build folder is DIR, else $LECTAVO_BUILD_DIR, else build/;
-# it must be configured with LECTAVO_BUILD_BENCH=ON (the default preset is). Every script reads
+# it must be configured with LECTAVO_BUILD_BENCH=ON (cmake --preset bench). Every script reads
 # it from LECTAVO_BUILD_DIR, which this sets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +16,7 @@ if [ "${1:-}" = "--build" ]; then
     build=${2:?--build needs a folder}
     shift 2
 fi
-[ -d "$build" ] || { echo "bench: no build folder $build (cmake --preset default)" >&2; exit 2; }
+[ -d "$build" ] || { echo "bench: no build folder $build (cmake --preset bench)" >&2; exit 2; }
 export LECTAVO_BUILD_DIR
 LECTAVO_BUILD_DIR=$(cd "$build" && pwd)
 

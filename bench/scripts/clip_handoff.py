@@ -4,7 +4,7 @@ hands the pasted text to the speech engine, beside the start-to-exit time of a p
 connects to the running copy's socket, the two kinds of start taken in turn so that a change in
 the machine's load falls on both alike. Medians over N starts of each (default 20).
 
-Run under an X display after building the default preset (LECTAVO_BUILD_DIR names another build
+Run under an X display after building the bench preset (LECTAVO_BUILD_DIR names another build
 folder than build/):
     xvfb-run -a scripts/bench.sh scripts/clip_handoff.py [N]
 """

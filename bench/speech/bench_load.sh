@@ -9,7 +9,7 @@
 #     scripts/bench.sh speech/bench_load.sh [runs] [idle]
 #
 # The build folder (LECTAVO_BUILD_DIR, default build/) holds bench_load (configure with
-# LECTAVO_BUILD_BENCH=ON). `runs` repeats the whole measurement (default 4, about two minutes
+# cmake --preset bench). `runs` repeats the whole measurement (default 4, about two minutes
 # each: the reading with the server stopped shows a stream restarted while it played in every
 # run; in the plain reading, where it happens by chance, it was seen in 2 of 15 runs, so count
 # on 12 or more runs to see it there); "idle" as second argument runs without the busy

@@ -31,7 +31,7 @@ for f in lectavo lectavo-window lectavo-speech lectavo-portable startup_bare_win
     startup_stamp_exec; do
     if [[ ! -e $build/$f ]]; then
         echo "$build/$f is missing: build the targets lectavo lectavo-window lectavo-speech" \
-            "startup_bare_window startup_stamp_exec (LECTAVO_BUILD_BENCH=ON)" >&2
+            "startup_bare_window startup_stamp_exec (cmake --preset bench)" >&2
         exit 1
     fi
 done
