@@ -165,9 +165,10 @@ private:
         Voice &voice = m_voices[name];
         void *library = ::dlopen(VoiceLibrary(name).constData(), RTLD_NOW | RTLD_LOCAL);
         using Register = cst_voice *(*)(const char *);
-        const auto reg = library ? reinterpret_cast<Register>(
-                                       ::dlsym(library, VoiceRegistration(name).constData()))
-                                 : nullptr;
+        const auto reg =
+            library
+                ? reinterpret_cast<Register>(::dlsym(library, VoiceRegistration(name).constData()))
+                : nullptr;
         if (!reg) {
             qCWarning(lcSpeech) << "flite has no voice" << name;
             return nullptr;
@@ -292,8 +293,8 @@ private:
     std::deque<std::function<void()>> m_tasks;
     bool m_started = false;
     bool m_ready = false;
-    std::map<QString, Voice> m_voices;        // worker thread only
-    TFliteEngine::Job *m_job = nullptr;       // worker thread only: the text being spoken
+    std::map<QString, Voice> m_voices;  // worker thread only
+    TFliteEngine::Job *m_job = nullptr; // worker thread only: the text being spoken
 };
 
 } // namespace
@@ -379,15 +380,29 @@ std::string TFliteEngine::FliteText(const QString &text, std::vector<qsizetype> 
             continue;
         }
         switch (c) {
-        case U'\u2018': case U'\u2019': case U'\u201A': case U'\u201B': case U'\u2032':
+        case U'\u2018':
+        case U'\u2019':
+        case U'\u201A':
+        case U'\u201B':
+        case U'\u2032':
             put('\'', at);
             continue;
-        case U'\u201C': case U'\u201D': case U'\u201E': case U'\u201F': case U'\u2033':
-        case U'\u00AB': case U'\u00BB':
+        case U'\u201C':
+        case U'\u201D':
+        case U'\u201E':
+        case U'\u201F':
+        case U'\u2033':
+        case U'\u00AB':
+        case U'\u00BB':
             put('"', at);
             continue;
-        case U'\u2010': case U'\u2011': case U'\u2012': case U'\u2013': case U'\u2014':
-        case U'\u2015': case U'\u2212':
+        case U'\u2010':
+        case U'\u2011':
+        case U'\u2012':
+        case U'\u2013':
+        case U'\u2014':
+        case U'\u2015':
+        case U'\u2212':
             put('-', at);
             continue;
         default:

@@ -36,10 +36,10 @@ private:
 
     int m_inRate;
     int m_outRate;
-    qint64 m_up = 1;   // output rate / gcd
-    qint64 m_down = 1; // input rate / gcd
-    int m_half = 0;    // taps on each side of the output time
-    std::vector<float> m_taps; // m_up sets of 2 * m_half taps
+    qint64 m_up = 1;            // output rate / gcd
+    qint64 m_down = 1;          // input rate / gcd
+    int m_half = 0;             // taps on each side of the output time
+    std::vector<float> m_taps;  // m_up sets of 2 * m_half taps
     std::vector<float> m_input; // input from m_first on
     qint64 m_first = 0;         // the absolute index of m_input[0]
     qint64 m_received = 0;      // input samples received

@@ -111,7 +111,8 @@ double MedianPitch(const Samples &s, int rate) {
 
 qsizetype SoundLength(const Samples &s) {
     const auto first = std::find_if(s.begin(), s.end(), [](qint16 x) { return std::abs(x) > 300; });
-    const auto last = std::find_if(s.rbegin(), s.rend(), [](qint16 x) { return std::abs(x) > 300; });
+    const auto last =
+        std::find_if(s.rbegin(), s.rend(), [](qint16 x) { return std::abs(x) > 300; });
     return first == s.end() ? 0 : qsizetype(last.base() - first);
 }
 
@@ -127,21 +128,44 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("voice");
-        QTest::newRow("espeak-ng") << "en-us" << "" << "en-us";
-        QTest::newRow("espeak-ng variant") << "en-us+f3" << "" << "en-us+f3";
-        QTest::newRow("espeak-ng file") << "gmw/en-US" << "" << "gmw/en-US";
-        QTest::newRow("Default") << "Default" << "" << "Default";
-        QTest::newRow("flite") << "flite:slt" << "flite" << "slt";
-        QTest::newRow("flite upper case") << "FLITE:kal16" << "flite" << "kal16";
-        QTest::newRow("flite, no voice") << "flite:" << "flite" << "";
-        QTest::newRow("speech-dispatcher") << "speechd:espeak-ng/en" << "speechd"
+        QTest::newRow("espeak-ng") << "en-us"
+                                   << ""
+                                   << "en-us";
+        QTest::newRow("espeak-ng variant") << "en-us+f3"
+                                           << ""
+                                           << "en-us+f3";
+        QTest::newRow("espeak-ng file") << "gmw/en-US"
+                                        << ""
+                                        << "gmw/en-US";
+        QTest::newRow("Default") << "Default"
+                                 << ""
+                                 << "Default";
+        QTest::newRow("flite") << "flite:slt"
+                               << "flite"
+                               << "slt";
+        QTest::newRow("flite upper case") << "FLITE:kal16"
+                                          << "flite"
+                                          << "kal16";
+        QTest::newRow("flite, no voice") << "flite:"
+                                         << "flite"
+                                         << "";
+        QTest::newRow("speech-dispatcher") << "speechd:espeak-ng/en"
+                                           << "speechd"
                                            << "espeak-ng/en";
-        QTest::newRow("second colon stays") << "speechd:a:b" << "speechd" << "a:b";
-        QTest::newRow("no prefix before colon") << ":slt" << "" << ":slt";
-        QTest::newRow("blank in prefix") << "fl ite:slt" << "" << "fl ite:slt";
-        QTest::newRow("non-ASCII prefix") << QStringLiteral("flïte:slt") << ""
-                                          << QStringLiteral("flïte:slt");
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("second colon stays") << "speechd:a:b"
+                                            << "speechd"
+                                            << "a:b";
+        QTest::newRow("no prefix before colon") << ":slt"
+                                                << ""
+                                                << ":slt";
+        QTest::newRow("blank in prefix") << "fl ite:slt"
+                                         << ""
+                                         << "fl ite:slt";
+        QTest::newRow("non-ASCII prefix")
+            << QStringLiteral("flïte:slt") << "" << QStringLiteral("flïte:slt");
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
     void splitEngineName() {
         QFETCH(QString, name);
@@ -178,26 +202,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("engine"); // "espeak", "flite", or "" for a refused name
         QTest::addColumn<QString>("voice");  // what that engine is given
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("espeak-ng voice") << "en-us" << "espeak" << "en-us" << "";
-        QTest::newRow("Default") << "Default" << "espeak" << "Default" << "";
-        QTest::newRow("flite voice") << "flite:slt" << "flite" << "slt" << "";
-        QTest::newRow("flite, any case") << "Flite:kal" << "flite" << "kal" << "";
-        QTest::newRow("flite name without prefix") << "slt" << "" << ""
-                                                    << "\"slt\" is not an installed espeak-ng "
-                                                       "voice.";
-        QTest::newRow("unknown flite voice") << "flite:nosuch" << "" << ""
+        QTest::newRow("espeak-ng voice") << "en-us"
+                                         << "espeak"
+                                         << "en-us"
+                                         << "";
+        QTest::newRow("Default") << "Default"
+                                 << "espeak"
+                                 << "Default"
+                                 << "";
+        QTest::newRow("flite voice") << "flite:slt"
+                                     << "flite"
+                                     << "slt"
+                                     << "";
+        QTest::newRow("flite, any case") << "Flite:kal"
+                                         << "flite"
+                                         << "kal"
+                                         << "";
+        QTest::newRow("flite name without prefix") << "slt"
+                                                   << ""
+                                                   << ""
+                                                   << "\"slt\" is not an installed espeak-ng "
+                                                      "voice.";
+        QTest::newRow("unknown flite voice") << "flite:nosuch"
+                                             << ""
+                                             << ""
                                              << "\"flite:nosuch\" is not an installed flite "
                                                 "voice.";
-        QTest::newRow("flite without voice") << "flite:" << "" << ""
+        QTest::newRow("flite without voice") << "flite:"
+                                             << ""
+                                             << ""
                                              << "\"flite:\" is not an installed flite voice.";
-        QTest::newRow("espeak-ng voice under flite") << "flite:en-us" << "" << ""
+        QTest::newRow("espeak-ng voice under flite") << "flite:en-us"
+                                                     << ""
+                                                     << ""
                                                      << "\"flite:en-us\" is not an installed "
                                                         "flite voice.";
         QTest::newRow("engine not present")
-            << "speechd:espeak-ng/en" << "" << ""
+            << "speechd:espeak-ng/en"
+            << ""
+            << ""
             << "\"speechd:espeak-ng/en\" is not an installed speech-dispatcher voice.";
         QTest::newRow("unknown engine")
-            << "nosuch:slt" << "" << ""
+            << "nosuch:slt"
+            << ""
+            << ""
             << "\"nosuch:slt\" names no speech engine (the prefixes are flite:, speechd:, and "
                "none for espeak-ng).";
     }
@@ -282,10 +330,11 @@ private Q_SLOTS:
     void realEngines() {
         TTTS tts(MakeSpeechEngines(), MakeNullAudioOutput(50));
         const QStringList names = tts.VoiceNames();
-        for (const char *voice : {"flite:slt", "flite:rms", "flite:awb", "flite:kal16",
-                                  "flite:kal", "en-us"})
+        for (const char *voice :
+             {"flite:slt", "flite:rms", "flite:awb", "flite:kal16", "flite:kal", "en-us"})
             QVERIFY2(names.contains(QLatin1String(voice)), voice);
-        QVERIFY(names.indexOf(QStringLiteral("en-us")) < names.indexOf(QStringLiteral("flite:slt")));
+        QVERIFY(names.indexOf(QStringLiteral("en-us")) <
+                names.indexOf(QStringLiteral("flite:slt")));
         QVERIFY_THROWS_EXCEPTION(EError, tts.SetModeName(QStringLiteral("flite:nosuch")));
         QCOMPARE(tts.ModeName(), QStringLiteral("Default"));
         tts.SetActive(true);
@@ -315,14 +364,14 @@ private Q_SLOTS:
             << QByteArray("  \"don't\" - ok")
             << QList<qsizetype>{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
         QTest::newRow("controls, NUL, line separator, lone surrogate")
-            << QStringLiteral("a") + QChar(0) + QStringLiteral("b\u2028c\u0007d") +
-                   QChar(0xD800) + QStringLiteral("e")
+            << QStringLiteral("a") + QChar(0) + QStringLiteral("b\u2028c\u0007d") + QChar(0xD800) +
+                   QStringLiteral("e")
             << QByteArray("a b c d e") << QList<qsizetype>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
         QTest::newRow("ligature and ellipsis")
             << QStringLiteral("\ufb01ne\u2026") << QByteArray("fine...")
             << QList<qsizetype>{0, 0, 1, 2, 3, 3, 3, 4};
-        QTest::newRow("other script") << QStringLiteral("\u4e2d\u6587 ok")
-                                      << QByteArray("   ok") << QList<qsizetype>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("other script") << QStringLiteral("\u4e2d\u6587 ok") << QByteArray("   ok")
+                                      << QList<qsizetype>{0, 1, 2, 3, 4, 5};
     }
     void fliteText() {
         QFETCH(QString, text);
@@ -342,15 +391,14 @@ private Q_SLOTS:
         QTest::newRow("slt plain") << "flite:slt"
                                    << "It was a bright cold day in April, and the clocks were "
                                       "striking thirteen.";
-        QTest::newRow("slt numbers and abbreviations")
-            << "flite:slt" << "Mr. Smith's 3.5 dogs cost $12 in 1990."
-            ;
+        QTest::newRow("slt numbers and abbreviations") << "flite:slt"
+                                                       << "Mr. Smith's 3.5 dogs cost $12 in 1990.";
         QTest::newRow("slt non-BMP, marks, punctuation")
             << "flite:slt"
             << QStringLiteral("\u201cHello,\u201d said \U0001D400nn \u2014 the cafe\u0301 "
                               "wasn\u2019t (really) open; \U0001D401ob laughed!");
-        QTest::newRow("kal, 8 kHz") << "flite:kal"
-                                    << QStringLiteral("Seven \U0001D402ats sat on a mat.");
+        QTest::newRow("kal, 8 kHz")
+            << "flite:kal" << QStringLiteral("Seven \U0001D402ats sat on a mat.");
         QTest::newRow("rms line breaks") << "flite:rms"
                                          << QStringLiteral("First line\r\nsecond\u2028third "
                                                            "line.");
@@ -397,10 +445,11 @@ private Q_SLOTS:
         const double ratioSlow = double(SoundLength(slow)) / double(SoundLength(normal));
         const double ratioFast = double(SoundLength(fast)) / double(SoundLength(normal));
         qInfo() << "length at 100 and 350 wpm against 175:" << ratioSlow << ratioFast;
-        QVERIFY(ratioSlow > 1.5 && ratioSlow < 2.0);  // 1.75
-        QVERIFY(ratioFast > 0.4 && ratioFast < 0.6);  // 0.5
+        QVERIFY(ratioSlow > 1.5 && ratioSlow < 2.0); // 1.75
+        QVERIFY(ratioFast > 0.4 && ratioFast < 0.6); // 0.5
         const double f0 = MedianPitch(normal, 22050);
-        const double low = MedianPitch(SpeakToWav(QStringLiteral("flite:slt"), text, 175, 0), 22050);
+        const double low =
+            MedianPitch(SpeakToWav(QStringLiteral("flite:slt"), text, 175, 0), 22050);
         const double high =
             MedianPitch(SpeakToWav(QStringLiteral("flite:slt"), text, 175, 100), 22050);
         qInfo() << "pitch at 0, 50, 100:" << low << f0 << high << "Hz";

@@ -29,8 +29,8 @@ constexpr int kRate = 22050;
 constexpr int kWindow = kRate / 100; // 10 ms
 constexpr int kLoud = 300;
 
-const QString kText = QStringLiteral(
-    "It was a bright cold day in April, and the clocks were striking thirteen.");
+const QString kText =
+    QStringLiteral("It was a bright cold day in April, and the clocks were striking thirteen.");
 
 using Samples = std::vector<qint16>;
 
@@ -142,10 +142,18 @@ private Q_SLOTS:
         QVERIFY2(h.First >= 0, "the recording is silent");
         QVERIFY(std::abs(h.Length() - m.Length()) <= 3 + m.Length() / 50);
         QVERIFY(std::abs(SoundCount(heard) - SoundCount(want)) <= 3 + SoundCount(want) / 50);
-        // The windows that are sound are the same ones, in the same places.
+        // The windows that are sound are the same ones, in the same places (give or take a
+        // window: the recording's windows are not aligned with the reference's to the sample).
         int differ = 0;
-        for (int i = 0; i < m.Length() && h.First + i < int(heard.size()); ++i)
-            differ += heard[size_t(h.First + i)] != want[size_t(m.First + i)] ? 1 : 0;
+        for (int i = 0; i < m.Length() && h.First + i < int(heard.size()); ++i) {
+            const bool here = heard[size_t(h.First + i)];
+            bool matched = false;
+            for (int d = -1; d <= 1; ++d) {
+                const int j = m.First + i + d;
+                matched = matched || (j >= 0 && j < int(want.size()) && want[size_t(j)] == here);
+            }
+            differ += matched ? 0 : 1;
+        }
         QVERIFY2(differ <= 3 + m.Length() / 50, qPrintable(QString::number(differ)));
         QCOMPARE(log.WordsOfText(0).size(), CountWords(kText));
     }
@@ -172,8 +180,12 @@ private Q_SLOTS:
         EventLog log(tts);
         qint64 firstHeardNs = 0;
         connect(&tts, &TTTS::OnWordPosition, this, [&](quint32 offset) {
+            // The first word starts after flite's leading pause: the text's first sample was
+            // heard as long before it as its place in the stream (the text is the stream's
+            // first) plays.
             if (offset == 0)
-                firstHeardNs = tts.LastEventTiming().HeardNs;
+                firstHeardNs = tts.LastEventTiming().HeardNs -
+                               tts.LastEventTiming().Position * 1'000'000'000 / kRate;
         });
         SinkRecorder rec(kRate);
         QVERIFY(rec.Start(200));
@@ -200,32 +212,36 @@ private Q_SLOTS:
         QVERIFY2(h.First >= 0, "the recording is silent");
         QVERIFY(firstHeardNs > 0);
         const double callMsIntoText = double(callNs - firstHeardNs) / 1e6;
-        // The sound up to the call: from the first sound window to the first silence at or
-        // after the call's window.
-        int lastBefore = h.First;
-        while (lastBefore + 1 < int(heard.size()) && heard[size_t(lastBefore + 1)] &&
-               (lastBefore + 1 - h.First + m.First) * 10.0 < callMsIntoText + 10)
-            ++lastBefore;
-        const double soundEndMs = (lastBefore + 1 - h.First + m.First) * 10.0;
-        const int silenceAfter = [&] {
-            int n = 0;
-            for (int i = lastBefore + 1; i < int(heard.size()) && !heard[size_t(i)]; ++i)
-                ++n;
-            return n * 10;
-        }();
-        qInfo() << voice << (stop ? "stop" : "pause") << "at" << callMsIntoText
-                << "ms into the text; sound ends at" << soundEndMs << "ms, then silence for"
-                << silenceAfter << "ms";
-        QVERIFY(soundEndMs <= callMsIntoText + 20);
+        // Recording windows as times into the text: its first sound is the text's first sound.
+        const auto intoText = [&](int window) { return (window - h.First + m.First) * 10.0; };
         if (stop) {
-            QCOMPARE(h.Last, lastBefore); // nothing after the stop
-            QVERIFY(silenceAfter >= 500);
-        } else {
-            QVERIFY(silenceAfter >= pauseMs - 30);
-            // Nothing lost, nothing repeated.
-            QVERIFY(std::abs(h.Length() - pauseMs / 10 - m.Length()) <= 6 + m.Length() / 50);
-            QCOMPARE(log.WordsOfText(0).size(), CountWords(kText));
+            const double lastSoundEnd = intoText(h.Last + 1);
+            qInfo() << voice << "stop at" << callMsIntoText << "ms into the text; the last sound"
+                    << "ends at" << lastSoundEnd << "ms";
+            QVERIFY(lastSoundEnd <= callMsIntoText + 20);
+            QVERIFY(lastSoundEnd >= callMsIntoText - 400); // it did speak up to near the call
+            QVERIFY((int(heard.size()) - h.Last - 1) * 10 >= 500);
+            return;
         }
+        // The pause: the longest silence inside the sound, which starts at the call (or in a
+        // natural silence just before it, which it then lengthens).
+        int gapStart = -1;
+        int gapLength = 0;
+        for (int i = h.First, run = 0; i <= h.Last; ++i) {
+            run = heard[size_t(i)] ? 0 : run + 1;
+            if (run > gapLength) {
+                gapLength = run;
+                gapStart = i - run + 1;
+            }
+        }
+        qInfo() << voice << "pause at" << callMsIntoText << "ms into the text for" << pauseMs
+                << "ms; silence from" << intoText(gapStart) << "ms for" << gapLength * 10 << "ms";
+        QVERIFY(intoText(gapStart) <= callMsIntoText + 20);
+        QVERIFY(gapLength * 10 >= pauseMs - 30);
+        QVERIFY(gapLength * 10 <= pauseMs + 400);
+        // Nothing lost, nothing repeated.
+        QVERIFY(std::abs(h.Length() - pauseMs / 10 - m.Length()) <= 6 + m.Length() / 50);
+        QCOMPARE(log.WordsOfText(0).size(), CountWords(kText));
     }
 };
 
