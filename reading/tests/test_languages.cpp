@@ -227,6 +227,29 @@ private Q_SLOTS:
         QCOMPARE(ReadText(Catalogue()), before);
     }
 
+    // A catalogue voice spoken by flite ("flite:slt") reads with its engine name as written, and
+    // saving the catalogue keeps every line but the changed speed, byte for byte.
+    void engineNamePrefixIsKept() {
+        const QString content = QStringLiteral(
+            "[Current]\r\nLanguage=0\r\n[English]\r\nNoVoices=2\r\nScreenName1=Sam\r\n"
+            "SAPIName1=en-us\r\nCurrentSpeed1=170\r\nScreenName2=Sally\r\n"
+            "SAPIName2=flite:slt\r\nCurrentSpeed2=160\r\n");
+        UseCatalogue(content);
+        TLVUXLanguage *english = LanguageList().Objects(0);
+        english->Load();
+        QCOMPARE(english->Count(), 2);
+        QCOMPARE(english->Voices(0)->SAPIName(), QStringLiteral("en-us"));
+        QCOMPARE(english->Voices(1)->SAPIName(), QStringLiteral("flite:slt"));
+        QVERIFY(SaveAllLanguages());
+        QCOMPARE(ReadText(Catalogue()), content);
+        english->Voices(1)->SetCurrentSpeed(180);
+        QVERIFY(SaveAllLanguages());
+        QString expected = content;
+        expected.replace(QStringLiteral("CurrentSpeed2=160"), QStringLiteral("CurrentSpeed2=180"));
+        QCOMPARE(ReadText(Catalogue()), expected);
+        QCOMPARE(Restarted(0)->Voices(1)->SAPIName(), QStringLiteral("flite:slt"));
+    }
+
     void renamingAloneIsNotRemembered() {
         LanguageList().Objects(0)->Voices(0)->SetScreenName(QStringLiteral("Zed"));
         QVERIFY(!LanguageList().Objects(0)->Voices(0)->Modified());
