@@ -10,6 +10,7 @@
 #include "help/HelpWindow.h"
 
 #include "app/SettingsFile.h"
+#include "components/speech/ui/LexiconDialog.h"
 #include "components/widgets/TAbVSlider.h"
 #include "components/widgets/TSpeedButton.h"
 #include "display/DisplayRules.h"
@@ -656,6 +657,7 @@ private Q_SLOTS:
               "closing after a try-out sets the engine back to the current voice",
               "the engine voices are listed grouped by engine",
               "a chosen engine voice is tried, and kept by Save",
+              "the lexicon dialog's Listen voice is chosen from every engine's",
               "the paragraph-delay slider sets the timer"})
             QTest::newRow(s) << QString::fromLatin1(s);
     }
@@ -807,6 +809,22 @@ private Q_SLOTS:
             const QString catalogue = m_dir->Read(QStringLiteral("Language/lvplusLanguage.ini"));
             QCOMPARE(IniValue(catalogue, QStringLiteral("SAPIName2")), QStringLiteral("flite:slt"));
             QCOMPARE(IniValue(catalogue, QStringLiteral("SAPIName1")), QStringLiteral("en-us"));
+        } else if (is("the lexicon dialog's Listen voice is chosen from every engine's")) {
+            m_dir->Engine->SetVoices(
+                {QStringLiteral("en-us"), QStringLiteral("en-us+f3"), QStringLiteral("flite:slt")});
+            F().FVoiceIndex = 1;
+            F().ChangeVoice();
+            TLexiconDialog dialog(&D(), QString(), *F().TTS1);
+            auto *voices = dialog.findChild<QComboBox *>(QStringLiteral("cbListenVoice"));
+            QVERIFY(voices);
+            QStringList shown;
+            for (int i = 0; i < voices->count(); ++i)
+                shown << voices->itemText(i).trimmed();
+            QCOMPARE(shown, (QStringList{"espeak-ng voices", "en-us", "en-us+f3", "flite voices",
+                                         "flite:slt"}));
+            QCOMPARE(voices->currentData().toString(), QStringLiteral("en-us+f3"));
+            QCOMPARE(voices->accessibleName(), QStringLiteral("Listen with"));
+            QVERIFY(!voices->accessibleDescription().isEmpty());
         } else if (is("Save on another row makes it the current voice")) {
             QCOMPARE(F().FVoiceIndex, 0);
             Show();
