@@ -29,6 +29,9 @@ namespace {
 
 constexpr int kNormalRate = 175; // words per minute at the voice's own speed
 constexpr char kDefaultVoice[] = "slt";
+// Of the pause flite puts before the first word (about 160 ms for slt), this much is kept: the
+// rest would only delay the first sound after Play (the pause after a text stays).
+constexpr double kLeadInSeconds = 0.03;
 
 // A word of the utterance: where its sound starts (at flite's rate) and where it is in the text.
 struct FliteWord {
@@ -49,6 +52,7 @@ struct TFliteEngine::Job {
 
     // Worker thread only, while the text is spoken.
     bool WordsRead = false;
+    qint64 Skip = 0; // samples of the leading pause left out (at flite's rate)
     std::vector<FliteWord> Words;
     size_t NextWord = 0;
     std::optional<TRateConverter> Converter;
@@ -272,11 +276,21 @@ private:
         if (!job->WordsRead) {
             job->Converter.emplace(wave->sample_rate, job->OutRate);
             ReadWords(*job, asi->utt);
+            // The sound starts a little before the first word: the words move with it.
+            if (!job->Words.empty()) {
+                const qint64 leadIn = qint64(kLeadInSeconds * wave->sample_rate);
+                job->Skip = std::max<qint64>(0, job->Words.front().Sample - leadIn);
+                for (FliteWord &w : job->Words)
+                    w.Sample -= job->Skip;
+            }
         }
         job->Converted.clear();
-        if (size > 0 && wave->samples)
-            job->Converter->Push(wave->samples + start, size, job->Converted);
-        PassWords(*job, last ? std::numeric_limits<qint64>::max() : qint64(start) + size);
+        // The piece [start, start + size) of flite's wave, less what falls before Skip.
+        const qint64 from = std::max<qint64>(start, job->Skip);
+        const qint64 to = qint64(start) + std::max(size, 0);
+        if (to > from && wave->samples)
+            job->Converter->Push(wave->samples + from, qsizetype(to - from), job->Converted);
+        PassWords(*job, last ? std::numeric_limits<qint64>::max() : to - job->Skip);
         if (last)
             job->Converter->Finish(job->Converted);
         if (!job->Converted.empty() &&

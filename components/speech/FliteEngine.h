@@ -23,7 +23,9 @@ namespace lectavo {
 // sink; Abort makes the callback return CST_AUDIO_STREAM_STOP. The words are read from the
 // utterance when the first piece comes (its Word, Token, SylStructure and Segment relations are
 // complete by then): a word starts where its first segment starts (the end of the segment
-// before it), and is placed at the start of its token in the text given to Start.
+// before it), and is placed at the start of its token in the text given to Start. Of the pause
+// flite puts before the first word only 30 ms is kept, so that the first sound follows Play
+// as closely as espeak-ng's does.
 //
 // The text handed to flite is plain ASCII made from the text, one piece per character, with a
 // table from each byte back to its character's UTF-16 index: letters with accents lose them
