@@ -32,6 +32,10 @@ constexpr char kDefaultVoice[] = "slt";
 // Of the pause flite puts before the first word (about 160 ms for slt), this much is kept: the
 // rest would only delay the first sound after Play (the pause after a text stays).
 constexpr double kLeadInSeconds = 0.03;
+// A text's first sound is handed on once this much of it is made (or the text is shorter): the
+// output starts its stream with enough in hand to ride out the time flite takes for the pieces
+// after it, where a stream started on one 20 ms piece could run dry at once.
+constexpr double kPreRollSeconds = 0.1;
 
 // A word of the utterance: where its sound starts (at flite's rate) and where it is in the text.
 struct FliteWord {
@@ -56,7 +60,8 @@ struct TFliteEngine::Job {
     std::vector<FliteWord> Words;
     size_t NextWord = 0;
     std::optional<TRateConverter> Converter;
-    std::vector<qint16> Converted;
+    std::vector<qint16> Converted; // sound not yet handed on (the pre-roll, then each piece)
+    bool Flowing = false;          // the pre-roll was handed on
 };
 
 namespace {
@@ -284,7 +289,8 @@ private:
                     w.Sample -= job->Skip;
             }
         }
-        job->Converted.clear();
+        if (job->Flowing)
+            job->Converted.clear();
         // The piece [start, start + size) of flite's wave, less what falls before Skip.
         const qint64 from = std::max<qint64>(start, job->Skip);
         const qint64 to = qint64(start) + std::max(size, 0);
@@ -293,6 +299,10 @@ private:
         PassWords(*job, last ? std::numeric_limits<qint64>::max() : to - job->Skip);
         if (last)
             job->Converter->Finish(job->Converted);
+        if (!job->Flowing && !last &&
+            qint64(job->Converted.size()) < qint64(kPreRollSeconds * job->OutRate))
+            return CST_AUDIO_STREAM_CONT;
+        job->Flowing = true;
         if (!job->Converted.empty() &&
             !job->Sink->Audio(job->Converted.data(), qsizetype(job->Converted.size()))) {
             job->Aborted = true;
