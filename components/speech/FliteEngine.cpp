@@ -13,6 +13,7 @@ extern "C" {
 #include <QHash>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -36,6 +37,42 @@ constexpr double kLeadInSeconds = 0.03;
 // output starts its stream with enough in hand to ride out the time flite takes for the pieces
 // after it, where a stream started on one 20 ms piece could run dry at once.
 constexpr double kPreRollSeconds = 0.1;
+// flite works out a whole utterance (words, durations, pitch) before its first sound: about 3 ms
+// for every 100 characters. So a long text is spoken as several utterances, cut after a sentence
+// once a piece holds this many characters, or at a blank past the upper limit.
+constexpr size_t kPieceMin = 200;
+constexpr size_t kPieceMax = 1000;
+
+} // namespace
+
+std::vector<std::pair<size_t, size_t>> TFliteEngine::TextPieces(const std::string &text) {
+    std::vector<std::pair<size_t, size_t>> out;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t begin = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t length = i + 1 - begin;
+        if (i + 1 >= text.size() || !blank(text[i + 1]))
+            continue;
+        bool cut = length >= kPieceMax;
+        if (!cut && length >= kPieceMin && (text[i] == '.' || text[i] == '!' || text[i] == '?')) {
+            // Not after a short word, which may be an abbreviation ("Mr.", "e.g.").
+            size_t letters = 0;
+            for (size_t j = i; j > begin && std::isalpha(static_cast<unsigned char>(text[j - 1]));
+                 --j)
+                ++letters;
+            cut = text[i] != '.' || letters >= 4;
+        }
+        if (cut) {
+            out.emplace_back(begin, i + 1);
+            begin = i + 1;
+        }
+    }
+    if (begin < text.size() || out.empty())
+        out.emplace_back(begin, text.size());
+    return out;
+}
+
+namespace {
 
 // A word of the utterance: where its sound starts (at flite's rate) and where it is in the text.
 struct FliteWord {
@@ -54,10 +91,12 @@ struct TFliteEngine::Job {
     std::shared_ptr<SpeechSink> Sink;
     std::atomic<bool> Aborted{false};
 
-    // Worker thread only, while the text is spoken.
-    bool WordsRead = false;
-    qint64 Skip = 0; // samples of the leading pause left out (at flite's rate)
-    std::vector<FliteWord> Words;
+    // Worker thread only, while the text is spoken (in pieces, see SpeakOnWorker).
+    bool PieceStarted = false;    // the piece's words were read
+    qint64 Skip = 0;              // samples of the piece's leading pause left out (at flite's rate)
+    qint64 Base = 0;              // samples of the pieces before it, less their leading pauses
+    size_t Cursor = 0;            // where in Text the next token is looked for
+    std::vector<FliteWord> Words; // samples from the text's first sample (at flite's rate)
     size_t NextWord = 0;
     std::optional<TRateConverter> Converter;
     std::vector<qint16> Converted; // sound not yet handed on (the pre-roll, then each piece)
@@ -217,19 +256,31 @@ private:
                            voice->F0Mean * float(std::exp2((pitch - 50) / 100.0)));
         }
         m_job = &job;
-        if (cst_utterance *utterance = flite_synth_text(job.Text.c_str(), voice->Flite))
-            delete_utterance(utterance);
+        for (const auto &[begin, end] : TFliteEngine::TextPieces(job.Text)) {
+            if (job.Aborted)
+                break;
+            job.PieceStarted = false;
+            const std::string piece = job.Text.substr(begin, end - begin);
+            if (cst_utterance *utterance = flite_synth_text(piece.c_str(), voice->Flite))
+                delete_utterance(utterance);
+        }
         m_job = nullptr;
+        // The end: the converter's last samples, the words left, and what the pre-roll held.
+        if (job.Aborted || !job.Converter)
+            return;
+        job.Converter->Finish(job.Converted);
+        PassWords(job, std::numeric_limits<qint64>::max());
+        if (!job.Converted.empty())
+            job.Sink->Audio(job.Converted.data(), qsizetype(job.Converted.size()));
     }
 
     // Worker thread: the words of the utterance, in order, with their tokens' places in the text.
     static void ReadWords(TFliteEngine::Job &job, const cst_utterance *utterance) {
-        job.WordsRead = true;
         if (!utterance)
             return;
         // Each token is found in the text after the one before it.
         QHash<const cst_item *, qsizetype> tokenStart;
-        size_t cursor = 0;
+        size_t &cursor = job.Cursor;
         for (const cst_item *token = relation_head(utt_relation(utterance, "Token")); token;
              token = item_next(token)) {
             const std::string name = item_feat_string(token, "name");
@@ -278,33 +329,38 @@ private:
         TFliteEngine::Job *job = self->m_job;
         if (!job || job->Aborted)
             return CST_AUDIO_STREAM_STOP;
-        if (!job->WordsRead) {
-            job->Converter.emplace(wave->sample_rate, job->OutRate);
+        if (!job->PieceStarted) {
+            job->PieceStarted = true;
+            if (!job->Converter)
+                job->Converter.emplace(wave->sample_rate, job->OutRate);
+            const size_t first = job->Words.size();
             ReadWords(*job, asi->utt);
-            // The sound starts a little before the first word: the words move with it.
-            if (!job->Words.empty()) {
+            // The sound starts a little before the piece's first word; the words are counted
+            // from the text's first sample.
+            job->Skip = 0;
+            if (job->Words.size() > first) {
                 const qint64 leadIn = qint64(kLeadInSeconds * wave->sample_rate);
-                job->Skip = std::max<qint64>(0, job->Words.front().Sample - leadIn);
-                for (FliteWord &w : job->Words)
-                    w.Sample -= job->Skip;
+                job->Skip = std::max<qint64>(0, job->Words[first].Sample - leadIn);
             }
+            for (size_t i = first; i < job->Words.size(); ++i)
+                job->Words[i].Sample += job->Base - job->Skip;
         }
-        if (job->Flowing)
-            job->Converted.clear();
         // The piece [start, start + size) of flite's wave, less what falls before Skip.
         const qint64 from = std::max<qint64>(start, job->Skip);
         const qint64 to = qint64(start) + std::max(size, 0);
         if (to > from && wave->samples)
             job->Converter->Push(wave->samples + from, qsizetype(to - from), job->Converted);
-        PassWords(*job, last ? std::numeric_limits<qint64>::max() : to - job->Skip);
+        PassWords(*job, job->Base + to - job->Skip);
         if (last)
-            job->Converter->Finish(job->Converted);
-        if (!job->Flowing && !last &&
-            qint64(job->Converted.size()) < qint64(kPreRollSeconds * job->OutRate))
+            job->Base += std::max<qint64>(0, to - job->Skip);
+        if (!job->Flowing && qint64(job->Converted.size()) < qint64(kPreRollSeconds * job->OutRate))
             return CST_AUDIO_STREAM_CONT;
         job->Flowing = true;
-        if (!job->Converted.empty() &&
-            !job->Sink->Audio(job->Converted.data(), qsizetype(job->Converted.size()))) {
+        const bool taken =
+            job->Converted.empty() ||
+            job->Sink->Audio(job->Converted.data(), qsizetype(job->Converted.size()));
+        job->Converted.clear();
+        if (!taken) {
             job->Aborted = true;
             return CST_AUDIO_STREAM_STOP;
         }

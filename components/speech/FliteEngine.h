@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace lectavo {
@@ -61,6 +63,13 @@ public:
     // The ASCII text flite is given for a text, and for each of its bytes (and one past the
     // end) the UTF-16 index in the text of the character it comes from.
     static std::string FliteText(const QString &text, std::vector<qsizetype> *utf16OfByte);
+
+    // The pieces [begin, end) of flite's text that are spoken as utterances of their own: flite
+    // works out a whole utterance before its first sound (about 3 ms for every 100 characters),
+    // so a long text is cut after a sentence end (".", "!" or "?" before a blank, not after a
+    // word of fewer than four letters, which may be an abbreviation) once a piece holds 200
+    // characters, or at a blank past 1000. Together they are the whole text, in order.
+    static std::vector<std::pair<size_t, size_t>> TextPieces(const std::string &text);
 
     struct Job; // one text for the worker thread (internal)
 

@@ -383,6 +383,45 @@ private Q_SLOTS:
         QCOMPARE(QList<qsizetype>(map.begin(), map.end()), positions);
     }
 
+    // A long text is spoken in pieces cut after sentences: together they are the text, in order;
+    // short texts are one piece; a cut never follows a short word (an abbreviation).
+    void fliteTextPieces() {
+        const std::string sentence = "The keeper liked this hour best, and she walked slowly. ";
+        std::string text;
+        for (int i = 0; i < 20; ++i)
+            text +=
+                i % 5 == 4 ? std::string("Mr. Smith and Dr. Jones came in at seven. ") : sentence;
+        const auto pieces = TFliteEngine::TextPieces(text);
+        QVERIFY(pieces.size() > 3);
+        size_t at = 0;
+        for (const auto &[begin, end] : pieces) {
+            QCOMPARE(begin, at);
+            QVERIFY(end > begin);
+            const std::string piece = text.substr(begin, end - begin);
+            if (end < text.size()) {
+                QVERIFY(piece.size() >= 200 && piece.size() <= 1000);
+                QVERIFY2(piece.ends_with("slowly.") || piece.ends_with("seven."), piece.c_str());
+            }
+            at = end;
+        }
+        QCOMPARE(at, text.size());
+        QCOMPARE(TFliteEngine::TextPieces("Short. Text.").size(), size_t(1));
+        // After a short word ("in." could be "in.", or "Inc."), no cut.
+        std::string shortEnds;
+        for (int i = 0; i < 30; ++i)
+            shortEnds += "They all came in. ";
+        QCOMPARE(TFliteEngine::TextPieces(shortEnds).size(), size_t(1));
+        QCOMPARE(TFliteEngine::TextPieces("").size(), size_t(1));
+        // No sentence end: cut at a blank past the upper limit.
+        const std::string words(3000, 'a');
+        std::string spaced;
+        for (int i = 0; i < 600; ++i)
+            spaced += "word ";
+        for (const auto &[begin, end] : TFliteEngine::TextPieces(spaced))
+            QVERIFY(end - begin < 1000 + 5); // the word that reaches the limit ends it
+        QCOMPARE(TFliteEngine::TextPieces(words).size(), size_t(1));
+    }
+
     // flite's word reports are every word of the text, in order, at its exact UTF-16 start,
     // whatever characters come before it; through the lexicon too.
     void fliteWords_data() {
@@ -402,6 +441,13 @@ private Q_SLOTS:
         QTest::newRow("rms line breaks") << "flite:rms"
                                          << QStringLiteral("First line\r\nsecond\u2028third "
                                                            "line.");
+        // Long enough to be spoken in several pieces, words at the cuts included.
+        QString longText;
+        for (int i = 0; i < 12; ++i)
+            longText += QStringLiteral("Sentence %1 tells of \U0001D402ats, caf\u00e9s and "
+                                       "Mr. Smith\u2019s dogs walking home. ")
+                            .arg(i + 1);
+        QTest::newRow("slt long text in pieces") << "flite:slt" << longText;
     }
     void fliteWords() {
         QFETCH(QString, voice);
