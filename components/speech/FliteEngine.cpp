@@ -98,6 +98,7 @@ struct TFliteEngine::Job {
     size_t Cursor = 0;            // where in Text the next token is looked for
     std::vector<FliteWord> Words; // samples from the text's first sample (at flite's rate)
     size_t NextWord = 0;
+    qsizetype LastIndex = -1; // the last word passed on: a token of several words gives one
     std::optional<TRateConverter> Converter;
     std::vector<qint16> Converted; // sound not yet handed on (the pre-roll, then each piece)
     bool Flowing = false;          // the pre-roll was handed on
@@ -318,6 +319,9 @@ private:
         for (; job.NextWord < job.Words.size() && job.Words[job.NextWord].Sample < before;
              ++job.NextWord) {
             const FliteWord &w = job.Words[job.NextWord];
+            if (w.Index <= job.LastIndex)
+                continue;
+            job.LastIndex = w.Index;
             job.Sink->Word(w.Index, job.Converter->OutputPosition(w.Sample));
         }
     }
