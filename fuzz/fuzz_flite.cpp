@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(map.size() == ascii.size() + 1);
     FUZZ_CHECK(map.back() == text.size());
     for (size_t i = 0; i < ascii.size(); ++i) {
-        FUZZ_CHECK(ascii[i] > 0 && (ascii[i] >= 0x20 || ascii[i] == '\t' || ascii[i] == '\n' ||
-                                    ascii[i] == '\r'));
+        FUZZ_CHECK(ascii[i] > 0 &&
+                   (ascii[i] >= 0x20 || ascii[i] == '\t' || ascii[i] == '\n' || ascii[i] == '\r'));
         FUZZ_CHECK(map[i] >= 0 && map[i] < text.size());
         FUZZ_CHECK(map[i] <= map[i + 1]);
     }

@@ -107,7 +107,9 @@ TOptionsVoicePage::TOptionsVoicePage(TWindowHost &host, TfrmOptions &dialog)
         row.ResetButton->setObjectName(QStringLiteral("btn%1Reset").arg(base));
         row.EngineVoice = new QComboBox(this);
         row.EngineVoice->setObjectName(QStringLiteral("cb%1EngineVoice").arg(base));
-        row.EngineVoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // Wide enough for "flite:kal16" or "en-us+f3" whatever it holds.
+        row.EngineVoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        row.EngineVoice->setMinimumContentsLength(12);
         for (QWidget *w : std::initializer_list<QWidget *>{
                  row.Image, row.NameButton, row.PlayButton, row.SpeedSlider, row.PitchSlider,
                  row.SaveButton, row.ResetButton, row.EngineVoice})

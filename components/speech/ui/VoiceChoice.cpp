@@ -3,6 +3,7 @@
 
 #include "components/speech/EngineNames.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QStandardItemModel>
 
@@ -31,7 +32,7 @@ void FillVoiceChoice(QComboBox *box, const QStringList &names, const QString &cu
             heading->setFont(bold);
         }
         for (const QString &name : group.Names) {
-            box->addItem(QStringLiteral("    ") + name, name);
+            box->addItem(QStringLiteral("  ") + name, name);
             box->setItemData(box->count() - 1,
                              QStringLiteral("%1, %2 voice").arg(name, group.Title),
                              Qt::AccessibleTextRole);
@@ -39,6 +40,8 @@ void FillVoiceChoice(QComboBox *box, const QStringList &names, const QString &cu
                 box->setCurrentIndex(box->count() - 1);
         }
     }
+    // The open list is as wide as its longest line, headings included.
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
 }
 
 QString ChosenVoice(const QComboBox *box) {
