@@ -3,8 +3,9 @@
 
 #include "components/core/Errors.h"
 #include "components/core/TextCodec.h"
-#include "components/speech/EspeakEngine.h"
+#include "components/speech/EngineNames.h"
 #include "components/speech/Lexicon.h"
+#include "components/speech/SpeechEngines.h"
 #include "documents/formats/FormatsModule.h"
 #include "export/AudioBook.h"
 #include "reading/LVUXLang.h"
@@ -262,8 +263,7 @@ bool ResolveExportVoice(const QString &name, TExportVoice &voice, QString *error
                     voice.Pitch = entry->CurrentPitch();
                     voice.Excluded = language->Exclude();
                     voice.ShownAs = entry->ScreenName();
-                    TEspeakEngine engine;
-                    if (engine.HasVoice(voice.ModeName))
+                    if (MakeSpeechEngines()->HasVoice(voice.ModeName))
                         return true;
                     *error = QStringLiteral("The voice \"%1\" needs the engine voice \"%2\", "
                                             "which is not installed.")
@@ -280,11 +280,14 @@ bool ResolveExportVoice(const QString &name, TExportVoice &voice, QString *error
         voice.ShownAs = voice.ModeName;
         return true;
     }
-    TEspeakEngine engine;
-    if (engine.HasVoice(wanted)) {
+    if (MakeSpeechEngines()->HasVoice(wanted)) {
         voice.ModeName = wanted;
         voice.ShownAs = wanted;
         return true;
+    }
+    if (!IsKnownEngine(SplitEngineName(wanted).Engine)) {
+        *error = VoiceRefusal(wanted) + QStringLiteral(" See --list-voices.");
+        return false;
     }
     *error = QStringLiteral("There is no voice named \"%1\" (see --list-voices).").arg(wanted);
     return false;
@@ -307,9 +310,10 @@ QStringList ExportVoiceList() {
     } catch (const EError &) {
         // No catalogue: the engine's voices alone.
     }
-    TEspeakEngine engine;
-    for (const QString &name : engine.VoiceNames())
-        lines << name + QStringLiteral("\tengine voice");
+    // Every engine's voices, grouped by engine, each by the name --voice takes.
+    for (const TEngineVoiceGroup &group : GroupVoicesByEngine(MakeSpeechEngines()->VoiceNames()))
+        for (const QString &name : group.Names)
+            lines << name + u'\t' + group.Title + QStringLiteral(" voice");
     return lines;
 }
 

@@ -64,7 +64,8 @@ struct TExportVoice {
 bool ResolveExportVoice(const QString &name, TExportVoice &voice, QString *error);
 
 // The lines --list-voices prints: each catalogue voice as "screen name<TAB>language (engine
-// name)", then each engine voice as "name<TAB>engine voice".
+// name)", then every engine's voices, grouped by engine (espeak-ng's first), each as the name
+// --voice takes and its engine: "en-us<TAB>espeak-ng voice", "flite:slt<TAB>flite voice".
 QStringList ExportVoiceList();
 
 // Runs the whole command (arguments without the program's name) and returns the exit code:

@@ -4,6 +4,7 @@
 #include "components/core/Errors.h"
 #include "components/speech/TTS.h"
 #include "components/speech/ui/LexiconDialog.h"
+#include "components/speech/ui/VoiceChoice.h"
 #include "components/widgets/ButtonImages.h"
 #include "components/widgets/TAbVSlider.h"
 #include "components/widgets/TSpeedButton.h"
@@ -14,6 +15,7 @@
 #include "reading/LVUXLang.h"
 #include "reading/LVUXLangUI.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -103,9 +105,14 @@ TOptionsVoicePage::TOptionsVoicePage(TWindowHost &host, TfrmOptions &dialog)
         row.SaveButton->setObjectName(QStringLiteral("btn%1Save").arg(base));
         row.ResetButton = new QPushButton(QStringLiteral("Reset"), this);
         row.ResetButton->setObjectName(QStringLiteral("btn%1Reset").arg(base));
+        row.EngineVoice = new QComboBox(this);
+        row.EngineVoice->setObjectName(QStringLiteral("cb%1EngineVoice").arg(base));
+        // Wide enough for "flite:kal16" or "en-us+f3" whatever it holds.
+        row.EngineVoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        row.EngineVoice->setMinimumContentsLength(12);
         for (QWidget *w : std::initializer_list<QWidget *>{
                  row.Image, row.NameButton, row.PlayButton, row.SpeedSlider, row.PitchSlider,
-                 row.SaveButton, row.ResetButton})
+                 row.SaveButton, row.ResetButton, row.EngineVoice})
             w->setProperty("Tag", r);
         NameRow(r, base);
 
@@ -117,11 +124,12 @@ TOptionsVoicePage::TOptionsVoicePage(TWindowHost &host, TfrmOptions &dialog)
         grid->addWidget(row.PitchSlider, gridRow, 4, Qt::AlignHCenter);
         grid->addWidget(row.SaveButton, gridRow, 5);
         grid->addWidget(row.ResetButton, gridRow, 6);
+        grid->addWidget(row.EngineVoice, gridRow, 7);
         if (r + 1 < kVoiceRows) {
             auto *line = new QFrame(this);
             line->setFrameShape(QFrame::HLine);
             line->setStyleSheet(QStringLiteral("color: gray"));
-            grid->addWidget(line, gridRow + 1, 0, 1, 7);
+            grid->addWidget(line, gridRow + 1, 0, 1, 8);
         }
 
         connect(row.PlayButton, &TSpeedButton::OnClick, this, [this, r] { btnPlayClick(r); });
@@ -135,6 +143,8 @@ TOptionsVoicePage::TOptionsVoicePage(TWindowHost &host, TfrmOptions &dialog)
             if (!m_showing)
                 btnPlayClick(r);
         });
+        // A voice the user chooses is tried out, as a slider moved is.
+        connect(row.EngineVoice, &QComboBox::activated, this, [this, r] { btnPlayClick(r); });
         connect(row.SaveButton, &QPushButton::clicked, this, [this, r] { btnSaveClick(r); });
         connect(row.ResetButton, &QPushButton::clicked, this, [this, r] { btnResetClick(r); });
         connect(row.NameButton, &QPushButton::clicked, this, [this, r] { btnImgClick(r); });
@@ -245,6 +255,15 @@ void TOptionsVoicePage::NameRow(int row, const QString &voiceName) {
     r.ResetButton->setAccessibleName(QStringLiteral("Reset ") + who);
     r.ResetButton->setAccessibleDescription(
         QStringLiteral("Sets the sliders back to the voice's defaults"));
+    r.EngineVoice->setAccessibleName(QStringLiteral("Engine voice of ") + who);
+    r.EngineVoice->setAccessibleDescription(
+        QStringLiteral("The speech engine's voice this voice speaks with, from every engine, "
+                       "grouped by engine; Save keeps it"));
+}
+
+QString TOptionsVoicePage::RowEngineVoice(int row, TLVUXVoice *voice) const {
+    const QString chosen = ChosenVoice(FVoiceRows[row].EngineVoice);
+    return chosen.isEmpty() ? voice->SAPIName() : chosen;
 }
 
 void TOptionsVoicePage::FormCreate() {
@@ -264,19 +283,29 @@ void TOptionsVoicePage::FormShow() {
     // The sliders take the voices' values without trying them out: the dialog opens silently.
     m_showing = true;
     const QList<TVoiceRowValues> values = VoiceRowsOf(m_host.Language());
+    // Every engine's voices, asked once for all rows.
+    QStringList engineVoices;
+    bool asked = false;
     for (int r = 0; r < kVoiceRows; ++r) {
         const TVoiceRow &row = FVoiceRows[r];
         const TVoiceRowValues &v = values[r];
         const bool has = v.HasVoice;
         row.Image->setVisible(has);
         row.NameButton->setVisible(has);
-        for (QWidget *w : std::initializer_list<QWidget *>{
-                 row.PlayButton, row.SpeedSlider, row.PitchSlider, row.SaveButton, row.ResetButton})
+        row.EngineVoice->setVisible(has);
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{row.PlayButton, row.SpeedSlider, row.PitchSlider,
+                                              row.SaveButton, row.ResetButton, row.EngineVoice})
             w->setEnabled(has);
         if (!has) {
             NameRow(r, QStringLiteral("none"));
             continue;
         }
+        if (!asked) {
+            engineVoices = m_host.Speech().VoiceNames();
+            asked = true;
+        }
+        FillVoiceChoice(row.EngineVoice, engineVoices, m_host.Language()->Voices(r)->SAPIName());
         ShowFace(r, m_host.Language()->Voices(r));
         row.SpeedSlider->SetRange(v.MinSpeed, v.MaxSpeed);
         row.SpeedSlider->SetValue(v.Speed);
@@ -310,7 +339,8 @@ void TOptionsVoicePage::btnPlayClick(int row) {
     m_triedOut = true;
     try {
         m_host.SpeakAside(memOptionsTest->toPlainText(),
-                          TAsideVoice{voice->SAPIName(), FVoiceRows[row].PitchSlider->Value(),
+                          TAsideVoice{RowEngineVoice(row, voice),
+                                      FVoiceRows[row].PitchSlider->Value(),
                                       FVoiceRows[row].SpeedSlider->Value()});
     } catch (const EError &e) {
         m_host.ShowError(e.message());
@@ -328,6 +358,7 @@ void TOptionsVoicePage::btnSaveClick(int row) {
     TLVUXVoice *voice = language->Voices(row);
     voice->SetCurrentSpeed(FVoiceRows[row].SpeedSlider->Value());
     voice->SetCurrentPitch(FVoiceRows[row].PitchSlider->Value());
+    voice->SetSAPIName(RowEngineVoice(row, voice));
     // A try-out still speaking ends here: the voice change releases the engine, and the
     // try-out's end would never be reported.
     if (m_host.SpeakingAside())
@@ -346,7 +377,9 @@ void TOptionsVoicePage::btnResetClick(int row) {
     TLVUXVoice *voice = language->Voices(row);
     m_host.StopReadingAndWait();
     SilenceTryOut();
-    // Each slider that moves speaks the test text, so the defaults are heard.
+    // The engine voice goes back to the one kept in the catalogue; each slider that moves speaks
+    // the test text, so the defaults are heard.
+    FillVoiceChoice(FVoiceRows[row].EngineVoice, m_host.Speech().VoiceNames(), voice->SAPIName());
     FVoiceRows[row].SpeedSlider->SetValue(voice->DefSpeed());
     FVoiceRows[row].PitchSlider->SetValue(voice->DefPitch());
 }

@@ -2,13 +2,15 @@
 #pragma once
 
 // The options dialog's voice page: a row per voice of the current language to try it out by ear,
-// tune its speed and pitch, save or reset them, and give it another name and face.
+// tune its speed and pitch, choose the engine voice it speaks with, save or reset them, and give
+// it another name and face.
 
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -33,6 +35,9 @@ struct TVoiceRow {
     QPushButton *SaveButton = nullptr;
     QPushButton *ResetButton = nullptr;
     QPushButton *NameButton = nullptr;
+    // The engine voice it speaks with ("en-us", "flite:slt"): every engine's voices, grouped by
+    // engine. Choosing one tries it out; Save keeps it in the catalogue.
+    QComboBox *EngineVoice = nullptr;
 };
 
 class TOptionsVoicePage : public QWidget {
@@ -84,6 +89,8 @@ private:
     void SilenceTryOut();
     void ShowFace(int row, TLVUXVoice *voice);
     void NameRow(int row, const QString &voiceName);
+    // The engine voice a row speaks with: the one chosen, else the catalogue's.
+    QString RowEngineVoice(int row, TLVUXVoice *voice) const;
 
     TWindowHost &m_host;
     TfrmOptions &m_dialog;

@@ -171,6 +171,7 @@ void TLVUXVoice::Load(TIniFile *ini) {
     FScreenImage = (*cat).ReadString(section, QStringLiteral("ScreenImage") + n, QString());
     FLoaded = true;
     FModified = false;
+    FSAPINameChanged = false;
 }
 
 void TLVUXVoice::SaveTo(TIniFile &ini) {
@@ -182,6 +183,10 @@ void TLVUXVoice::SaveTo(TIniFile &ini) {
     ini.WriteInteger(section, QStringLiteral("CurrentPitch") + n, FCurrentPitch);
     ini.WriteString(section, QStringLiteral("ScreenName") + n, FScreenName);
     ini.WriteString(section, QStringLiteral("ScreenImage") + n, FScreenImage);
+    if (FSAPINameChanged)
+        ini.WriteString(section, QStringLiteral("SAPIName") + n, FSAPIName);
+    // FSAPINameChanged stays: a save that fails is tried again, and a later save writes the
+    // same value.
     FModified = false;
 }
 
@@ -282,6 +287,15 @@ void TLVUXVoice::SetCurrentPitch(int v) {
     if (v != FCurrentPitch) {
         FCurrentPitch = v;
         FModified = true;
+    }
+}
+
+void TLVUXVoice::SetSAPIName(const QString &s) {
+    EnsureLoaded();
+    if (s != FSAPIName) {
+        FSAPIName = s;
+        FModified = true;
+        FSAPINameChanged = true;
     }
 }
 

@@ -68,6 +68,9 @@ public:
     // Renaming alone does not mark the voice modified: the name is written only together with
     // another change of the same voice.
     void SetScreenName(const QString &s);
+    // Another engine voice for this catalogue voice ("flite:slt", "en-us"): written with the
+    // catalogue's next save (the SAPIName key only when it was changed).
+    void SetSAPIName(const QString &s);
 
     // Lets the user pick a face picture (through choose) and makes it this voice's picture: a file
     // from another folder is copied into the Language folder unless a file of that name is
@@ -103,6 +106,7 @@ private:
     int FDefSpeed = 0, FDefPitch = 0;
     bool FLoaded = false;
     bool FModified = false;
+    bool FSAPINameChanged = false;
 };
 
 class TLVUXLanguage {

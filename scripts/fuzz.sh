@@ -25,7 +25,7 @@ shift
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 all=(fuzz_sentences fuzz_settings fuzz_catalogue fuzz_commandline fuzz_textcodec fuzz_lexicon
-     fuzz_editor fuzz_speech fuzz_pdf fuzz_epub fuzz_docx fuzz_odt fuzz_fb2 fuzz_html)
+     fuzz_editor fuzz_speech fuzz_flite fuzz_pdf fuzz_epub fuzz_docx fuzz_odt fuzz_fb2 fuzz_html)
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=("${all[@]}")
 for t in "${targets[@]}"; do

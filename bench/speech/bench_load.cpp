@@ -5,6 +5,8 @@
 //
 //     bench_load OUTDIR
 //
+// LECTAVO_BENCH_VOICE=NAME reads with that voice (e.g. flite:slt) instead of espeak-ng's default.
+//
 // Three recordings of the null sink's monitor (parec, raw s16le mono at the engine's rate):
 //   reading  a page of prose read sentence by sentence, the next sentence spoken from the end
 //            report as the reading controller does
@@ -273,6 +275,9 @@ bool Play(Run &run, bool fromEndReport, const std::function<void(TTTS &, Run &)>
     auto owned = std::make_unique<TeeOutput>(MakeDeviceAudioOutput());
     TeeOutput *output = owned.get();
     TTTS tts(MakeDefaultSpeechEngine(), std::move(owned));
+    // LECTAVO_BENCH_VOICE: another voice than espeak-ng's default (e.g. flite:slt).
+    if (const QString voice = qEnvironmentVariable("LECTAVO_BENCH_VOICE"); !voice.isEmpty())
+        tts.SetModeName(voice);
     tts.SetActive(true);
     if (!tts.Active()) {
         std::fprintf(stderr, "the sound device did not open: %s\n",

@@ -11,6 +11,9 @@
 //   rtf    Synthesis speed as a real-time factor on a 2000-word text: espeak-ng alone, and
 //          through the whole component into the WAV output.
 //
+// LECTAVO_BENCH_VOICE=NAME speaks first and words with that voice (e.g. flite:slt); first then
+// also gives Speak to the first word heard (the first sound after the voice's leading pause).
+//
 // All times are steady-clock (SteadyNowNs). The heard time of a sample is taken from the
 // output's heard position (QAudioSink::processedUSecs) and its clock.
 
@@ -37,6 +40,17 @@
 #include <vector>
 
 using namespace lectavo;
+
+namespace {
+// The voice the component speaks with (LECTAVO_BENCH_VOICE), or nothing for espeak-ng's default.
+void UseBenchVoice(TTTS &tts) {
+    const QString voice = qEnvironmentVariable("LECTAVO_BENCH_VOICE");
+    if (!voice.isEmpty()) {
+        tts.SetModeName(voice);
+        std::printf("  voice %s\n", qPrintable(voice));
+    }
+}
+} // namespace
 
 namespace {
 
@@ -154,6 +168,7 @@ int BenchFirst(int trials) {
         return 1;
     }
     TTTS tts(MakeDefaultSpeechEngine(), MakeDeviceAudioOutput());
+    UseBenchVoice(tts);
     tts.SetActive(true);
     if (!tts.Active()) {
         std::printf("  the sound device did not open (run under scripts/with-pulse.sh)\n");
@@ -161,13 +176,19 @@ int BenchFirst(int trials) {
     }
     int done = 0;
     QObject::connect(&tts, &TTTS::OnTextDataDone, [&done] { ++done; });
+    // When the text's first word was heard (its first sound).
+    qint64 firstWordHeardNs = 0;
+    QObject::connect(&tts, &TTTS::OnWordPosition, [&](quint32 offset) {
+        if (offset == 0)
+            firstWordHeardNs = tts.LastEventTiming().HeardNs;
+    });
     // Warm up.
     RunEngine(engine, text);
     tts.Speak(text);
     PumpUntil([&] { return done == 1; }, 5000);
     Pump(300);
 
-    std::vector<double> espeakFirst, afterSilence, afterReset, gapSilence, gapReset;
+    std::vector<double> espeakFirst, afterSilence, afterReset, gapSilence, gapReset, firstWord;
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < trials; ++i) {
             const EngineRun own = RunEngine(engine, text);
@@ -189,7 +210,10 @@ int BenchFirst(int trials) {
             (round == 0 ? afterSilence : afterReset).push_back(ms);
             (round == 0 ? gapSilence : gapReset).push_back(ms - own.FirstChunkMs);
             if (round == 0) {
+                firstWordHeardNs = 0;
                 PumpUntil([&] { return done > doneBefore; }, 5000);
+                if (firstWordHeardNs > 0)
+                    firstWord.push_back(Ms(firstWordHeardNs - t0));
                 Pump(250); // silence before the next trial
             } else {
                 Pump(60);
@@ -204,6 +228,7 @@ int BenchFirst(int trials) {
     Summary("  minus espeak-ng first chunk", gapSilence);
     Summary("Speak -> first heard, after AudioReset", afterReset);
     Summary("  minus espeak-ng first chunk", gapReset);
+    Summary("Speak -> first word heard, after silence", firstWord);
     return 0;
 }
 
@@ -214,6 +239,7 @@ int BenchWords() {
         "sentence\n",
         qlonglong(sentences.size()), int(kProse.split(u' ', Qt::SkipEmptyParts).size()));
     TTTS tts(MakeDefaultSpeechEngine(), MakeDeviceAudioOutput());
+    UseBenchVoice(tts);
     tts.SetActive(true);
     if (!tts.Active()) {
         std::printf("  the sound device did not open (run under scripts/with-pulse.sh)\n");

@@ -6,8 +6,8 @@ namespace lectavo {
 class SpeechEngine;
 
 // The module that holds espeak-ng for a program that runs it in its own process
-// (components/speech/EspeakModule.cpp), and the function it exports: it makes a new
-// TEspeakEngine, which the caller owns.
+// (components/speech/EspeakModule.cpp), and the function it exports: it makes the speech engines
+// (MakeSpeechEngines: espeak-ng and flite), which the caller owns.
 inline constexpr char kEspeakModule[] = "lectavo-espeak";
 inline constexpr char kMakeEspeakEngine[] = "lectavo_make_espeak_engine";
 using TMakeEspeakEngine = SpeechEngine *(*)();

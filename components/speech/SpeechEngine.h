@@ -49,7 +49,8 @@ public:
 
 // A speech synthesiser speaking one text at a time; the component owns the queue of texts.
 // espeak-ng is one, in its own process (TProcessSpeechEngine) or in this one (TEspeakEngine);
-// TScriptedSpeechEngine is the one tests drive by hand.
+// flite is another (TFliteEngine), TRoutingSpeechEngine puts several behind one by the prefix of
+// the voice's name, and TScriptedSpeechEngine is the one tests drive by hand.
 // Open, Close, Start and Abort are called from the user-interface thread, except that Start
 // may also be called from inside the previous text's Finished(), on whatever thread the engine
 // calls that from. VoiceNames, HasVoice and DefaultVoice work before Open.
@@ -64,6 +65,9 @@ public:
 
     // Samples per second of the mono 16-bit sound given to SpeechSink::Audio; valid after Open.
     virtual int SampleRate() const = 0;
+    // Asks the engine to give its sound at another rate (after Open): an engine that speaks
+    // beside others in one stream resamples to the stream's rate. False when it cannot.
+    virtual bool UseSampleRate(int rate) { return rate == SampleRate(); }
 
     // The mode names of the installed voices, for lists shown to the user.
     virtual QStringList VoiceNames() const = 0;

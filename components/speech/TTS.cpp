@@ -3,6 +3,7 @@
 
 #include "components/core/Errors.h"
 #include "components/core/Logging.h"
+#include "components/speech/EngineNames.h"
 #include "components/speech/ProcessSpeechEngine.h"
 #include "components/speech/SpeechPipeline.h"
 
@@ -94,9 +95,8 @@ void TTTS::SetActive(bool active) {
 
 void TTTS::SetModeName(const QString &name) {
     if (!m_engine->HasVoice(name))
-        throw EError(QStringLiteral("The value assigned to the ModeName property is invalid: "
-                                    "\"%1\" is not an installed espeak-ng voice.")
-                         .arg(name));
+        throw EError(QStringLiteral("The value assigned to the ModeName property is invalid: ") +
+                     VoiceRefusal(name));
     m_modeName = name;
     // The voice is loaded in the background now, so that the first Play speaks at once.
     m_engine->PrepareVoice(name);

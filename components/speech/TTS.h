@@ -50,9 +50,10 @@ public:
     // server running?"); empty once it opened.
     QString ActivationError() const { return m_activationError; }
 
-    // An installed voice's mode name ("en-us", "en-us+f3", "fr"), or "Default". Takes effect at
-    // the next activation. Throws EError("The value assigned to the ModeName property is
-    // invalid: "NAME" is not an installed espeak-ng voice.") for a name no installed voice has.
+    // An installed voice's mode name: espeak-ng's ("en-us", "en-us+f3", "fr"), flite's
+    // ("flite:slt"), or "Default". Takes effect at the next activation. Throws EError("The value
+    // assigned to the ModeName property is invalid: "NAME" is not an installed espeak-ng voice.")
+    // for a name no installed voice has (VoiceRefusal in EngineNames.h words the reason).
     QString ModeName() const { return m_modeName; }
     void SetModeName(const QString &name);
 

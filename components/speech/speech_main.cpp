@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// lectavo-speech: the speech program. It runs espeak-ng for the program that started it, which
+// lectavo-speech: the speech program. It runs espeak-ng and flite (MakeSpeechEngines: a voice
+// named "flite:NAME" is flite's) for the program that started it, which
 // talks to it over a socket on file descriptor 3 (see SpeechProtocol.h), so that a fault inside
 // espeak-ng ends this process only: the program sees the socket close, reports the text as
 // failed and starts a new speech program.
@@ -8,6 +9,7 @@
 // abort after its first sound, as a fault inside the engine would.
 
 #include "components/speech/EspeakEngine.h"
+#include "components/speech/SpeechEngines.h"
 #include "components/speech/SpeechProtocol.h"
 
 #include <QByteArray>
@@ -79,7 +81,9 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
     const QString abortOn = QString::fromLocal8Bit(qgetenv("LECTAVO_SPEECH_HELPER_ABORT_ON"));
 
-    TEspeakEngine engine;
+    // espeak-ng starts loading on its thread at once; flite (and a flite voice) when first used.
+    const std::unique_ptr<SpeechEngine> engines = MakeSpeechEngines();
+    SpeechEngine &engine = *engines;
     QString error;
     if (!engine.Open(&error)) {
         TFrameWriter w;

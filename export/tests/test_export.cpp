@@ -198,6 +198,7 @@ private Q_SLOTS:
     void parseArguments_data();
     void parseArguments();
     void commandLineInAPipe();
+    void commandLineFliteVoice();
     void exportSwitchOfBytesAndText_data();
     void exportSwitchOfBytesAndText();
     void commandLineFailures_data();
@@ -1069,6 +1070,53 @@ void TestExport::exportSwitchOfBytesAndText() {
     QCOMPARE(IsExportCommandLine(text), exports);
 }
 
+void TestExport::commandLineFliteVoice() {
+    // --voice takes a flite voice by its engine name: the file is its speech at the export's
+    // rate, each subtitle cue starting where its first word is spoken; an unknown flite voice
+    // and an unknown engine are errors that say so, and leave no file.
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("flite.wav"));
+    QProcess run;
+    run.start(ProgramPath("lectavo"), {QStringLiteral("--export"), out, QStringLiteral("--voice"),
+                                       QStringLiteral("flite:slt"), QStringLiteral("--subtitles"),
+                                       QStringLiteral("srt"), QStringLiteral("-")});
+    run.write("Spoken by flite. A second sentence here.\n");
+    run.closeWriteChannel();
+    QVERIFY(run.waitForFinished(60000));
+    QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+    const Sound sound = ReadSound(out);
+    QCOMPARE(sound.Rate, 22050);
+    QVERIFY(sound.Seconds() > 2.0);
+    const int peak = std::abs(
+        *std::max_element(sound.Samples.begin(), sound.Samples.end(),
+                          [](short a, short b) { return std::abs(int(a)) < std::abs(int(b)); }));
+    QVERIFY(peak > 3000);
+    QFile srt(dir.filePath(QStringLiteral("flite.srt")));
+    QVERIFY(srt.open(QIODevice::ReadOnly));
+    QString problem;
+    const auto cues =
+        ParseSubtitles(TSubtitleFormat::Srt, QString::fromUtf8(srt.readAll()), &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(int(cues.size()), 2);
+    QCOMPARE(cues[1].Text, QStringLiteral("A second sentence here."));
+
+    const QList<std::pair<QString, QString>> wrong = {
+        {QStringLiteral("flite:nosuch"), QStringLiteral("no voice named \"flite:nosuch\"")},
+        {QStringLiteral("nosuch:slt"), QStringLiteral("\"nosuch:slt\" names no speech engine")}};
+    for (const auto &[voice, message] : wrong) {
+        QProcess bad;
+        bad.start(ProgramPath("lectavo"),
+                  {QStringLiteral("--export"), dir.filePath(QStringLiteral("bad.wav")),
+                   QStringLiteral("--voice"), voice, QStringLiteral("-")});
+        bad.closeWriteChannel();
+        QVERIFY(bad.waitForFinished(60000));
+        QCOMPARE(bad.exitCode(), 1);
+        const QString error = QString::fromLocal8Bit(bad.readAllStandardError());
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("bad.wav"))));
+    }
+}
+
 void TestExport::commandLineInAPipe() {
     // From a script with no display: text on standard input through a shell pipe, a catalogue
     // voice by its screen name, subtitles beside the file, nothing on standard error (it is not
@@ -1109,7 +1157,12 @@ void TestExport::commandLineInAPipe() {
     QCOMPARE(list.exitCode(), 0);
     const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(u'\n');
     QVERIFY(lines.contains(QStringLiteral("Sam\tEnglish (en-us)")));
-    QVERIFY(lines.contains(QStringLiteral("en-us\tengine voice")));
+    // Every engine's voices, by the name --voice takes, espeak-ng's first.
+    const qsizetype espeak = lines.indexOf(QStringLiteral("en-us\tespeak-ng voice"));
+    const qsizetype flite = lines.indexOf(QStringLiteral("flite:slt\tflite voice"));
+    QVERIFY2(espeak >= 0 && flite > espeak, qPrintable(lines.join(u'\n')));
+    for (const char *voice : {"flite:rms", "flite:awb", "flite:kal16", "flite:kal"})
+        QVERIFY(lines.contains(QLatin1String(voice) + QStringLiteral("\tflite voice")));
 
     // An unknown voice is an error with its own message.
     QProcess bad;

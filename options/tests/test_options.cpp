@@ -10,6 +10,7 @@
 #include "help/HelpWindow.h"
 
 #include "app/SettingsFile.h"
+#include "components/speech/ui/LexiconDialog.h"
 #include "components/widgets/TAbVSlider.h"
 #include "components/widgets/TSpeedButton.h"
 #include "display/DisplayRules.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -35,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -652,6 +655,9 @@ private Q_SLOTS:
               "a cancelled name prompt keeps the name",
               "an entered name is stored as the catalogue can keep it",
               "closing after a try-out sets the engine back to the current voice",
+              "the engine voices are listed grouped by engine",
+              "a chosen engine voice is tried, and kept by Save",
+              "the lexicon dialog's Listen voice is chosen from every engine's",
               "the paragraph-delay slider sets the timer"})
             QTest::newRow(s) << QString::fromLatin1(s);
     }
@@ -755,6 +761,70 @@ private Q_SLOTS:
             QCOMPARE(bea->CurrentSpeed(), 150);
             QCOMPARE(bea->CurrentPitch(), 30);
             QVERIFY(bea->Modified());
+        } else if (is("the engine voices are listed grouped by engine")) {
+            m_dir->Engine->SetVoices({QStringLiteral("en-us"), QStringLiteral("fr"),
+                                      QStringLiteral("flite:slt"), QStringLiteral("flite:kal")});
+            Show();
+            QStringList shown;
+            QStringList data;
+            for (int i = 0; i < row1.EngineVoice->count(); ++i) {
+                shown << row1.EngineVoice->itemText(i).trimmed();
+                data << row1.EngineVoice->itemData(i).toString();
+            }
+            // en-us+f3 is no name the engine lists (a variant): it is shown all the same.
+            QCOMPARE(shown, (QStringList{"espeak-ng voices", "en-us+f3", "en-us", "fr",
+                                         "flite voices", "flite:slt", "flite:kal"}));
+            QCOMPARE(data,
+                     (QStringList{"", "en-us+f3", "en-us", "fr", "", "flite:slt", "flite:kal"}));
+            QCOMPARE(row1.EngineVoice->currentData().toString(), QStringLiteral("en-us+f3"));
+            QCOMPARE(row0.EngineVoice->currentData().toString(), QStringLiteral("en-us"));
+            QVERIFY(row1.EngineVoice->isVisible());
+            QVERIFY(!V().FVoiceRows[2].EngineVoice->isVisible());
+            QCOMPARE(row1.EngineVoice->accessibleName(),
+                     QStringLiteral("Engine voice of voice 2, Bea"));
+            QVERIFY(!row1.EngineVoice->accessibleDescription().isEmpty());
+            // The headings cannot be chosen.
+            const auto *model = qobject_cast<const QStandardItemModel *>(row1.EngineVoice->model());
+            QVERIFY(model);
+            QVERIFY(!(model->item(4)->flags() & Qt::ItemIsEnabled));
+            QVERIFY(model->item(5)->flags() & Qt::ItemIsEnabled);
+            QTest::qWait(50);
+            QCOMPARE(m_dir->Engine->Texts(), QStringList());
+        } else if (is("a chosen engine voice is tried, and kept by Save")) {
+            m_dir->Engine->SetVoices(
+                {QStringLiteral("en-us"), QStringLiteral("en-us+f3"), QStringLiteral("flite:slt")});
+            Show();
+            const int slt = row1.EngineVoice->findData(QStringLiteral("flite:slt"));
+            QVERIFY(slt > 0);
+            row1.EngineVoice->setCurrentIndex(slt);
+            Q_EMIT row1.EngineVoice->activated(slt);
+            WaitForTestText();
+            QCOMPARE(m_dir->Engine->CurrentSettings().Voice, QStringLiteral("flite:slt"));
+            QCOMPARE(bea->SAPIName(), QStringLiteral("en-us+f3")); // a try-out keeps nothing
+            row1.SaveButton->click();
+            QCOMPARE(bea->SAPIName(), QStringLiteral("flite:slt"));
+            QCOMPARE(F().TTS1->ModeName(), QStringLiteral("flite:slt"));
+            D().close();
+            m_form.reset();
+            const QString catalogue = m_dir->Read(QStringLiteral("Language/lvplusLanguage.ini"));
+            QCOMPARE(IniValue(catalogue, QStringLiteral("SAPIName2")), QStringLiteral("flite:slt"));
+            QCOMPARE(IniValue(catalogue, QStringLiteral("SAPIName1")), QStringLiteral("en-us"));
+        } else if (is("the lexicon dialog's Listen voice is chosen from every engine's")) {
+            m_dir->Engine->SetVoices(
+                {QStringLiteral("en-us"), QStringLiteral("en-us+f3"), QStringLiteral("flite:slt")});
+            F().FVoiceIndex = 1;
+            F().ChangeVoice();
+            TLexiconDialog dialog(&D(), QString(), *F().TTS1);
+            auto *voices = dialog.findChild<QComboBox *>(QStringLiteral("cbListenVoice"));
+            QVERIFY(voices);
+            QStringList shown;
+            for (int i = 0; i < voices->count(); ++i)
+                shown << voices->itemText(i).trimmed();
+            QCOMPARE(shown, (QStringList{"espeak-ng voices", "en-us", "en-us+f3", "flite voices",
+                                         "flite:slt"}));
+            QCOMPARE(voices->currentData().toString(), QStringLiteral("en-us+f3"));
+            QCOMPARE(voices->accessibleName(), QStringLiteral("Listen with"));
+            QVERIFY(!voices->accessibleDescription().isEmpty());
         } else if (is("Save on another row makes it the current voice")) {
             QCOMPARE(F().FVoiceIndex, 0);
             Show();

@@ -46,17 +46,17 @@ private Q_SLOTS:
         const QStringList widgetModules = {
             QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6PrintSupport"),
             QStringLiteral("libQt6Help"), QStringLiteral("libQt6Svg")};
-        // The speech program runs espeak-ng and hands its sound back: nothing more.
+        // The speech program runs espeak-ng and flite and hands their sound back: nothing more.
         QTest::newRow("speech") << QStringLiteral("lectavo-speech")
                                 << (widgetModules + QStringList{QStringLiteral("libQt6Gui"),
                                                                 QStringLiteral("libQt6Multimedia"),
                                                                 QStringLiteral("libQt6Network")});
         // The window program loads what its first frame does not need when it is first used:
         // the sound device output at the first Play, the help window when help is first shown;
-        // it speaks through the speech program, without espeak-ng and the sound libraries that
-        // brings; the document readers come with the first document that is not plain text, the
-        // printer with the first print, the audio file writer (libsndfile, TagLib, and FFmpeg's
-        // codec and container libraries for M4B) with the first audio saved. It
+        // it speaks through the speech program, without espeak-ng, flite and the sound libraries
+        // espeak-ng brings; the document readers come with the first document that is not plain
+        // text, the printer with the first print, the audio file writer (libsndfile, TagLib, and
+        // FFmpeg's codec and container libraries for M4B) with the first audio saved. It
         // takes hand-offs on a plain local socket, without Qt Network and the Kerberos and proxy
         // libraries that one loads at every start.
         QTest::newRow("window")
@@ -64,10 +64,10 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("libQt6Multimedia"), QStringLiteral("libQt6PrintSupport"),
                            QStringLiteral("libsndfile"),       QStringLiteral("libQt6Help"),
                            QStringLiteral("libQt6Sql"),        QStringLiteral("libespeak-ng"),
-                           QStringLiteral("libpoppler-qt6"),   QStringLiteral("libzip"),
-                           QStringLiteral("libQt6Network"),    QStringLiteral("libtag"),
-                           QStringLiteral("libavformat"),      QStringLiteral("libavcodec"),
-                           QStringLiteral("libavutil")};
+                           QStringLiteral("libflite"),         QStringLiteral("libpoppler-qt6"),
+                           QStringLiteral("libzip"),           QStringLiteral("libQt6Network"),
+                           QStringLiteral("libtag"),           QStringLiteral("libavformat"),
+                           QStringLiteral("libavcodec"),       QStringLiteral("libavutil")};
         QTest::newRow("formats module")
             << QStringLiteral("lectavo-formats.so")
             << QStringList{QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6Multimedia")};

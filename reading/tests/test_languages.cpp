@@ -227,6 +227,35 @@ private Q_SLOTS:
         QCOMPARE(ReadText(Catalogue()), before);
     }
 
+    // A catalogue voice spoken by flite ("flite:slt") reads with its engine name as written; a
+    // save without changes leaves the file as it was, byte for byte, and one with a changed speed
+    // keeps every line of it but that speed (a changed voice's other keys are written too).
+    void engineNamePrefixIsKept() {
+        const QString content = QStringLiteral(
+            "[Current]\r\nLanguage=0\r\n[English]\r\nNoVoices=2\r\nScreenName1=Sam\r\n"
+            "SAPIName1=en-us\r\nCurrentSpeed1=170\r\nScreenName2=Sally\r\n"
+            "SAPIName2=flite:slt\r\nCurrentSpeed2=160\r\n");
+        UseCatalogue(content);
+        TLVUXLanguage *english = LanguageList().Objects(0);
+        english->Load();
+        QCOMPARE(english->Count(), 2);
+        QCOMPARE(english->Voices(0)->SAPIName(), QStringLiteral("en-us"));
+        QCOMPARE(english->Voices(1)->SAPIName(), QStringLiteral("flite:slt"));
+        QVERIFY(SaveAllLanguages());
+        QCOMPARE(ReadText(Catalogue()), content);
+        english = LanguageList().Objects(0);
+        english->Load();
+        english->Voices(1)->SetCurrentSpeed(180);
+        QVERIFY(SaveAllLanguages());
+        const QStringList saved = ReadText(Catalogue()).split(QStringLiteral("\r\n"));
+        for (const QString &line : content.split(QStringLiteral("\r\n")))
+            QVERIFY2(saved.contains(line == QStringLiteral("CurrentSpeed2=160")
+                                        ? QStringLiteral("CurrentSpeed2=180")
+                                        : line),
+                     qPrintable(line));
+        QCOMPARE(Restarted(0)->Voices(1)->SAPIName(), QStringLiteral("flite:slt"));
+    }
+
     void renamingAloneIsNotRemembered() {
         LanguageList().Objects(0)->Voices(0)->SetScreenName(QStringLiteral("Zed"));
         QVERIFY(!LanguageList().Objects(0)->Voices(0)->Modified());

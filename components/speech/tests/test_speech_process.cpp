@@ -8,6 +8,7 @@
 #include "components/core/TextCodec.h"
 #include "components/speech/EspeakEngine.h"
 #include "components/speech/ProcessSpeechEngine.h"
+#include "components/speech/SpeechEngines.h"
 #include "components/speech/TTS.h"
 #include "components/speech/WordStarts.h"
 #include "testsupport/SpeechTestUtil.h"
@@ -213,9 +214,9 @@ private Q_SLOTS:
         QCOMPARE(after.Events, (QList<qint64>{0, 12, -1}));
     }
 
-    // Voice questions are answered by the speech program as espeak-ng in this process answers
-    // them; with the speech program killed (a new one answers), and with none at all (espeak-ng
-    // is then loaded into this process from its module).
+    // Voice questions are answered by the speech program as the engines in this process
+    // (espeak-ng and flite) answer them; with the speech program killed (a new one answers), and
+    // with none at all (the engines are then loaded into this process from their module).
     void voicesAnsweredAsInProcess_data() {
         QTest::addColumn<QString>("helper"); // "running", "killed" or "missing"
         QTest::newRow("running") << QStringLiteral("running");
@@ -224,7 +225,10 @@ private Q_SLOTS:
     }
     void voicesAnsweredAsInProcess() {
         QFETCH(QString, helper);
-        const TEspeakEngine local;
+        const std::unique_ptr<SpeechEngine> engines = MakeSpeechEngines();
+        QString error;
+        QVERIFY2(engines->Open(&error), qPrintable(error));
+        const SpeechEngine &local = *engines;
         TProcessSpeechEngine engine(
             helper == u"missing" ? QStringLiteral("/nonexistent/lectavo-speech") : QString());
         if (helper == u"killed") {
@@ -237,9 +241,12 @@ private Q_SLOTS:
         for (const QString &name :
              {QStringLiteral("Default"), QStringLiteral("en-us"), QStringLiteral("en-us+f3"),
               QStringLiteral("fr"), QStringLiteral("english"), QStringLiteral("xx-nowhere"),
-              QStringLiteral("en-us+nosuchvariant"), QStringLiteral("en+"), QString()})
+              QStringLiteral("en-us+nosuchvariant"), QStringLiteral("en+"), QString(),
+              QStringLiteral("flite:slt"), QStringLiteral("FLITE:kal"), QStringLiteral("flite:"),
+              QStringLiteral("flite:nosuch"), QStringLiteral("nosuch:slt")})
             QVERIFY2(engine.HasVoice(name) == local.HasVoice(name), qPrintable(name));
         QCOMPARE(engine.VoiceNames(), local.VoiceNames());
+        QVERIFY(engine.VoiceNames().contains(QStringLiteral("flite:slt")));
         QCOMPARE(engine.ClampRate(10), local.ClampRate(10));
         QCOMPARE(engine.ClampRate(1000), local.ClampRate(1000));
         QCOMPARE(engine.ClampPitch(-5), local.ClampPitch(-5));

@@ -3,7 +3,9 @@
 
 #include "components/core/Errors.h"
 #include "components/speech/TTS.h"
+#include "components/speech/ui/VoiceChoice.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -53,10 +55,18 @@ TLexiconDialog::TLexiconDialog(QWidget *owner, const QString &title, TTTS &tts)
     m_try = new QPushButton(tr("&Listen"), this);
     m_try->setObjectName(QStringLiteral("btnListen"));
     m_try->setToolTip(tr("Speaks the word the way it is written under \"Say it as\""));
+    m_voices = new QComboBox(this);
+    m_voices->setObjectName(QStringLiteral("cbListenVoice"));
+    m_voices->setAccessibleName(tr("Listen with"));
+    m_voices->setAccessibleDescription(
+        tr("The voice the Listen button speaks with, from every speech engine, grouped by "
+           "engine"));
+    FillVoiceChoice(m_voices, tts.VoiceNames(), tts.ModeName());
     auto *row = new QHBoxLayout;
     row->addWidget(m_add);
     row->addWidget(m_remove);
     row->addStretch(1);
+    row->addWidget(m_voices);
     row->addWidget(m_try);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -154,12 +164,15 @@ void TLexiconDialog::TryOut() {
     const QString sayAs = TLexicon::CleanSayAs(m_sayAs->text());
     if (sayAs.isEmpty())
         return;
-    // A component of its own, in the same voice, so the try-out's reports never reach the
+    // A component of its own, in the voice chosen, so the try-out's reports never reach the
     // owner's listeners (the reading controller listens to the main one).
-    if (!m_voice) {
+    if (!m_voice)
         m_voice = std::make_unique<TTTS>();
+    const QString chosen = ChosenVoice(m_voices);
+    if (!chosen.isEmpty() && chosen != m_voice->ModeName()) {
         try {
-            m_voice->SetModeName(m_tts.ModeName());
+            m_voice->SetModeName(chosen);
+            m_voice->SetActive(false); // the voice takes effect when it opens again
         } catch (const EError &) {
         }
     }

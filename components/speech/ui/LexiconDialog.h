@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <memory>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -17,7 +18,9 @@ class TTTS;
 // The engine's lexicon dialog (the options page's "Add your own words"
 // button opens it): a small modal dialog in which the user adds, changes and removes words with
 // the way to say them. OK writes the component's lexicon file and the words apply to every text
-// spoken from then on; Cancel leaves everything as it was.
+// spoken from then on; Cancel leaves everything as it was. Listen speaks the "say it as" text
+// with the voice chosen beside it (every engine's voices, grouped by engine; at first the voice
+// the component speaks with).
 class TLexiconDialog : public QDialog {
     Q_OBJECT
 
@@ -51,6 +54,7 @@ private:
     QPushButton *m_add = nullptr;
     QPushButton *m_remove = nullptr;
     QPushButton *m_try = nullptr;
+    QComboBox *m_voices = nullptr; // the voice Listen speaks with, every engine's
 };
 
 } // namespace lectavo
