@@ -242,7 +242,21 @@ private Q_SLOTS:
     // The About box's version line is read as the version it shows, never replaced by a name.
     void aboutVersionReadsAsItsText() {
         QVERIFY(PressKey(m_title, QStringLiteral("alt+h")));
-        QTest::qWait(300);
+        // The menu takes the next key only once it is open, however busy the machine is.
+        const auto helpMenuOpen = [this] {
+            AtspiAccessible *window = MainWindow();
+            if (!window)
+                return false;
+            bool open = false;
+            Walk(window, [&](const TNode &node, const TNode &parent) {
+                if (node.Role == QStringLiteral("popup menu") && node.Showing &&
+                    parent.Name == QStringLiteral("Help"))
+                    open = true;
+            });
+            g_object_unref(window);
+            return open;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(helpMenuOpen(), 10000);
         QVERIFY(PressKey(m_title, QStringLiteral("a")));
         AtspiAccessible *about = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -35,8 +35,10 @@ constexpr char kDefaultVoice[] = "slt";
 constexpr double kLeadInSeconds = 0.03;
 // A text's first sound is handed on once this much of it is made (or the text is shorter): the
 // output starts its stream with enough in hand to ride out the time flite takes for the pieces
-// after it, where a stream started on one 20 ms piece could run dry at once.
-constexpr double kPreRollSeconds = 0.1;
+// after it, where a stream started on one 20 ms piece could run dry at once. A quarter of a
+// second keeps the stream whole on a busy machine (with 100 ms it ran dry there, cutting gaps
+// into the first words); flite makes it in about 15 ms.
+constexpr double kPreRollSeconds = 0.25;
 // flite works out a whole utterance (words, durations, pitch) before its first sound: about 3 ms
 // for every 100 characters. So a long text is spoken as several utterances, cut after a sentence
 // once a piece holds this many characters, or at a blank past the upper limit.
