@@ -477,6 +477,11 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
                               .arg(result.Seconds.size()));
         if (!result.Ok) {
             Print(stderr, QStringLiteral("%1: %2\n").arg(programName, result.Error));
+            if (!result.Files.isEmpty())
+                Print(stderr, QStringLiteral("%1: the %2 chapter(s) finished are kept; the same "
+                                             "command with --resume goes on from there.\n")
+                                  .arg(programName)
+                                  .arg(result.Files.size()));
             return 1;
         }
         return 0;

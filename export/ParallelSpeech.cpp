@@ -61,8 +61,7 @@ private:
 
 TParallelSpeechEngine::TParallelSpeechEngine(int engines, Factory make,
                                              std::vector<TPlannedText> plan,
-                                             const SpeechSettings &settings,
-                                             const Options &options)
+                                             const SpeechSettings &settings, const Options &options)
     : m_plan(std::move(plan)), m_settings(settings), m_options(options), m_make(std::move(make)) {
     m_slots.resize(m_plan.size());
     // The blocks depend on the texts alone, never on the number of engines.
@@ -170,9 +169,8 @@ void TParallelSpeechEngine::Work(Worker &worker) {
         {
             std::unique_lock lock(m_mutex);
             const size_t last = m_blocks[block + 1] - 1;
-            m_changed.wait(lock, [&] {
-                return m_stopping || !m_failure.isEmpty() || m_slots[last].Done;
-            });
+            m_changed.wait(
+                lock, [&] { return m_stopping || !m_failure.isEmpty() || m_slots[last].Done; });
             over = m_stopping || !m_failure.isEmpty();
             worker.Engine = nullptr;
         }
@@ -248,10 +246,10 @@ void TParallelSpeechEngine::WorkerFinished(Worker &worker, size_t text) {
 
 void TParallelSpeechEngine::WorkerFailed(Worker &worker, size_t text, const QString &reason) {
     std::lock_guard lock(m_mutex);
-    FailLocked(QStringLiteral("speech process %1 of %2 %3 while speaking %4")
+    FailLocked(QStringLiteral("speech process %1 of %2 stopped while speaking %3: %4")
                    .arg(worker.Number)
                    .arg(m_workers.size())
-                   .arg(reason, Describe(text)));
+                   .arg(Describe(text), reason));
 }
 
 QString TParallelSpeechEngine::Describe(size_t text) const {
@@ -317,8 +315,7 @@ void TParallelSpeechEngine::Deliver() {
                                    "seconds) while speaking %4")
                         .arg(worker.Number)
                         .arg(m_workers.size())
-                        .arg(std::chrono::duration_cast<std::chrono::seconds>(
-                                 m_options.HangTimeout)
+                        .arg(std::chrono::duration_cast<std::chrono::seconds>(m_options.HangTimeout)
                                  .count())
                         .arg(Describe(text)));
             }
@@ -379,8 +376,7 @@ void TParallelSpeechEngine::Start(const QString &text, const SpeechSettings &set
         const size_t index = m_nextToGive++;
         const bool planned = index < m_plan.size() && m_plan[index].Spoken == text &&
                              settings.Voice == m_settings.Voice &&
-                             settings.Rate == m_settings.Rate &&
-                             settings.Pitch == m_settings.Pitch;
+                             settings.Rate == m_settings.Rate && settings.Pitch == m_settings.Pitch;
         if (!planned)
             FailLocked(QStringLiteral("the export asked for a text out of its plan"));
         m_giving = std::min(index, m_slots.size());

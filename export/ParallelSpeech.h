@@ -104,10 +104,10 @@ private:
         bool Done = false;
     };
     struct Worker {
-        int Number = 0; // 1-based, for messages
+        int Number = 0;                 // 1-based, for messages
         SpeechEngine *Engine = nullptr; // the block's engine, while one is spoken
         qsizetype Buffered = 0;
-        size_t BlockEnd = 0;            // just after the block's last text
+        size_t BlockEnd = 0; // just after the block's last text
         std::chrono::steady_clock::time_point LastSign{};
         std::thread Thread;
     };
