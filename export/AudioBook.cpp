@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace lectavo {
 
@@ -434,33 +437,45 @@ TBookExportResult RunBookExport(const TBookExportRequest &request,
         }
     }
 
-    // The chapters still to write, spoken by one engine or several at once.
+    // The chapters still to write, spoken by one engine or several at once. With several, as
+    // many chapters as there are engines are written side by side (each file's encoder on a
+    // thread of its own), each reading its own range of the plan.
     std::unique_ptr<SpeechEngine> own;
+    std::vector<std::pair<size_t, size_t>> ranges(size_t(count), {0, 0});
+    int lanes = 1;
     if (!engine) {
         std::vector<TPlannedText> plan;
+        int toWrite = 0;
         for (int i = 0; i < count; ++i) {
             if (kept[size_t(i)])
                 continue;
+            ++toWrite;
             const QString where = QStringLiteral("chapter %1 of %2, \u201C%3\u201D")
                                       .arg(i + 1)
                                       .arg(count)
                                       .arg(parts[size_t(i)].Tags.Title);
             // Each chapter sounds the same whether or not the chapters before it are spoken by
             // this run (a resumed export).
+            ranges[size_t(i)].first = plan.size();
             bool first = true;
             for (const TExportText &t : ExportTexts(parts[size_t(i)])) {
                 plan.push_back({t.Spoken, where, first});
                 first = false;
             }
+            ranges[size_t(i)].second = plan.size();
         }
         SpeechSettings settings;
         settings.Voice = request.Base.Voice;
         settings.Rate = request.Base.Speed;
         settings.Pitch = request.Base.Pitch;
-        own = MakeExportEngine(request.Base.Jobs, std::move(plan), settings,
+        const int jobs = request.Base.Jobs > 0 ? request.Base.Jobs : DefaultExportJobs();
+        own = MakeExportEngine(jobs, std::move(plan), settings,
                                std::chrono::milliseconds(request.Base.HangTimeoutMs));
         engine = own.get();
+        if (dynamic_cast<TParallelSpeechEngine *>(engine))
+            lanes = std::max(1, std::min(jobs, toWrite));
     }
+    auto *pool = dynamic_cast<TParallelSpeechEngine *>(engine);
 
     const double total = std::max(1, chapters.back().To - chapters.front().From);
     std::vector<double> shares;
@@ -471,80 +486,139 @@ TBookExportResult RunBookExport(const TBookExportRequest &request,
             keptShare += shares.back();
     }
     const auto started = std::chrono::steady_clock::now();
-    double audioSeconds = 0; // of the chapters written by this run
-    double doneShare = keptShare;
-    std::vector<TPlaylistEntry> playlist;
-    for (int i = 0; i < count; ++i) {
-        const TExportRequest &part = parts[size_t(i)];
-        if (const TBookManifest::Chapter *c = kept[size_t(i)]) {
-            result.Files << part.OutputPath;
-            result.Seconds.push_back(c->Seconds);
-            playlist.push_back({names[size_t(i)], part.Tags.Title, c->Seconds});
-            continue;
-        }
-        const double share = shares[size_t(i)];
-        std::function<void(const TExportProgress &)> report;
-        if (progress) {
-            report = [&, i, share](const TExportProgress &p) {
+
+    // Shared by the lanes, under `mutex`.
+    std::mutex mutex;
+    int next = 0;
+    double finishedShare = keptShare;
+    double finishedAudio = 0; // seconds written by this run, of finished chapters
+    struct Active {
+        double Done = 0;
+        qint64 Samples = 0;
+    };
+    std::map<int, Active> active;
+    std::vector<double> seconds(size_t(count), -1);
+    for (int i = 0; i < count; ++i)
+        if (kept[size_t(i)])
+            seconds[size_t(i)] = kept[size_t(i)]->Seconds;
+    QString firstError;
+    bool cancelled = false;
+    std::atomic<bool> stop{false};
+
+    const auto lane = [&] {
+        for (;;) {
+            int i = -1;
+            {
+                std::lock_guard lock(mutex);
+                while (next < count && kept[size_t(next)])
+                    ++next;
+                if (stop || next >= count)
+                    return;
+                i = next++;
+                active[i] = Active();
+            }
+            const TExportRequest &part = parts[size_t(i)];
+            std::unique_ptr<SpeechEngine> reader;
+            if (pool)
+                reader = pool->MakeReader(ranges[size_t(i)].first, ranges[size_t(i)].second);
+            SpeechEngine *speaker = reader ? reader.get() : engine;
+            const auto report = [&, i](const TExportProgress &p) {
+                if (cancel && cancel->load())
+                    stop = true;
+                if (!progress)
+                    return;
+                std::lock_guard lock(mutex);
+                active[i] = {p.Done, p.SamplesWritten};
                 TBookProgress b;
-                b.Chapter = i + 1;
+                b.Chapter = active.empty() ? i + 1 : active.begin()->first + 1;
                 b.Chapters = count;
-                b.Done = std::clamp(doneShare + share * p.Done, 0.0, 1.0);
+                double done = finishedShare;
+                double audio = finishedAudio;
+                for (const auto &[chapter, a] : active) {
+                    done += shares[size_t(chapter)] * a.Done;
+                    audio += double(a.Samples) / double(std::max(1, engine->SampleRate()));
+                }
+                b.Done = std::clamp(done, 0.0, 1.0);
                 const double elapsed =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
                         .count();
                 const double thisRun = b.Done - keptShare;
                 if (thisRun > 0.01 && elapsed > 0)
                     b.SecondsLeft = elapsed * (1 - b.Done) / thisRun;
-                const double audio =
-                    audioSeconds + (p.SamplesWritten > 0 ? double(p.SamplesWritten) : 0.0) /
-                                       double(std::max(1, engine->SampleRate()));
                 if (elapsed > 0.2)
                     b.Speed = audio / elapsed;
                 progress(b);
             };
-        }
-        const TExportResult done = RunExport(part, report, cancel, engine);
-        if (!done.Ok) {
-            result.Cancelled = done.Cancelled;
-            result.Error = done.Error;
-            return result;
-        }
-        const double seconds = double(done.Samples) / double(std::max(1, done.SampleRate));
-        audioSeconds += seconds;
-        doneShare += share;
-        result.Files << part.OutputPath;
-        result.Seconds.push_back(seconds);
-        playlist.push_back({names[size_t(i)], part.Tags.Title, seconds});
+            const TExportResult done = RunExport(part, report, &stop, speaker);
+            reader.reset();
+            if (!done.Ok) {
+                std::lock_guard lock(mutex);
+                active.erase(i);
+                if (done.Cancelled)
+                    cancelled = cancelled || (cancel && cancel->load());
+                else if (firstError.isEmpty())
+                    firstError = done.Error;
+                stop = true; // the other lanes stop too, and discard their chapters
+                return;
+            }
+            const double length = double(done.Samples) / double(std::max(1, done.SampleRate));
 
-        // The chapter is recorded as done only with the size and hash of each of its files as
-        // they now are on the disk.
-        TBookManifest::Chapter record;
-        record.Number = i + 1;
-        record.Seconds = seconds;
-        QStringList files{part.OutputPath};
-        if (!done.SubtitlePath.isEmpty())
-            files << done.SubtitlePath;
-        bool recorded = true;
-        for (const QString &path : files) {
-            TBookManifest::File f;
-            f.Name = QFileInfo(path).fileName();
-            recorded = recorded && HashFile(path, f.Sha256, f.Bytes);
-            record.Files.push_back(f);
+            // The chapter is recorded as done only with the size and hash of each of its files
+            // as they now are on the disk.
+            TBookManifest::Chapter record;
+            record.Number = i + 1;
+            record.Seconds = length;
+            QStringList files{part.OutputPath};
+            if (!done.SubtitlePath.isEmpty())
+                files << done.SubtitlePath;
+            bool recorded = true;
+            for (const QString &path : files) {
+                TBookManifest::File f;
+                f.Name = QFileInfo(path).fileName();
+                recorded = recorded && HashFile(path, f.Sha256, f.Bytes);
+                record.Files.push_back(f);
+            }
+            std::lock_guard lock(mutex);
+            active.erase(i);
+            finishedShare += shares[size_t(i)];
+            finishedAudio += length;
+            seconds[size_t(i)] = length;
+            QString why;
+            if (recorded) {
+                manifest.Chapters.push_back(record);
+                recorded = WriteBookManifest(manifestPath, manifest, &why);
+            }
+            if (!recorded) {
+                if (firstError.isEmpty())
+                    firstError =
+                        QStringLiteral("Cannot write the export's record: %1.")
+                            .arg(why.isEmpty()
+                                     ? QStringLiteral("a chapter file could not be read back")
+                                     : why);
+                stop = true;
+                return;
+            }
         }
-        QString why;
-        if (recorded) {
-            manifest.Chapters.push_back(record);
-            if (!WriteBookManifest(manifestPath, manifest, &why))
-                recorded = false;
-        }
-        if (!recorded) {
-            result.Error = QStringLiteral("Cannot write the export's record: %1.")
-                               .arg(why.isEmpty() ? QStringLiteral("a chapter file could not be "
-                                                                   "read back")
-                                                  : why);
-            return result;
-        }
+    };
+    std::vector<std::thread> others;
+    for (int l = 1; l < lanes; ++l)
+        others.emplace_back(lane);
+    lane();
+    for (std::thread &t : others)
+        t.join();
+
+    std::vector<TPlaylistEntry> playlist;
+    for (int i = 0; i < count; ++i) {
+        if (seconds[size_t(i)] < 0)
+            continue;
+        result.Files << parts[size_t(i)].OutputPath;
+        result.Seconds.push_back(seconds[size_t(i)]);
+        playlist.push_back({names[size_t(i)], parts[size_t(i)].Tags.Title, seconds[size_t(i)]});
+    }
+    if (!firstError.isEmpty() || cancelled || int(playlist.size()) < count) {
+        result.Cancelled = firstError.isEmpty() && cancelled;
+        result.Error = firstError;
+        return result;
     }
     result.PlaylistPath = dir.filePath(PlaylistFileName(request.Title));
     TAtomicFile file(result.PlaylistPath);

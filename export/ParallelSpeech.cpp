@@ -81,9 +81,11 @@ TParallelSpeechEngine::TParallelSpeechEngine(int engines, Factory make,
         m_workers.push_back(std::move(worker));
     }
     m_first = m_make(); // its speech program starts loading now
+    m_whole = MakeReader(0, m_plan.size());
 }
 
 TParallelSpeechEngine::~TParallelSpeechEngine() {
+    m_whole.reset();
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -93,12 +95,12 @@ TParallelSpeechEngine::~TParallelSpeechEngine() {
     for (auto &worker : m_workers)
         if (worker->Thread.joinable())
             worker->Thread.join();
-    if (m_deliverer.joinable())
-        m_deliverer.join();
     m_first.reset();
 }
 
-bool TParallelSpeechEngine::Open(QString *error) {
+bool TParallelSpeechEngine::OpenPool(QString *error) {
+    // One opening at a time: the readers of several chapters open at once.
+    std::lock_guard opening(m_openMutex);
     std::unique_lock lock(m_mutex);
     if (m_opened)
         return true;
@@ -123,7 +125,6 @@ bool TParallelSpeechEngine::Open(QString *error) {
     m_opened = true;
     for (auto &worker : m_workers)
         worker->Thread = std::thread([this, w = worker.get()] { Work(*w); });
-    m_deliverer = std::thread([this] { Deliver(); });
     return true;
 }
 
@@ -198,7 +199,7 @@ void TParallelSpeechEngine::WorkerAudio(Worker &worker, size_t text, const qint1
     std::unique_lock lock(m_mutex);
     // Held back while this engine is far enough ahead; the text being handed over always flows.
     m_changed.wait(lock, [&] {
-        return m_stopping || !m_failure.isEmpty() || text == m_giving ||
+        return m_stopping || !m_failure.isEmpty() || m_slots[text].Giving ||
                worker.Buffered < m_options.AheadBytes;
     });
     if (m_stopping || !m_failure.isEmpty()) {
@@ -265,29 +266,116 @@ QString TParallelSpeechEngine::Describe(size_t text) const {
                                         : m_plan[text].Where + QStringLiteral(", ") + sentence;
 }
 
-void TParallelSpeechEngine::Deliver() {
-    std::unique_lock lock(m_mutex);
+// One range of the plan handed over in order, to the sink of each Start, from a thread of its
+// own.
+class TParallelSpeechEngine::Reader final : public SpeechEngine {
+public:
+    Reader(TParallelSpeechEngine &pool, size_t first, size_t end)
+        : m_pool(pool), m_next(first), m_end(end) {}
+    ~Reader() override {
+        {
+            std::lock_guard lock(m_pool.m_mutex);
+            m_closing = true;
+        }
+        m_pool.m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    bool Open(QString *error) override {
+        if (!m_pool.OpenPool(error))
+            return false;
+        std::lock_guard lock(m_pool.m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Deliver(); });
+        return true;
+    }
+    void Close() override { Abort(); }
+    int SampleRate() const override {
+        std::lock_guard lock(m_pool.m_mutex);
+        return m_pool.m_rate;
+    }
+    QStringList VoiceNames() const override {
+        std::lock_guard lock(m_pool.m_mutex);
+        return m_pool.m_voiceFound ? QStringList{m_pool.m_settings.Voice} : QStringList();
+    }
+    bool HasVoice(const QString &modeName) const override {
+        std::lock_guard lock(m_pool.m_mutex);
+        return m_pool.m_voiceFound && modeName == m_pool.m_settings.Voice;
+    }
+    int ClampRate(int rate) const override {
+        return std::clamp(rate, speechwire::kRateMin, speechwire::kRateMax);
+    }
+    int ClampPitch(int pitch) const override { return std::clamp(pitch, 0, 100); }
+
+    void Start(const QString &text, const SpeechSettings &settings,
+               std::shared_ptr<SpeechSink> sink) override {
+        {
+            std::lock_guard lock(m_pool.m_mutex);
+            const size_t index = m_next++;
+            const SpeechSettings &planned = m_pool.m_settings;
+            const bool ok = index < m_end && m_pool.m_plan[index].Spoken == text &&
+                            settings.Voice == planned.Voice && settings.Rate == planned.Rate &&
+                            settings.Pitch == planned.Pitch;
+            if (!ok)
+                m_pool.FailLocked(QStringLiteral("the export asked for a text out of its plan"));
+            m_giving = std::min(index, m_end);
+            m_sink = std::move(sink);
+        }
+        m_pool.m_changed.notify_all();
+    }
+    void Abort() override {
+        {
+            std::lock_guard lock(m_pool.m_mutex);
+            if (m_giving != SIZE_MAX)
+                m_abort = true;
+        }
+        m_pool.m_changed.notify_all();
+    }
+
+private:
+    void Deliver();
+
+    TParallelSpeechEngine &m_pool;
+    size_t m_next;
+    const size_t m_end;
+    // Guarded by the pool's mutex.
+    size_t m_giving = SIZE_MAX; // the text being handed over
+    std::shared_ptr<SpeechSink> m_sink;
+    bool m_abort = false;
+    bool m_closing = false;
+    std::thread m_thread;
+};
+
+void TParallelSpeechEngine::Reader::Deliver() {
+    TParallelSpeechEngine &pool = m_pool;
+    std::unique_lock lock(pool.m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_stopping || m_giving != SIZE_MAX; });
-        if (m_stopping)
+        pool.m_changed.wait(
+            lock, [this, &pool] { return pool.m_stopping || m_closing || m_giving != SIZE_MAX; });
+        if (pool.m_stopping || m_closing)
             break;
         const size_t text = m_giving;
         const std::shared_ptr<SpeechSink> sink = m_sink;
-        if (text >= m_slots.size())
-            FailLocked(QStringLiteral("the export asked for a text out of its plan"));
+        if (text >= m_end)
+            pool.FailLocked(QStringLiteral("the export asked for a text out of its plan"));
+        else
+            pool.m_slots[text].Giving = true;
         // The engine's time to show a sign of life starts now: it may have been held back while
         // it was ahead.
-        if (text < m_slots.size() && m_slots[text].Worker >= 0)
-            m_workers[size_t(m_slots[text].Worker)]->LastSign = std::chrono::steady_clock::now();
-        while (m_failure.isEmpty() && !m_abort && !m_stopping) {
-            Slot &slot = m_slots[text];
+        if (text < m_end && pool.m_slots[text].Worker >= 0)
+            pool.m_workers[size_t(pool.m_slots[text].Worker)]->LastSign =
+                std::chrono::steady_clock::now();
+        pool.m_changed.notify_all(); // an engine held back on this text may go on
+        while (pool.m_failure.isEmpty() && !m_abort && !pool.m_stopping && !m_closing) {
+            Slot &slot = pool.m_slots[text];
             if (!slot.Events.empty()) {
                 Event event = std::move(slot.Events.front());
                 slot.Events.pop_front();
-                m_workers[size_t(slot.Worker)]->Buffered -=
+                pool.m_workers[size_t(slot.Worker)]->Buffered -=
                     qsizetype(event.Samples.size() * sizeof(qint16));
                 lock.unlock();
-                m_changed.notify_all(); // an engine held back may go on
+                pool.m_changed.notify_all(); // an engine held back may go on
                 bool refused = false;
                 if (!event.Samples.empty())
                     refused = !sink->Audio(event.Samples.data(), qsizetype(event.Samples.size()));
@@ -301,40 +389,41 @@ void TParallelSpeechEngine::Deliver() {
             if (slot.Done)
                 break;
             if (slot.Worker < 0) {
-                m_changed.wait(lock);
+                pool.m_changed.wait(lock);
                 continue;
             }
             // Nothing yet: the engine speaking this text must show a sign of life in time.
-            Worker &worker = *m_workers[size_t(slot.Worker)];
-            const auto deadline = worker.LastSign + m_options.HangTimeout;
-            if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout &&
+            Worker &worker = *pool.m_workers[size_t(slot.Worker)];
+            const auto timeout = pool.m_options.HangTimeout;
+            if (pool.m_changed.wait_until(lock, worker.LastSign + timeout) ==
+                    std::cv_status::timeout &&
                 slot.Events.empty() && !slot.Done &&
-                std::chrono::steady_clock::now() >= worker.LastSign + m_options.HangTimeout) {
-                FailLocked(
+                std::chrono::steady_clock::now() >= worker.LastSign + timeout) {
+                pool.FailLocked(
                     QStringLiteral("speech process %1 of %2 stopped responding (nothing for %3 "
                                    "seconds) while speaking %4")
                         .arg(worker.Number)
-                        .arg(m_workers.size())
-                        .arg(std::chrono::duration_cast<std::chrono::seconds>(m_options.HangTimeout)
-                                 .count())
-                        .arg(Describe(text)));
+                        .arg(pool.m_workers.size())
+                        .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count())
+                        .arg(pool.Describe(text)));
             }
         }
-        const QString failed = m_failure;
-        if (text < m_slots.size()) {
+        const QString failed = pool.m_failure;
+        if (text < m_end) {
             // Whatever is left of a text not handed over in full is dropped.
-            Slot &slot = m_slots[text];
+            Slot &slot = pool.m_slots[text];
             if (slot.Worker >= 0)
                 for (const Event &event : slot.Events)
-                    m_workers[size_t(slot.Worker)]->Buffered -=
+                    pool.m_workers[size_t(slot.Worker)]->Buffered -=
                         qsizetype(event.Samples.size() * sizeof(qint16));
             slot.Events.clear();
+            slot.Giving = false;
         }
         m_giving = SIZE_MAX;
         m_sink.reset();
         m_abort = false;
         lock.unlock();
-        m_changed.notify_all();
+        pool.m_changed.notify_all();
         if (!failed.isEmpty())
             sink->EngineFailed(failed);
         sink->Finished(); // may hand the next text over (Start)
@@ -342,56 +431,45 @@ void TParallelSpeechEngine::Deliver() {
     }
 }
 
+std::unique_ptr<SpeechEngine> TParallelSpeechEngine::MakeReader(size_t first, size_t end) {
+    return std::make_unique<Reader>(*this, first, std::min(end, m_plan.size()));
+}
+
+bool TParallelSpeechEngine::Open(QString *error) {
+    return m_whole->Open(error);
+}
+
 void TParallelSpeechEngine::Close() {
-    Abort();
+    m_whole->Close();
 }
 
 int TParallelSpeechEngine::SampleRate() const {
-    std::lock_guard lock(m_mutex);
-    return m_rate;
+    return m_whole->SampleRate();
 }
 
 QStringList TParallelSpeechEngine::VoiceNames() const {
-    std::lock_guard lock(m_mutex);
-    return m_voiceFound ? QStringList{m_settings.Voice} : QStringList();
+    return m_whole->VoiceNames();
 }
 
 bool TParallelSpeechEngine::HasVoice(const QString &modeName) const {
-    std::lock_guard lock(m_mutex);
-    return m_voiceFound && modeName == m_settings.Voice;
+    return m_whole->HasVoice(modeName);
 }
 
 int TParallelSpeechEngine::ClampRate(int rate) const {
-    return std::clamp(rate, speechwire::kRateMin, speechwire::kRateMax);
+    return m_whole->ClampRate(rate);
 }
 
 int TParallelSpeechEngine::ClampPitch(int pitch) const {
-    return std::clamp(pitch, 0, 100);
+    return m_whole->ClampPitch(pitch);
 }
 
 void TParallelSpeechEngine::Start(const QString &text, const SpeechSettings &settings,
                                   std::shared_ptr<SpeechSink> sink) {
-    {
-        std::lock_guard lock(m_mutex);
-        const size_t index = m_nextToGive++;
-        const bool planned = index < m_plan.size() && m_plan[index].Spoken == text &&
-                             settings.Voice == m_settings.Voice &&
-                             settings.Rate == m_settings.Rate && settings.Pitch == m_settings.Pitch;
-        if (!planned)
-            FailLocked(QStringLiteral("the export asked for a text out of its plan"));
-        m_giving = std::min(index, m_slots.size());
-        m_sink = std::move(sink);
-    }
-    m_changed.notify_all();
+    m_whole->Start(text, settings, std::move(sink));
 }
 
 void TParallelSpeechEngine::Abort() {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_giving != SIZE_MAX)
-            m_abort = true;
-    }
-    m_changed.notify_all();
+    m_whole->Abort();
 }
 
 } // namespace lectavo

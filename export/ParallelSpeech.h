@@ -58,8 +58,14 @@ std::unique_ptr<SpeechEngine> MakeExportEngine(int jobs, std::vector<TPlannedTex
 // with a message naming the failing engine's text (EngineFailed, then Finished); nothing of the
 // failed engine's sound is handed over after that, and every text after it is refused.
 //
-// Open may be called several times (each chapter's export opens the engine); the engines start
-// with the first. Close ends the text being handed over; the engines stop with the object.
+// Several exports may read one plan at once, each its own range of it (a chapter each, so that
+// chapter files are written, and encoded, side by side): MakeReader gives an engine for a range,
+// which hands that range's texts over in order, on a thread of its own. The object itself is the
+// reader of the whole plan.
+//
+// Open may be called several times (each chapter's export opens its engine); the engines start
+// with the first. Close ends the text being handed over; the engines stop with the object, which
+// must outlive the readers it made.
 class TParallelSpeechEngine final : public SpeechEngine {
 public:
     using Factory = std::function<std::unique_ptr<SpeechEngine>()>;
@@ -77,6 +83,9 @@ public:
     ~TParallelSpeechEngine() override;
     TParallelSpeechEngine(const TParallelSpeechEngine &) = delete;
     TParallelSpeechEngine &operator=(const TParallelSpeechEngine &) = delete;
+
+    // An engine handing over the plan's texts [first, end) in order.
+    std::unique_ptr<SpeechEngine> MakeReader(size_t first, size_t end);
 
     bool Open(QString *error) override;
     void Close() override;
@@ -102,6 +111,7 @@ private:
         int Worker = -1;
         std::deque<Event> Events;
         bool Done = false;
+        bool Giving = false; // a reader is handing it over: its sound always flows
     };
     struct Worker {
         int Number = 0;                 // 1-based, for messages
@@ -112,8 +122,11 @@ private:
         std::thread Thread;
     };
     class WorkerSink;
+    class Reader;
     friend class WorkerSink;
+    friend class Reader;
 
+    bool OpenPool(QString *error);
     void Work(Worker &worker);
     void StartText(Worker &worker, size_t text);
     void WorkerAudio(Worker &worker, size_t text, const qint16 *samples, qsizetype count,
@@ -122,7 +135,6 @@ private:
     void WorkerFinished(Worker &worker, size_t text);
     void WorkerFailed(Worker &worker, size_t text, const QString &reason);
     void FailLocked(const QString &message);
-    void Deliver();
     QString Describe(size_t text) const;
 
     const std::vector<TPlannedText> m_plan;
@@ -134,19 +146,16 @@ private:
     std::unique_ptr<SpeechEngine> m_first; // opened by Open, then speaks the first block
     bool m_voiceFound = false;             // the plan's voice, as Open found it
 
+    std::mutex m_openMutex;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Slot> m_slots;
-    size_t m_nextBlock = 0;     // the next block an engine takes
-    size_t m_nextToGive = 0;    // the next text handed over (Start)
-    size_t m_giving = SIZE_MAX; // the text being handed over
-    std::shared_ptr<SpeechSink> m_sink;
+    size_t m_nextBlock = 0; // the next block an engine takes
     bool m_opened = false;
     bool m_stopping = false;
-    bool m_abort = false;
     QString m_failure; // the first failure, for every text after it
     int m_rate = 22050;
-    std::thread m_deliverer;
+    std::unique_ptr<SpeechEngine> m_whole; // the reader of the whole plan
 };
 
 } // namespace lectavo

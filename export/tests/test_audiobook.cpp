@@ -320,8 +320,8 @@ bool OnlyWholeFiles(const QString &folder, QString *bad) {
     return true;
 }
 
-// Starts a chapter export of book into folder and kills it (SIGKILL) once at least `done`
-// chapter files are finished. False when it ended first.
+// Starts a chapter export of book into folder and kills it (SIGKILL) once its record lists at
+// least `done` finished chapters. False when it ended first.
 bool KillChapterExport(const QString &book, const QString &folder, int done,
                        const QStringList &more = {}) {
     QProcess lectavo;
@@ -332,14 +332,27 @@ bool KillChapterExport(const QString &book, const QString &folder, int done,
         return false;
     QElapsedTimer timer;
     timer.start();
-    while (ChapterFiles(folder, QStringLiteral("wav")).size() < done &&
-           lectavo.state() == QProcess::Running && timer.elapsed() < 60000)
+    const QString record = QDir(folder).filePath(QLatin1String(kBookManifestName));
+    const auto recorded = [&] {
+        TBookManifest manifest;
+        return ReadBookManifest(record, manifest) ? int(manifest.Chapters.size()) : 0;
+    };
+    while (recorded() < done && lectavo.state() == QProcess::Running && timer.elapsed() < 60000)
         QTest::qWait(2);
     if (lectavo.state() != QProcess::Running)
         return false;
     ::kill(pid_t(lectavo.processId()), SIGKILL);
     lectavo.waitForFinished(10000);
     return ChapterFiles(folder, QStringLiteral("wav")).size() < 10;
+}
+
+// The audio file of the first chapter the folder's record lists as finished.
+QString RecordedFile(const QString &folder) {
+    TBookManifest manifest;
+    if (!ReadBookManifest(QDir(folder).filePath(QLatin1String(kBookManifestName)), manifest) ||
+        manifest.Chapters.empty())
+        return QString();
+    return QDir(folder).filePath(manifest.Chapters.front().Files.front().Name);
 }
 
 const QStringList kTitles = {QStringLiteral("Morning: The Hills?"),
@@ -965,7 +978,7 @@ void TestAudioBook::hungSpeechProcessIsReported() {
     for (int c = 0; c < 6; ++c) {
         request.Chapters.push_back({QStringLiteral("Part %1").arg(c + 1), text.size()});
         text += QStringLiteral("Part %1\r\n").arg(c + 1);
-        for (int s = 0; s < 150; ++s)
+        for (int s = 0; s < 300; ++s)
             text += QStringLiteral("The river ran past the old stones number %1. ").arg(s);
         text += QStringLiteral("\r\n");
     }
@@ -976,21 +989,31 @@ void TestAudioBook::hungSpeechProcessIsReported() {
     request.Format = TAudioFormat::Wav;
     request.Title = QStringLiteral("Stones");
     TBookExportResult result;
-    std::thread exporter([&] { result = RunBookExport(request); });
-    // Once sound is being written, every speech process is stopped (SIGSTOP): they hang.
+    std::atomic<bool> over{false};
+    std::thread exporter([&] {
+        result = RunBookExport(request);
+        over = true;
+    });
+    // Once sound is being written, every speech process is stopped (SIGSTOP), and so is every
+    // one started after: they hang.
     const auto writing = [&] {
         for (const QFileInfo &f : QDir(request.Folder).entryInfoList(QDir::Files | QDir::Hidden))
-            if (f.fileName().endsWith(QLatin1String(".tmp")) && f.size() > 0)
+            if (f.fileName().contains(QLatin1String(".wav.lectavo-")) && f.size() > 0)
                 return true;
         return !ChapterFiles(request.Folder, QStringLiteral("wav")).isEmpty();
     };
-    QElapsedTimer timer;
-    timer.start();
-    while (!writing() && timer.elapsed() < 60000)
-        QTest::qWait(2);
-    QList<pid_t> stopped = SpeechPrograms(::getpid());
-    for (pid_t program : stopped)
-        ::kill(program, SIGSTOP);
+    while (!writing() && !over)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QList<pid_t> stopped;
+    while (!over) {
+        for (pid_t program : SpeechPrograms(::getpid())) {
+            if (!stopped.contains(program)) {
+                ::kill(program, SIGSTOP);
+                stopped << program;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     exporter.join();
     for (pid_t program : stopped) // those the export did not end itself
         ::kill(program, SIGCONT);
@@ -1031,7 +1054,7 @@ void TestAudioBook::resumeKeepsWholeChapters() {
 
     const QString folder = dir.filePath(QStringLiteral("out"));
     QVERIFY(KillChapterExport(book, folder, 2, settings));
-    const QString first = QDir(folder).filePath(ChapterFiles(folder, QStringLiteral("wav"))[0]);
+    const QString first = RecordedFile(folder);
     const ino_t firstInode = Inode(first);
     QVERIFY(QFileInfo::exists(QDir(folder).filePath(QLatin1String(kBookManifestName))));
     run = exportInto(folder, {QStringLiteral("--resume")});
@@ -1042,7 +1065,7 @@ void TestAudioBook::resumeKeepsWholeChapters() {
     // Another speed: nothing is kept.
     const QString other = dir.filePath(QStringLiteral("other"));
     QVERIFY(KillChapterExport(book, other, 2, settings));
-    const QString otherFirst = QDir(other).filePath(ChapterFiles(other, QStringLiteral("wav"))[0]);
+    const QString otherFirst = RecordedFile(other);
     const ino_t otherInode = Inode(otherFirst);
     run = exportInto(
         other, {QStringLiteral("--resume"), QStringLiteral("--speed"), QStringLiteral("200")});
@@ -1054,8 +1077,7 @@ void TestAudioBook::resumeKeepsWholeChapters() {
     // A kept file changed since (same size): written again.
     const QString changed = dir.filePath(QStringLiteral("changed"));
     QVERIFY(KillChapterExport(book, changed, 2, settings));
-    const QString changedFirst =
-        QDir(changed).filePath(ChapterFiles(changed, QStringLiteral("wav"))[0]);
+    const QString changedFirst = RecordedFile(changed);
     QFile f(changedFirst);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.seek(f.size() / 2));
@@ -1068,7 +1090,7 @@ void TestAudioBook::resumeKeepsWholeChapters() {
     // Without --resume an interrupted export starts again from the first chapter.
     const QString again = dir.filePath(QStringLiteral("again"));
     QVERIFY(KillChapterExport(book, again, 2, settings));
-    const QString againFirst = QDir(again).filePath(ChapterFiles(again, QStringLiteral("wav"))[0]);
+    const QString againFirst = RecordedFile(again);
     const ino_t againInode = Inode(againFirst);
     run = exportInto(again, {});
     QVERIFY2(run.Code == 0, run.Error.constData());
