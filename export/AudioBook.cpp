@@ -19,7 +19,9 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <openssl/evp.h>
 #include <thread>
 
 namespace lectavo {
@@ -248,23 +250,34 @@ void AddField(QCryptographicHash &hash, const QString &value) {
     hash.addData(bytes);
 }
 
-// The hash of a file's bytes; false when it cannot be read.
+// The SHA-256 of a file's bytes; false when it cannot be read. Through OpenSSL, which uses the
+// processor's SHA instructions (about ten times the speed of QCryptographicHash here, which
+// matters for hours of WAV).
 bool HashFile(const QString &path, QString &hex, qint64 &size) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    size = 0;
-    for (;;) {
-        const QByteArray chunk = file.read(1 << 20);
-        if (chunk.isEmpty())
-            break;
-        size += chunk.size();
-        hash.addData(chunk);
-    }
-    if (file.error() != QFileDevice::NoError)
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return false;
-    hex = Hex(hash.result());
+    size = 0;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        size += n;
+        if (EVP_DigestUpdate(context.get(), chunk.constData(), size_t(n)) != 1)
+            return false;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        return false;
+    hex = Hex(QByteArray(reinterpret_cast<const char *>(digest), int(length)));
     return true;
 }
 

@@ -198,21 +198,35 @@ void TParallelSpeechEngine::WorkerAudio(Worker &worker, size_t text, const qint1
                                         qsizetype count, bool *keep) {
     std::unique_lock lock(m_mutex);
     // Held back while this engine is far enough ahead; the text being handed over always flows.
-    m_changed.wait(lock, [&] {
+    // Once held back, it waits until half of what it held was taken, so that it then runs for a
+    // while instead of waking for every frame taken.
+    const auto mayGo = [&](qsizetype limit) {
         return m_stopping || !m_failure.isEmpty() || m_slots[text].Giving ||
-               worker.Buffered < m_options.AheadBytes;
-    });
+               worker.Buffered < limit;
+    };
+    if (!mayGo(m_options.AheadBytes)) {
+        worker.HeldBack = true;
+        m_changed.wait(lock, [&] { return mayGo(m_options.AheadBytes / 2); });
+        worker.HeldBack = false;
+    }
     if (m_stopping || !m_failure.isEmpty()) {
         *keep = false;
         return;
     }
+    Slot &slot = m_slots[text];
     Event event;
     event.Samples.assign(samples, samples + count);
-    m_slots[text].Events.push_back(std::move(event));
+    slot.Events.push_back(std::move(event));
+    slot.Pending += count;
     worker.Buffered += count * qsizetype(sizeof(qint16));
     worker.LastSign = std::chrono::steady_clock::now();
+    // Only a reader handing this text over waits for its sound, and it is woken for a good deal
+    // of it at a time (the engine gives a few milliseconds a call): waking a thread for each
+    // would cost more than the writing.
+    const bool awaited = slot.Giving && slot.Pending >= kWakeSamples;
     lock.unlock();
-    m_changed.notify_all();
+    if (awaited)
+        m_changed.notify_all();
 }
 
 void TParallelSpeechEngine::WorkerWord(Worker &worker, size_t text, qsizetype index,
@@ -226,19 +240,25 @@ void TParallelSpeechEngine::WorkerWord(Worker &worker, size_t text, qsizetype in
         event.WordSample = sample;
         m_slots[text].Events.push_back(std::move(event));
         worker.LastSign = std::chrono::steady_clock::now();
+        if (!m_slots[text].Giving)
+            return; // no reader waits for it
     }
     m_changed.notify_all();
 }
 
 void TParallelSpeechEngine::WorkerFinished(Worker &worker, size_t text) {
     bool next = false;
+    bool awaited = false;
     {
         std::lock_guard lock(m_mutex);
         m_slots[text].Done = true;
         worker.LastSign = std::chrono::steady_clock::now();
         next = !m_stopping && m_failure.isEmpty() && text + 1 < worker.BlockEnd;
+        // A reader handing this text over, and the worker's thread at the block's end, wait.
+        awaited = m_slots[text].Giving || !next;
     }
-    m_changed.notify_all();
+    if (awaited)
+        m_changed.notify_all();
     // The block's next text is started from the engine's own thread, which the engine allows
     // from inside Finished, so the engine goes on without waiting for another thread.
     if (next)
@@ -366,21 +386,34 @@ void TParallelSpeechEngine::Reader::Deliver() {
         if (text < m_end && pool.m_slots[text].Worker >= 0)
             pool.m_workers[size_t(pool.m_slots[text].Worker)]->LastSign =
                 std::chrono::steady_clock::now();
-        pool.m_changed.notify_all(); // an engine held back on this text may go on
+        if (text < m_end && pool.m_slots[text].Worker >= 0 &&
+            pool.m_workers[size_t(pool.m_slots[text].Worker)]->HeldBack)
+            pool.m_changed.notify_all(); // the engine held back on this text may go on
         while (pool.m_failure.isEmpty() && !m_abort && !pool.m_stopping && !m_closing) {
             Slot &slot = pool.m_slots[text];
             if (!slot.Events.empty()) {
-                Event event = std::move(slot.Events.front());
-                slot.Events.pop_front();
-                pool.m_workers[size_t(slot.Worker)]->Buffered -=
-                    qsizetype(event.Samples.size() * sizeof(qint16));
+                // Everything there is, handed over outside the lock.
+                std::deque<Event> events;
+                events.swap(slot.Events);
+                slot.Pending = 0;
+                Worker &worker = *pool.m_workers[size_t(slot.Worker)];
+                for (const Event &event : events)
+                    worker.Buffered -= qsizetype(event.Samples.size() * sizeof(qint16));
+                const bool release =
+                    worker.HeldBack && worker.Buffered < pool.m_options.AheadBytes / 2;
                 lock.unlock();
-                pool.m_changed.notify_all(); // an engine held back may go on
+                if (release)
+                    pool.m_changed.notify_all(); // the engine held back may go on
                 bool refused = false;
-                if (!event.Samples.empty())
-                    refused = !sink->Audio(event.Samples.data(), qsizetype(event.Samples.size()));
-                else
-                    sink->Word(event.WordIndex, event.WordSample);
+                for (const Event &event : events) {
+                    if (!event.Samples.empty())
+                        refused =
+                            !sink->Audio(event.Samples.data(), qsizetype(event.Samples.size()));
+                    else
+                        sink->Word(event.WordIndex, event.WordSample);
+                    if (refused)
+                        break;
+                }
                 lock.lock();
                 if (refused)
                     break;

@@ -77,6 +77,8 @@ public:
     // a short book among the engines, large enough that a speech program started for each
     // block costs little.
     static constexpr qsizetype kBlockChars = 10000;
+    // The sound gathered before the reader of a text is woken: about three quarters of a second.
+    static constexpr qsizetype kWakeSamples = 16384;
 
     TParallelSpeechEngine(int engines, Factory make, std::vector<TPlannedText> plan,
                           const SpeechSettings &settings, const Options &options);
@@ -111,13 +113,15 @@ private:
         int Worker = -1;
         std::deque<Event> Events;
         bool Done = false;
-        bool Giving = false; // a reader is handing it over: its sound always flows
+        bool Giving = false;   // a reader is handing it over: its sound always flows
+        qsizetype Pending = 0; // samples among Events
     };
     struct Worker {
         int Number = 0;                 // 1-based, for messages
         SpeechEngine *Engine = nullptr; // the block's engine, while one is spoken
         qsizetype Buffered = 0;
-        size_t BlockEnd = 0; // just after the block's last text
+        size_t BlockEnd = 0;   // just after the block's last text
+        bool HeldBack = false; // waiting in WorkerAudio while it is far enough ahead
         std::chrono::steady_clock::time_point LastSign{};
         std::thread Thread;
     };
