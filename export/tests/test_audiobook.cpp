@@ -921,7 +921,9 @@ void TestAudioBook::crashedSpeechProcessNamesItsChapter() {
              qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("A quagga ran by.")), qPrintable(error));
     const QStringList written = ChapterFiles(folder, QStringLiteral("wav"));
-    QVERIFY2(written.size() <= 2, qPrintable(written.join(u',')));
+    // The other chapters are spoken by other processes and may be whole; never the third.
+    QVERIFY2(!written.contains(QStringLiteral("03 - Third Part.wav")),
+             qPrintable(written.join(u',')));
     QString bad;
     QVERIFY2(OnlyWholeFiles(folder, &bad), qPrintable(bad));
     // No temporary file is left, and no playlist is made.
