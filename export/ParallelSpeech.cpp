@@ -64,10 +64,16 @@ TParallelSpeechEngine::TParallelSpeechEngine(int engines, Factory make,
                                              const SpeechSettings &settings, const Options &options)
     : m_plan(std::move(plan)), m_settings(settings), m_options(options), m_make(std::move(make)) {
     m_slots.resize(m_plan.size());
-    // The blocks depend on the texts alone, never on the number of engines.
+    // The blocks depend on the texts alone, never on the number of engines. A part's short end
+    // stays with the block before it: a speech program started for a few sentences costs more
+    // than it saves.
+    std::vector<qsizetype> rest(m_plan.size() + 1, 0); // characters from here to the part's end
+    for (size_t i = m_plan.size(); i-- > 0;)
+        rest[i] = m_plan[i].Spoken.size() +
+                  (i + 1 < m_plan.size() && !m_plan[i + 1].NewPart ? rest[i + 1] : 0);
     qsizetype chars = 0;
     for (size_t i = 0; i < m_plan.size(); ++i) {
-        if (i == 0 || m_plan[i].NewPart || chars >= kBlockChars) {
+        if (i == 0 || m_plan[i].NewPart || (chars >= kBlockChars && rest[i] >= kBlockChars / 2)) {
             m_blocks.push_back(i);
             chars = 0;
         }

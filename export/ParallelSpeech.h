@@ -44,7 +44,8 @@ std::unique_ptr<SpeechEngine> MakeExportEngine(int jobs, std::vector<TPlannedTex
 // The sound is the same whatever the number of engines. espeak-ng's sound for a text depends a
 // little on what the same process spoke before (its voice keeps running state that nothing
 // resets, not even a new espeak_Initialize), so the plan is cut into blocks that depend on the
-// texts alone: a block begins at each NewPart text and after kBlockChars characters, and each
+// texts alone: a block begins at each NewPart text and after kBlockChars characters (unless
+// less than half that is left of the part), and each
 // block is spoken, text after text, by a speech program of its own, started fresh for it (the
 // next one is started while the block is spoken, so espeak-ng loads meanwhile). Engines take
 // the blocks in order as each becomes free.
