@@ -80,6 +80,9 @@ struct TBookExportRequest {
     TAudioQuality Quality = TAudioQuality::Normal;
     QString Title;  // the book's title (the album tag and the playlist's name)
     QString Author; // the artist tag
+    // Keep the chapters a run before this one finished for the same book and settings (their
+    // files checked against the record it left); otherwise every chapter is written.
+    bool Resume = false;
 };
 
 struct TBookProgress {
@@ -101,11 +104,41 @@ struct TBookExportResult {
     QStringList Files; // the chapter files written, in order
     QString PlaylistPath;
     std::vector<double> Seconds; // each chapter file's length
+    int Kept = 0;                // chapters kept from a run before (Resume)
 };
 
+// The record a chapter export keeps in its folder while it runs: the book and settings it is for
+// (Key, a hash of everything that shapes the files), and each chapter finished, with the size
+// and SHA-256 of each of its files (the audio first, then the subtitles). Written atomically
+// after each chapter, removed once the playlist is written. A resumed export keeps a chapter
+// only when the key is the same and every file of it is whole: its name, size and hash match.
+inline constexpr const char *kBookManifestName = ".lectavo-chapters.json";
+struct TBookManifest {
+    struct File {
+        QString Name; // in the folder
+        qint64 Bytes = -1;
+        QString Sha256; // lower-case hex
+    };
+    struct Chapter {
+        int Number = 0; // 1-based
+        double Seconds = 0;
+        std::vector<File> Files;
+    };
+    QString Key;
+    std::vector<Chapter> Chapters;
+};
+QString BookExportKey(const TBookExportRequest &request, const QString &bookText,
+                      const std::vector<TBookChapter> &chapters);
+bool WriteBookManifest(const QString &path, const TBookManifest &manifest, QString *error);
+// False when the file is missing, unreadable or not such a record.
+bool ReadBookManifest(const QString &path, TBookManifest &manifest);
+// Whether the file named in the folder is there with the recorded size and hash.
+bool IsWholeFile(const QString &folder, const TBookManifest::File &file);
+
 // Writes one file per chapter into the folder, then the playlist. Each file appears only when
-// whole (see RunExport); on an error or a cancel the chapters already written stay, the rest are
-// not made and no playlist is written. engine as in RunExport.
+// whole (see RunExport); on an error or a cancel the chapters already written stay (and are
+// recorded for a resume), the rest are not made and no playlist is written. engine as in
+// RunExport; without one, the chapters are spoken by Base.Jobs speech processes at once.
 TBookExportResult RunBookExport(const TBookExportRequest &request,
                                 const std::function<void(const TBookProgress &)> &progress = {},
                                 const std::atomic<bool> *cancel = nullptr,

@@ -7,6 +7,7 @@
 #include "components/speech/ProcessSpeechEngine.h"
 #include "components/speech/SpeechEngine.h"
 #include "export/AudioFileOutput.h"
+#include "export/ParallelSpeech.h"
 #include "reading/pmUSentences.h"
 
 #include <QDir>
@@ -463,13 +464,41 @@ bool HasSomethingToRead(const TExportRequest &request) {
                        [](const TExportPiece &piece) { return !IsBlank(piece.Spoken); });
 }
 
+std::vector<TExportText> ExportTexts(const TExportRequest &request) {
+    std::vector<TExportText> texts;
+    size_t nextMark = 0;
+    QString chapter;
+    for (const TExportPiece &piece : PlanExport(request.Text, request.From, request.To,
+                                                request.SelectionOnly, request.Excluded)) {
+        if (IsBlank(piece.Spoken))
+            continue;
+        for (; nextMark < request.MarkChapters.size() &&
+               request.MarkChapters[nextMark].Position < piece.SourceEnd;
+             ++nextMark)
+            chapter = request.MarkChapters[nextMark].Title;
+        texts.push_back({request.Lexicon.Apply(piece.Spoken).Spoken, chapter});
+    }
+    return texts;
+}
+
 TExportResult RunExport(const TExportRequest &request,
                         const std::function<void(const TExportProgress &)> &progress,
                         const std::atomic<bool> *cancel, SpeechEngine *engine) {
     TExportResult result;
     std::unique_ptr<SpeechEngine> own;
     if (!engine) {
-        own = MakeDefaultSpeechEngine();
+        std::vector<TPlannedText> plan;
+        for (const TExportText &text : ExportTexts(request))
+            plan.push_back({text.Spoken,
+                            text.Chapter.isEmpty()
+                                ? QString()
+                                : QStringLiteral("the chapter \u201C%1\u201D").arg(text.Chapter)});
+        SpeechSettings settings;
+        settings.Voice = request.Voice;
+        settings.Rate = request.Speed;
+        settings.Pitch = request.Pitch;
+        own = MakeExportEngine(request.Jobs, std::move(plan), settings,
+                               std::chrono::milliseconds(request.HangTimeoutMs));
         engine = own.get();
     }
     TAudioFormat format;

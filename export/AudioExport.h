@@ -95,7 +95,20 @@ struct TExportRequest {
         int Position = 0;
     };
     std::vector<ChapterStart> MarkChapters;
+    // Speech processes speaking at once (0: one per core); the file is the same whatever the
+    // number. Used when the export makes its own engine.
+    int Jobs = 0;
+    // A speech process that gives nothing for this long while it is waited for has hung.
+    int HangTimeoutMs = 60000;
 };
+
+// The texts RunExport hands to the engine for the request, in order (the lexicon applied), each
+// with the chapter of MarkChapters it is in (empty before the first).
+struct TExportText {
+    QString Spoken;
+    QString Chapter;
+};
+std::vector<TExportText> ExportTexts(const TExportRequest &request);
 
 // What the export says, and the command line prints, when the text holds nothing to speak.
 inline constexpr const char *kNothingToRead = "There is nothing to read";

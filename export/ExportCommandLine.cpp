@@ -8,6 +8,7 @@
 #include "components/speech/SpeechEngines.h"
 #include "documents/formats/FormatsModule.h"
 #include "export/AudioBook.h"
+#include "export/ParallelSpeech.h"
 #include "reading/LVUXLang.h"
 
 #include <QFile>
@@ -80,6 +81,14 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
             command.Chapters = true;
             continue;
         }
+        if (name == QLatin1String("--resume")) {
+            if (!value.isNull()) {
+                *error = QStringLiteral("--resume takes no value.");
+                return false;
+            }
+            command.Resume = true;
+            continue;
+        }
         if (name == QLatin1String("--list-voices")) {
             if (!value.isNull()) {
                 *error = QStringLiteral("--list-voices takes no value.");
@@ -92,7 +101,8 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
             name == QLatin1String("--export") || name == QLatin1String("--voice") ||
             name == QLatin1String("--speed") || name == QLatin1String("--subtitles") ||
             name == QLatin1String("--format") || name == QLatin1String("--quality") ||
-            name == QLatin1String("--title") || name == QLatin1String("--author");
+            name == QLatin1String("--title") || name == QLatin1String("--author") ||
+            name == QLatin1String("--jobs");
         if (!takesValue) {
             *error = QStringLiteral("Unknown option \"%1\".").arg(arg);
             return false;
@@ -115,6 +125,17 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
                 *error = QStringLiteral("--export needs the name of the audio file to write.");
                 return false;
             }
+        } else if (name == QLatin1String("--jobs")) {
+            bool ok = false;
+            const int jobs = value.trimmed().toInt(&ok);
+            if (!ok || jobs < 1 || jobs > kExportMaxJobs) {
+                *error = QStringLiteral("--jobs must be a whole number of speech processes from "
+                                        "1 to %1, not \"%2\".")
+                             .arg(kExportMaxJobs)
+                             .arg(value);
+                return false;
+            }
+            command.Jobs = jobs;
         } else if (name == QLatin1String("--format")) {
             if (!AudioFormatFromName(value, command.Format)) {
                 *error = QStringLiteral("--format must be wav, flac, ogg, opus, mp3 or m4b, not "
@@ -168,6 +189,11 @@ bool ParseExportArguments(const QStringList &args, TExportCommand &command, QStr
         *error = QStringLiteral("--export OUT.ext is missing.");
         return false;
     }
+    if (command.Resume && !command.Chapters) {
+        *error = QStringLiteral("--resume goes with --chapters: a single file is written whole "
+                                "or not at all.");
+        return false;
+    }
     if (command.Chapters) {
         // The folder for the chapter files: an existing file there is never taken for one.
         const QFileInfo folder(command.Output);
@@ -209,8 +235,7 @@ QString ExportUsage(const QString &programName) {
     return QStringLiteral(
                "Usage: %1 --export OUT.ext [OPTIONS] FILE|-\n"
                "       %1 --export FOLDER --chapters [--format wav|flac|ogg|opus|mp3|m4b] "
-               "[OPTIONS] "
-               "BOOK\n"
+               "[--resume] [OPTIONS] BOOK\n"
                "       %1 --list-voices\n"
                "\n"
                "Saves the reading of FILE (or of standard input, with -) as one audio file, "
@@ -222,6 +247,14 @@ QString ExportUsage(const QString &programName) {
                "With --chapters, one file per chapter goes into FOLDER (made when missing), named "
                "\"NN - Chapter title.ext\", with the playlist \"Book title.m3u8\"; Opus unless "
                "--format says otherwise.\n"
+               "  --resume          with --chapters: go on with an export that was interrupted; "
+               "the chapters it\n"
+               "                    finished are kept when the book and the settings are the "
+               "same and their files\n"
+               "                    are whole, the rest are written\n"
+               "  --jobs N          speak with N speech processes at once (default: one per "
+               "core, here %4); the\n"
+               "                    sound is the same whatever N\n"
                "  --voice NAME      a voice's screen name or engine name (see --list-voices)\n"
                "  --speed WPM       words per minute, %2 to %3 (default: the voice's speed)\n"
                "  --subtitles KIND  also write OUT's name with .srt, .vtt or .lrc (word times); "
@@ -239,7 +272,8 @@ QString ExportUsage(const QString &programName) {
                "1 when the export fails, 2 for wrong arguments.\n")
         .arg(programName)
         .arg(kExportMinSpeed)
-        .arg(kExportMaxSpeed);
+        .arg(kExportMaxSpeed)
+        .arg(DefaultExportJobs());
 }
 
 bool ResolveExportVoice(const QString &name, TExportVoice &voice, QString *error) {
@@ -410,6 +444,7 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
     request.Excluded = voice.Excluded;
     request.OutputPath = command.Output;
     request.Subtitles = command.Subtitles;
+    request.Jobs = command.Jobs;
     TLexicon::Load(LanguageFolder() + QStringLiteral("lvplusLexicon.txt"), request.Lexicon);
 
     request.Quality = command.Quality;
@@ -435,6 +470,7 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
         book.Title = title;
         book.Author = author;
         book.Base.Tags.Cover = document.Info.Cover;
+        book.Resume = command.Resume;
         std::function<void(const TBookProgress &)> progress;
         if (showProgress) {
             progress = [](const TBookProgress &p) {
@@ -444,8 +480,18 @@ int RunExportCommand(const QStringList &args, const QString &programName) {
         const TBookExportResult result = RunBookExport(book, progress);
         if (showProgress)
             Print(stderr, QStringLiteral("\n"));
+        if (showProgress && result.Kept > 0)
+            Print(stderr, QStringLiteral("%1 of %2 chapters were kept from the interrupted "
+                                         "export.\n")
+                              .arg(result.Kept)
+                              .arg(result.Seconds.size()));
         if (!result.Ok) {
             Print(stderr, QStringLiteral("%1: %2\n").arg(programName, result.Error));
+            if (!result.Files.isEmpty())
+                Print(stderr, QStringLiteral("%1: the %2 chapter(s) finished are kept; the same "
+                                             "command with --resume goes on from there.\n")
+                                  .arg(programName)
+                                  .arg(result.Files.size()));
             return 1;
         }
         return 0;

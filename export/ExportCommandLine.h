@@ -17,7 +17,7 @@ inline bool IsExportCommandLine(const QStringList &args) {
 
 // The command line that saves a reading as audio without a window:
 //     lectavo --export OUT.ext [--voice NAME] [--speed WPM] [--subtitles srt|vtt|lrc] FILE|-
-//     lectavo --export FOLDER --chapters [--format wav|flac|ogg|opus|mp3] ... BOOK
+//     lectavo --export FOLDER --chapters [--format wav|flac|ogg|opus|mp3] [--resume] ... BOOK
 //     lectavo --list-voices
 // Options take their value as the next argument or after "=" (--voice=Nora); "--" ends the
 // options; "-" reads the text from standard input.
@@ -33,9 +33,14 @@ struct TExportCommand {
     bool FormatGiven = false;
     TAudioFormat Format = TAudioFormat::Opus; // with Chapters; otherwise Output's extension's
     TAudioQuality Quality = TAudioQuality::Normal;
-    QString Title;  // empty: the document's own
-    QString Author; // empty: the document's own
+    QString Title;       // empty: the document's own
+    QString Author;      // empty: the document's own
+    int Jobs = 0;        // speech processes at once; 0: one per core
+    bool Resume = false; // with Chapters: keep the chapters an interrupted export finished
 };
+
+// The most speech processes --jobs takes.
+inline constexpr int kExportMaxJobs = 64;
 
 // The lowest and highest speed accepted, in words per minute (what the engine can do).
 inline constexpr int kExportMinSpeed = 80;

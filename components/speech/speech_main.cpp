@@ -22,6 +22,7 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace lectavo;
 using namespace lectavo::speechwire;
@@ -35,23 +36,27 @@ bool Send(Frame type, const QByteArray &payload) {
     return SendFrame(kHelperFd, type, payload);
 }
 
-// One text's speech, sent to the program as it is made.
+// One text's speech, sent to the program as it is made. espeak-ng hands over a few
+// milliseconds of sound a call; they are gathered into frames of up to kBatch samples (sent
+// before each word event and at the end, so the order of sound and words stays as it was), as
+// a frame each would cost the program a wake-up each: a third of an export's processor time.
 class WireSink final : public SpeechSink {
 public:
+    static constexpr size_t kBatch = 8192;
+
     WireSink(quint64 id, bool abortAfterSound) : m_id(id), m_abortAfterSound(abortAfterSound) {}
 
     bool Audio(const qint16 *samples, qsizetype count) override {
-        TFrameWriter w;
-        w.U64(m_id);
-        w.Samples(samples, count);
-        if (!Send(Frame::Audio, w.Bytes()))
-            std::_Exit(0); // the program is gone
+        m_pending.insert(m_pending.end(), samples, samples + count);
+        if (m_pending.size() >= kBatch || m_abortAfterSound)
+            Flush();
         if (m_abortAfterSound)
             std::abort();
         return true;
     }
     qsizetype Space() const override { return 1 << 20; }
     void Word(qsizetype textIndex, qint64 sample) override {
+        Flush();
         TFrameWriter w;
         w.U64(m_id);
         w.I64(textIndex);
@@ -59,14 +64,27 @@ public:
         Send(Frame::Word, w.Bytes());
     }
     void Finished() override {
+        Flush();
         TFrameWriter w;
         w.U64(m_id);
         Send(Frame::End, w.Bytes());
     }
 
 private:
+    void Flush() {
+        if (m_pending.empty())
+            return;
+        TFrameWriter w;
+        w.U64(m_id);
+        w.Samples(m_pending.data(), qsizetype(m_pending.size()));
+        m_pending.clear();
+        if (!Send(Frame::Audio, w.Bytes()))
+            std::_Exit(0); // the program is gone
+    }
+
     quint64 m_id;
     bool m_abortAfterSound;
+    std::vector<qint16> m_pending;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -33,6 +34,7 @@
 #include <taglib/tableofcontentsframe.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -53,11 +55,11 @@ const QByteArray kCoverPng = QByteArray::fromHex(
     "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001249444154789c63f8cf"
     "c0c000c250e2ff7f002be605fb4f78d43f0000000049454e44ae426082");
 
-// An EPUB whose chapters each have a heading and the given number of short sentences; with a
+// An EPUB whose chapters each have a heading and the given body (paragraphs of XHTML); with a
 // cover picture when cover is given (its media type, then its bytes).
-QByteArray MakeBook(const QStringList &titles, int sentences = 1,
-                    const QString &author = QStringLiteral("Ann Writer"),
-                    const QString &coverType = QString(), const QByteArray &cover = {}) {
+QByteArray MakeBookOf(const QStringList &titles, const QStringList &bodies,
+                      const QString &author = QStringLiteral("Ann Writer"),
+                      const QString &coverType = QString(), const QByteArray &cover = {}) {
     QString manifest, spine;
     TArchiveEntries entries;
     if (!cover.isEmpty()) {
@@ -71,11 +73,9 @@ QByteArray MakeBook(const QStringList &titles, int sentences = 1,
                                    "media-type=\"application/xhtml+xml\"/>")
                         .arg(i);
         spine += QStringLiteral("<itemref idref=\"c%1\"/>").arg(i);
-        QString body = QStringLiteral("<h1>%1</h1><p>").arg(titles[i].toHtmlEscaped());
-        for (int s = 0; s < sentences; ++s)
-            body += QStringLiteral("The sun rose over the quiet hills in part %1. ").arg(i + 1);
-        body += QStringLiteral("</p>");
-        entries.push_back({QStringLiteral("OEBPS/c%1.xhtml").arg(i), Xhtml(body)});
+        entries.push_back(
+            {QStringLiteral("OEBPS/c%1.xhtml").arg(i),
+             Xhtml(QStringLiteral("<h1>%1</h1>").arg(titles[i].toHtmlEscaped()) + bodies[i])});
     }
     entries.push_front({QStringLiteral("OEBPS/content.opf"),
                         EpubPackage(QStringLiteral("<dc:title>The Quiet Hills</dc:title>"
@@ -85,13 +85,49 @@ QByteArray MakeBook(const QStringList &titles, int sentences = 1,
     return MakeEpub(entries);
 }
 
+// A chapter's body: sentences sentences in paragraphs of up to five, each sentence a little
+// different so the speech varies.
+QString Body(int chapter, int sentences, const QString &extra = QString()) {
+    static const QStringList kWords = {QStringLiteral("quiet"),  QStringLiteral("old"),
+                                       QStringLiteral("green"),  QStringLiteral("far"),
+                                       QStringLiteral("bright"), QStringLiteral("cold")};
+    QString body = QStringLiteral("<p>");
+    for (int s = 0; s < sentences; ++s) {
+        if (s > 0 && s % 5 == 0)
+            body += QStringLiteral("</p><p>");
+        body += QStringLiteral("The sun rose over the %1 hills in part %2")
+                    .arg(kWords[(s * 7 + chapter) % kWords.size()])
+                    .arg(chapter + 1);
+        body += s % 3 == 2 ? QStringLiteral(", and the birds sang %1 times! ").arg(s)
+                           : QStringLiteral(". ");
+    }
+    return body + extra + QStringLiteral("</p>");
+}
+
+// An EPUB whose chapters each have a heading and the given number of short sentences; with a
+// cover picture when cover is given.
+QByteArray MakeBook(const QStringList &titles, int sentences = 1,
+                    const QString &author = QStringLiteral("Ann Writer"),
+                    const QString &coverType = QString(), const QByteArray &cover = {}) {
+    QStringList bodies;
+    for (int i = 0; i < titles.size(); ++i) {
+        QString body = QStringLiteral("<p>");
+        for (int s = 0; s < sentences; ++s)
+            body += QStringLiteral("The sun rose over the quiet hills in part %1. ").arg(i + 1);
+        bodies << body + QStringLiteral("</p>");
+    }
+    return MakeBookOf(titles, bodies, author, coverType, cover);
+}
+
 struct Run {
     int Code = -1;
     QByteArray Error;
 };
 
-Run Lectavo(const QStringList &args, int timeoutMs = 120000) {
+Run Lectavo(const QStringList &args, int timeoutMs = 120000,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(environment);
     p.start(ProgramPath("lectavo"), args);
     Run run;
     if (!p.waitForFinished(timeoutMs)) {
@@ -414,6 +450,87 @@ QString IndependentTags(const QString &path, TAudioFormat format) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The processes the process pid started and that still run (as the kernel lists them).
+QList<pid_t> ChildProcesses(pid_t pid) {
+    QList<pid_t> children;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task + QStringLiteral("/children")));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &id : f.readAll().split(' '))
+            if (!id.trimmed().isEmpty())
+                children << pid_t(id.trimmed().toInt());
+    }
+    return children;
+}
+
+// The speech programs among them.
+QList<pid_t> SpeechPrograms(pid_t pid) {
+    QList<pid_t> programs;
+    for (pid_t child : ChildProcesses(pid))
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(child))
+                .symLinkTarget()
+                .endsWith(QLatin1String("/lectavo-speech")))
+            programs << child;
+    return programs;
+}
+
+// The finished chapter files of a folder (no temporary files, no playlist, no record).
+QStringList ChapterFiles(const QString &folder, const QString &extension) {
+    return QDir(folder).entryList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name);
+}
+
+// Every file under a final name in the folder reads whole.
+bool OnlyWholeFiles(const QString &folder, QString *bad) {
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        if (name.endsWith(QLatin1String(".srt")) || name.endsWith(QLatin1String(".m3u8")))
+            continue;
+        bool whole = false;
+        Seconds(QDir(folder).filePath(name), &whole);
+        if (!whole) {
+            *bad = name;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Starts a chapter export of book into folder and kills it (SIGKILL) once its record lists at
+// least `done` finished chapters. False when it ended first.
+bool KillChapterExport(const QString &book, const QString &folder, int done,
+                       const QStringList &more = {}) {
+    QProcess lectavo;
+    lectavo.start(ProgramPath("lectavo"),
+                  QStringList{QStringLiteral("--export"), folder, QStringLiteral("--chapters")} +
+                      more + QStringList{book});
+    if (!lectavo.waitForStarted())
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    const QString record = QDir(folder).filePath(QLatin1String(kBookManifestName));
+    const auto recorded = [&] {
+        TBookManifest manifest;
+        return ReadBookManifest(record, manifest) ? int(manifest.Chapters.size()) : 0;
+    };
+    while (recorded() < done && lectavo.state() == QProcess::Running && timer.elapsed() < 60000)
+        QTest::qWait(2);
+    if (lectavo.state() != QProcess::Running)
+        return false;
+    ::kill(pid_t(lectavo.processId()), SIGKILL);
+    lectavo.waitForFinished(10000);
+    return ChapterFiles(folder, QStringLiteral("wav")).size() < 10;
+}
+
+// The audio file of the first chapter the folder's record lists as finished.
+QString RecordedFile(const QString &folder) {
+    TBookManifest manifest;
+    if (!ReadBookManifest(QDir(folder).filePath(QLatin1String(kBookManifestName)), manifest) ||
+        manifest.Chapters.empty())
+        return QString();
+    return QDir(folder).filePath(manifest.Chapters.front().Files.front().Name);
+}
+
 const QStringList kTitles = {QStringLiteral("Morning: The Hills?"),
                              QStringLiteral("Noon in the Field"), QStringLiteral("Évening *")};
 
@@ -448,6 +565,12 @@ private Q_SLOTS:
     void fullDiskKeepsTheOldFile();
     void killedChapterExportLeavesWholeFiles();
     void emptyBookWritesNothing();
+    void jobsGiveTheSameSound_data();
+    void jobsGiveTheSameSound();
+    void crashedSpeechProcessNamesItsChapter();
+    void killedSpeechProcessFailsTheExport();
+    void hungSpeechProcessIsReported();
+    void resumeKeepsWholeChapters();
 };
 
 void TestAudioBook::safeFileName_data() {
@@ -620,6 +743,22 @@ void TestAudioBook::parseArguments_data() {
         << QStringList{"--export", "o.mp3", "--format", "MP3", "b"} << true << "";
     QTest::newRow("chapters takes no value")
         << QStringList{"--export", "out", "--chapters=yes", "b"} << false << "takes no value";
+    QTest::newRow("jobs") << QStringList{"--export", "o.wav", "--jobs", "3", "b"} << true << "";
+    QTest::newRow("jobs after =") << QStringList{"--export", "out", "--chapters", "--jobs=1", "b"}
+                                  << true << "";
+    QTest::newRow("no jobs") << QStringList{"--export", "o.wav", "--jobs", "0", "b"} << false
+                             << "--jobs must be";
+    QTest::newRow("jobs not a number")
+        << QStringList{"--export", "o.wav", "--jobs", "many", "b"} << false << "--jobs must be";
+    QTest::newRow("too many jobs")
+        << QStringList{"--export", "o.wav", "--jobs", "65", "b"} << false << "--jobs must be";
+    QTest::newRow("resume") << QStringList{"--export", "out", "--chapters", "--resume", "b"} << true
+                            << "";
+    QTest::newRow("resume without chapters")
+        << QStringList{"--export", "o.wav", "--resume", "b"} << false << "--resume goes with";
+    QTest::newRow("resume takes no value")
+        << QStringList{"--export", "out", "--chapters", "--resume=yes", "b"} << false
+        << "takes no value";
     QTest::newRow("title and author")
         << QStringList{"--export", "o.ogg", "--title", "T", "--author=A", "b"} << true << "";
 }
@@ -634,6 +773,10 @@ void TestAudioBook::parseArguments() {
     QVERIFY2(error.contains(message), qPrintable(error));
     if (ok && args.contains(QLatin1String("--chapters")))
         QVERIFY(command.Chapters);
+    if (ok)
+        QCOMPARE(command.Resume, args.contains(QLatin1String("--resume")));
+    if (ok && args.contains(QLatin1String("--jobs")))
+        QCOMPARE(command.Jobs, args[args.indexOf(QLatin1String("--jobs")) + 1].toInt());
 }
 
 void TestAudioBook::chaptersExport_data() {
@@ -1045,6 +1188,278 @@ void TestAudioBook::emptyBookWritesNothing() {
     QCOMPARE(run.Code, 2);
     QVERIFY2(run.Error.contains("must be a folder"), run.Error.constData());
     QCOMPARE(FolderFiles(dir.path()).value(QStringLiteral("taken")), QByteArray("mine"));
+}
+
+void TestAudioBook::jobsGiveTheSameSound_data() {
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QList<int>>("sentences");
+    QTest::addColumn<bool>("chapters");
+    // Long enough that a chapter is cut into blocks spoken by different processes.
+    QTest::newRow("one chapter") << QStringList{"Alone"} << QList<int>{330} << true;
+    QTest::newRow("chapters of very different lengths")
+        << QStringList{"Short", "Long", "Tiny", "Middle", "One more"}
+        << QList<int>{1, 300, 2, 40, 1} << true;
+    QTest::newRow("one file, chapters marked")
+        << QStringList{"First", "Second", "Third"} << QList<int>{160, 3, 200} << false;
+}
+
+// The same text exported by one speech process and by several gives the same samples, the same
+// pauses and the same subtitle times.
+void TestAudioBook::jobsGiveTheSameSound() {
+    QFETCH(QStringList, titles);
+    QFETCH(QList<int>, sentences);
+    QFETCH(bool, chapters);
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.epub"));
+    QStringList bodies;
+    for (int i = 0; i < titles.size(); ++i)
+        bodies << Body(i, sentences[i]);
+    QVERIFY(WriteBytes(book, MakeBookOf(titles, bodies)));
+    QList<QMap<QString, QByteArray>> results;
+    for (const QString &jobs : {QStringLiteral("1"), QStringLiteral("3"), QString()}) {
+        const QString folder = dir.filePath(QStringLiteral("jobs") + jobs);
+        QStringList args = {QStringLiteral("--export")};
+        if (chapters)
+            args << folder << QStringLiteral("--chapters") << QStringLiteral("--format")
+                 << QStringLiteral("wav");
+        else
+            args << folder + QStringLiteral("/book.wav");
+        args << QStringLiteral("--subtitles") << QStringLiteral("srt");
+        if (!jobs.isEmpty()) // else one per core
+            args << QStringLiteral("--jobs") << jobs;
+        QVERIFY(QDir().mkpath(folder));
+        const Run run = Lectavo(args << book);
+        QVERIFY2(run.Code == 0, run.Error.constData());
+        results << FolderFiles(folder);
+    }
+    const QMap<QString, QByteArray> &one = results.front();
+    QCOMPARE(one.size(), chapters ? 2 * titles.size() + 1 : 2);
+    for (int r = 1; r < results.size(); ++r) {
+        QCOMPARE(results[r].keys(), one.keys());
+        for (auto it = one.begin(); it != one.end(); ++it) {
+            if (!it.key().endsWith(QLatin1String(".wav"))) {
+                QCOMPARE(results[r].value(it.key()), it.value());
+                continue;
+            }
+            const QString a = dir.filePath(QStringLiteral("a.wav"));
+            const QString b = dir.filePath(QStringLiteral("b.wav"));
+            QVERIFY(WriteBytes(a, it.value()) && WriteBytes(b, results[r].value(it.key())));
+            const Sound single = ReadSound(a);
+            const Sound several = ReadSound(b);
+            QVERIFY2(single.Seconds() > 0.5, qPrintable(it.key()));
+            const auto differ = std::mismatch(single.Samples.begin(), single.Samples.end(),
+                                              several.Samples.begin(), several.Samples.end());
+            QVERIFY2(differ.first == single.Samples.end() && differ.second == several.Samples.end(),
+                     qPrintable(QStringLiteral("%1: %2 and %3 samples, first difference at %4")
+                                    .arg(it.key())
+                                    .arg(single.Samples.size())
+                                    .arg(several.Samples.size())
+                                    .arg(differ.first - single.Samples.begin())));
+            QCOMPARE(results[r].value(it.key()), it.value()); // the header and tags too
+        }
+    }
+}
+
+// A speech process that crashes fails the export with exit status 1, naming the chapter it was
+// speaking; nothing of that chapter reaches a file.
+void TestAudioBook::crashedSpeechProcessNamesItsChapter() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.epub"));
+    const QStringList titles = {QStringLiteral("First"), QStringLiteral("Second"),
+                                QStringLiteral("Third Part"), QStringLiteral("Fourth")};
+    QVERIFY(WriteBytes(
+        book, MakeBookOf(titles, {Body(0, 20), Body(1, 20),
+                                  Body(2, 20, QStringLiteral("A quagga ran by.")), Body(3, 20)})));
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LECTAVO_SPEECH_HELPER_ABORT_ON"), QStringLiteral("quagga"));
+    const Run run = Lectavo({QStringLiteral("--export"), folder, QStringLiteral("--chapters"),
+                             QStringLiteral("--format"), QStringLiteral("wav"),
+                             QStringLiteral("--jobs"), QStringLiteral("2"), book},
+                            120000, environment);
+    QCOMPARE(run.Code, 1);
+    const QString error = QString::fromLocal8Bit(run.Error);
+    QVERIFY2(error.contains(QStringLiteral("chapter 3 of 4, \u201CThird Part\u201D")),
+             qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("A quagga ran by.")), qPrintable(error));
+    const QStringList written = ChapterFiles(folder, QStringLiteral("wav"));
+    // The other chapters are spoken by other processes and may be whole; never the third.
+    QVERIFY2(!written.contains(QStringLiteral("03 - Third Part.wav")),
+             qPrintable(written.join(u',')));
+    QString bad;
+    QVERIFY2(OnlyWholeFiles(folder, &bad), qPrintable(bad));
+    // No temporary file is left, and no playlist is made.
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(name.endsWith(QLatin1String(".wav")) || name == QLatin1String(kBookManifestName),
+                 qPrintable(name));
+}
+
+// Speech processes killed in the middle of a book: exit status 1, a message naming the chapter,
+// only whole files.
+void TestAudioBook::killedSpeechProcessFailsTheExport() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.epub"));
+    QStringList titles, bodies;
+    for (int i = 0; i < 10; ++i) {
+        titles << QStringLiteral("Part %1").arg(i + 1);
+        bodies << Body(i, 100);
+    }
+    QVERIFY(WriteBytes(book, MakeBookOf(titles, bodies)));
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    QProcess lectavo;
+    lectavo.start(ProgramPath("lectavo"),
+                  {QStringLiteral("--export"), folder, QStringLiteral("--chapters"),
+                   QStringLiteral("--format"), QStringLiteral("wav"), QStringLiteral("--jobs"),
+                   QStringLiteral("2"), book});
+    QVERIFY(lectavo.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!ChapterFiles(folder, QStringLiteral("wav")).isEmpty() ||
+                                 lectavo.state() != QProcess::Running,
+                             60000);
+    const QList<pid_t> programs = SpeechPrograms(pid_t(lectavo.processId()));
+    QVERIFY(!programs.isEmpty());
+    for (pid_t program : programs)
+        ::kill(program, SIGKILL);
+    QVERIFY(lectavo.waitForFinished(60000));
+    QCOMPARE(lectavo.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(lectavo.readAllStandardError());
+    QVERIFY2(error.contains(QRegularExpression(
+                 QStringLiteral("speech process \\d of 2 .*while speaking chapter \\d+ of 10"))),
+             qPrintable(error));
+    QVERIFY(ChapterFiles(folder, QStringLiteral("wav")).size() < 10);
+    QString bad;
+    QVERIFY2(OnlyWholeFiles(folder, &bad), qPrintable(bad));
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("The Quiet Hills.m3u8"))));
+}
+
+// A speech process that stops giving anything is given up on after the time set, and the
+// export fails naming its chapter.
+void TestAudioBook::hungSpeechProcessIsReported() {
+    qputenv("LECTAVO_SPEECH_HELPER", LECTAVO_BINARY_DIR "/lectavo-speech");
+    const auto unset = qScopeGuard([] { qunsetenv("LECTAVO_SPEECH_HELPER"); });
+    QTemporaryDir dir;
+    TBookExportRequest request;
+    QString text;
+    for (int c = 0; c < 6; ++c) {
+        request.Chapters.push_back({QStringLiteral("Part %1").arg(c + 1), text.size()});
+        text += QStringLiteral("Part %1\r\n").arg(c + 1);
+        for (int s = 0; s < 300; ++s)
+            text += QStringLiteral("The river ran past the old stones number %1. ").arg(s);
+        text += QStringLiteral("\r\n");
+    }
+    request.Base.Text = text;
+    request.Base.Jobs = 2;
+    request.Base.HangTimeoutMs = 1500;
+    request.Folder = dir.filePath(QStringLiteral("out"));
+    request.Format = TAudioFormat::Wav;
+    request.Title = QStringLiteral("Stones");
+    TBookExportResult result;
+    std::atomic<bool> over{false};
+    std::thread exporter([&] {
+        result = RunBookExport(request);
+        over = true;
+    });
+    // Once sound is being written, every speech process is stopped (SIGSTOP), and so is every
+    // one started after: they hang.
+    const auto writing = [&] {
+        for (const QFileInfo &f : QDir(request.Folder).entryInfoList(QDir::Files | QDir::Hidden))
+            if (f.fileName().contains(QLatin1String(".wav.lectavo-")) && f.size() > 0)
+                return true;
+        return !ChapterFiles(request.Folder, QStringLiteral("wav")).isEmpty();
+    };
+    while (!writing() && !over)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QList<pid_t> stopped;
+    while (!over) {
+        for (pid_t program : SpeechPrograms(::getpid())) {
+            if (!stopped.contains(program)) {
+                ::kill(program, SIGSTOP);
+                stopped << program;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    exporter.join();
+    for (pid_t program : stopped) // those the export did not end itself
+        ::kill(program, SIGCONT);
+    QVERIFY(!stopped.isEmpty());
+    QVERIFY(!result.Ok);
+    QVERIFY2(result.Error.contains(QStringLiteral("stopped responding")), qPrintable(result.Error));
+    QVERIFY2(result.Error.contains(QRegularExpression(QStringLiteral("chapter \\d of 6"))),
+             qPrintable(result.Error));
+    QVERIFY(SpeechPrograms(::getpid()).isEmpty()); // none is left running
+    QString bad;
+    QVERIFY2(OnlyWholeFiles(request.Folder, &bad), qPrintable(bad));
+}
+
+// An interrupted chapter export goes on with --resume: the chapters it finished are kept (the
+// same files, not written again) and the result is the same, byte for byte, as an uninterrupted
+// export. A changed setting, or a kept file that changed, is not taken over.
+void TestAudioBook::resumeKeepsWholeChapters() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.epub"));
+    QStringList titles, bodies;
+    for (int i = 0; i < 10; ++i) {
+        titles << QStringLiteral("Part %1").arg(i + 1);
+        bodies << Body(i, i % 2 ? 20 : 90);
+    }
+    QVERIFY(WriteBytes(book, MakeBookOf(titles, bodies)));
+    const QStringList settings = {QStringLiteral("--format"), QStringLiteral("wav"),
+                                  QStringLiteral("--subtitles"), QStringLiteral("srt")};
+    const auto exportInto = [&](const QString &folder, const QStringList &more) {
+        return Lectavo(
+            QStringList{QStringLiteral("--export"), folder, QStringLiteral("--chapters")} +
+            settings + more + QStringList{book});
+    };
+    const QString whole = dir.filePath(QStringLiteral("whole"));
+    Run run = exportInto(whole, {});
+    QVERIFY2(run.Code == 0, run.Error.constData());
+    const QMap<QString, QByteArray> expected = FolderFiles(whole);
+    QCOMPARE(expected.size(), 21); // no record is left once the book is whole
+
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    QVERIFY(KillChapterExport(book, folder, 2, settings));
+    const QString first = RecordedFile(folder);
+    const ino_t firstInode = Inode(first);
+    QVERIFY(QFileInfo::exists(QDir(folder).filePath(QLatin1String(kBookManifestName))));
+    run = exportInto(folder, {QStringLiteral("--resume")});
+    QVERIFY2(run.Code == 0, run.Error.constData());
+    QCOMPARE(FolderFiles(folder), expected);
+    QCOMPARE(Inode(first), firstInode); // kept, not written again
+
+    // Another speed: nothing is kept.
+    const QString other = dir.filePath(QStringLiteral("other"));
+    QVERIFY(KillChapterExport(book, other, 2, settings));
+    const QString otherFirst = RecordedFile(other);
+    const ino_t otherInode = Inode(otherFirst);
+    run = exportInto(
+        other, {QStringLiteral("--resume"), QStringLiteral("--speed"), QStringLiteral("200")});
+    QVERIFY2(run.Code == 0, run.Error.constData());
+    QVERIFY(Inode(otherFirst) != otherInode);
+    QVERIFY(FolderFiles(other).value(QFileInfo(otherFirst).fileName()) !=
+            expected.value(QFileInfo(otherFirst).fileName()));
+
+    // A kept file changed since (same size): written again.
+    const QString changed = dir.filePath(QStringLiteral("changed"));
+    QVERIFY(KillChapterExport(book, changed, 2, settings));
+    const QString changedFirst = RecordedFile(changed);
+    QFile f(changedFirst);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(f.size() / 2));
+    QVERIFY(f.write("\x7f\x7f\x7f\x7f") == 4);
+    f.close();
+    run = exportInto(changed, {QStringLiteral("--resume")});
+    QVERIFY2(run.Code == 0, run.Error.constData());
+    QCOMPARE(FolderFiles(changed), expected);
+
+    // Without --resume an interrupted export starts again from the first chapter.
+    const QString again = dir.filePath(QStringLiteral("again"));
+    QVERIFY(KillChapterExport(book, again, 2, settings));
+    const QString againFirst = RecordedFile(again);
+    const ino_t againInode = Inode(againFirst);
+    run = exportInto(again, {});
+    QVERIFY2(run.Code == 0, run.Error.constData());
+    QVERIFY(Inode(againFirst) != againInode);
+    QCOMPARE(FolderFiles(again), expected);
 }
 
 QTEST_GUILESS_MAIN(TestAudioBook)
