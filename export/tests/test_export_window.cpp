@@ -272,7 +272,8 @@ private Q_SLOTS:
     }
 
     // Cancel during a book in chapters: the export stops soon, the chapters finished stay whole,
-    // the one under way and the playlist are not written.
+    // those under way and the playlist are not written. The record of finished chapters stays,
+    // so the command line's --resume can go on from there.
     void cancelBookInChapterFiles() {
         OpenBook(8, 30);
         const QString path = m_dir->File(QStringLiteral("MyReadings/River.opus"));
@@ -280,16 +281,21 @@ private Q_SLOTS:
         F().SaveAsAudio1->trigger();
         auto *progress = F().findChild<QProgressDialog *>(QStringLiteral("AudioExportProgress"));
         QVERIFY(progress);
-        QTRY_VERIFY_WITH_TIMEOUT(progress->labelText().contains(QStringLiteral("Chapter 2 of 8")),
+        // Chapters are written side by side: once the third has begun, one of the first two is
+        // finished.
+        QTRY_VERIFY_WITH_TIMEOUT(progress->labelText().contains(QStringLiteral("Chapter 3 of 8")),
                                  60000);
         progress->findChild<QPushButton *>(QStringLiteral("CancelExport"))->click();
         QVERIFY(WaitForJob(20000));
         QVERIFY2(m_dir->Errors.isEmpty(), qPrintable(m_dir->Errors.join(u'\n')));
         const QString folder = m_dir->File(QStringLiteral("MyReadings/River"));
-        const QStringList left =
+        QStringList left =
             QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        left.removeOne(QStringLiteral(".lectavo-chapters.json"));
         QVERIFY2(!left.isEmpty() && left.size() < 8, qPrintable(left.join(u' ')));
-        QCOMPARE(left.front(), QStringLiteral("01 - Chapter 1.opus"));
+        QVERIFY2(left.front().startsWith(QLatin1String("01 - ")) ||
+                     left.front().startsWith(QLatin1String("02 - ")),
+                 qPrintable(left.front()));
         for (const QString &name : left)
             QVERIFY2(name.endsWith(QLatin1String(".opus")) && !name.startsWith(u'.'),
                      qPrintable(name));
