@@ -19,6 +19,7 @@ namespace lectavo::speechwire {
 //   Prepare voice (string): load a voice ahead of its first text
 //   HasVoice  mode name (string): is it an installed voice? answered by VoiceFound
 //   ListVoices  the installed voices' names, answered by VoiceList
+//   Pause   paused (i32, 0 or 1): for an engine that plays its own sound (speech-dispatcher)
 // Speech program to program:
 //   Ready   sample rate (i32): the engine is loaded; texts are taken from now on
 //   Failed  reason (string): the engine could not be loaded; the speech program ends
@@ -35,6 +36,7 @@ enum class Frame : quint8 {
     Prepare = 3,
     HasVoice = 4,
     ListVoices = 5,
+    Pause = 6,
     Ready = 10,
     Failed = 11,
     Audio = 12,
