@@ -43,7 +43,7 @@ struct TSpeechdEngine::State {
         QString Text;
         SpeechSettings Settings;
         std::shared_ptr<SpeechSink> Sink;
-        qsizetype From = 0;     // said again from this UTF-16 index (after a pause)
+        qsizetype From = 0;      // said again from this UTF-16 index (after a pause)
         qsizetype LastMark = -1; // the last word reported
         bool Said = false;       // a message for it is with the service (or being sent)
         int SayCount = 0;        // messages sent for it; a pause makes the last one stale
@@ -70,8 +70,8 @@ struct TSpeechdEngine::State {
     std::deque<std::shared_ptr<Job>> Jobs; // in the order started; the front one speaks
     bool Paused = false;
     bool CancelWanted = false;
-    bool Saying = false;           // the worker waits for the service's id of a message
-    std::vector<Event> Unclaimed;  // events for a message whose id is not known yet
+    bool Saying = false;          // the worker waits for the service's id of a message
+    std::vector<Event> Unclaimed; // events for a message whose id is not known yet
 
     void StartConnecting(const std::shared_ptr<State> &self);
     void Run();
@@ -151,8 +151,8 @@ void TSpeechdEngine::State::Run() {
         // An address set by the user (SPEECHD_ADDRESS) names a server that is already there;
         // only the default one is started on demand, as every speech-dispatcher client does.
         const int autospawn = qEnvironmentVariableIsSet("SPEECHD_ADDRESS") ? 0 : 1;
-        spd = spd_open2("lectavo", "speech", nullptr, SPD_MODE_THREADED, address, autospawn,
-                        &error);
+        spd =
+            spd_open2("lectavo", "speech", nullptr, SPD_MODE_THREADED, address, autospawn, &error);
         SPDConnectionAddress__free(address);
     }
     if (spd) {
@@ -190,8 +190,8 @@ void TSpeechdEngine::State::Run() {
             free_spd_modules(modules);
         }
     } else {
-        qCWarning(lcSpeech) << "speech-dispatcher is not there:"
-                            << (error ? error : "no address");
+        // Not having the service is ordinary: its voices are simply not there.
+        qCDebug(lcSpeech) << "speech-dispatcher is not there:" << (error ? error : "no address");
     }
     free(error);
 
@@ -447,12 +447,23 @@ QByteArray TSpeechdEngine::MarkedSsml(const QString &text, qsizetype from) {
             continue;
         }
         switch (c) {
-        case u'&': out += "&amp;"; break;
-        case u'<': out += "&lt;"; break;
-        case u'>': out += "&gt;"; break;
-        case u'"': out += "&quot;"; break;
-        case u'\'': out += "&apos;"; break;
-        default: out += QString(QChar(c)).toUtf8();
+        case u'&':
+            out += "&amp;";
+            break;
+        case u'<':
+            out += "&lt;";
+            break;
+        case u'>':
+            out += "&gt;";
+            break;
+        case u'"':
+            out += "&quot;";
+            break;
+        case u'\'':
+            out += "&apos;";
+            break;
+        default:
+            out += QString(QChar(c)).toUtf8();
         }
     }
     out += "</speak>";

@@ -55,9 +55,8 @@ public:
         const QString root = m_dir.path();
         for (const char *sub : {"conf/modules", "log", "run", "home", "config"})
             QDir(root).mkpath(QLatin1String(sub));
-        QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner |
-                                                                 QFile::WriteOwner |
-                                                                 QFile::ExeOwner);
+        QFile::setPermissions(root + QStringLiteral("/run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile conf(root + QStringLiteral("/conf/speechd.conf"));
         if (!conf.open(QIODevice::WriteOnly))
             return false;
@@ -83,11 +82,10 @@ public:
         m_process.start(QStringLiteral("speech-dispatcher"),
                         {QStringLiteral("--run-single"), QStringLiteral("--timeout"),
                          QStringLiteral("0"), QStringLiteral("--config-dir"),
-                         root + QStringLiteral("/conf"), QStringLiteral("--socket-path"),
-                         m_socket, QStringLiteral("--log-dir"), root + QStringLiteral("/log"),
+                         root + QStringLiteral("/conf"), QStringLiteral("--socket-path"), m_socket,
+                         QStringLiteral("--log-dir"), root + QStringLiteral("/log"),
                          QStringLiteral("--pid-file"), root + QStringLiteral("/run/pid"),
-                         QStringLiteral("--communication-method"),
-                         QStringLiteral("unix_socket")});
+                         QStringLiteral("--communication-method"), QStringLiteral("unix_socket")});
         if (!m_process.waitForStarted(5000)) {
             *why = QStringLiteral("speech-dispatcher did not start");
             return false;
