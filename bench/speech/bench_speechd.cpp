@@ -104,10 +104,10 @@ int main(int argc, char **argv) {
         toSound.push_back(starts.front() - double(speakMs));
         toWord.push_back(double(reportedMs.front() - speakMs));
         for (const qint64 r : reportedMs) {
-            const auto nearest = std::min_element(starts.begin(), starts.end(), [&](double a,
-                                                                                    double b) {
-                return std::abs(a - double(r)) < std::abs(b - double(r));
-            });
+            const auto nearest =
+                std::min_element(starts.begin(), starts.end(), [&](double a, double b) {
+                    return std::abs(a - double(r)) < std::abs(b - double(r));
+                });
             markMinusHeard.push_back(double(r) - *nearest);
         }
     }
