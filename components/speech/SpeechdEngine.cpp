@@ -11,6 +11,7 @@
 #include <deque>
 #include <libspeechd.h>
 #include <mutex>
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -59,9 +60,10 @@ struct TSpeechdEngine::State {
 
     std::mutex Mutex;
     std::condition_variable Changed;
-    enum class Conn { Idle, Connecting, Ready, Failed };
+    enum class Conn { Idle, Connecting, Listing, Ready, Failed };
     Conn Connection = Conn::Idle;
-    std::chrono::steady_clock::time_point Deadline;
+    std::chrono::steady_clock::time_point Deadline;     // for the connection
+    std::chrono::steady_clock::time_point ListDeadline; // for the voice list, once connected
     QStringList Voices; // MODULE/VOICE, every voice the service has: what HasVoice takes
     QStringList Listed; // the same without the variants of a listed voice: what is shown
     SPDConnection *Spd = nullptr;
@@ -139,10 +141,12 @@ void TSpeechdEngine::State::StartConnecting(const std::shared_ptr<State> &self) 
 bool TSpeechdEngine::State::WaitConnected() {
     std::unique_lock lock(Mutex);
     Changed.wait_until(lock, Deadline, [this] { return Connection != Conn::Connecting; });
+    Changed.wait_until(lock, ListDeadline, [this] { return Connection != Conn::Listing; });
     return Connection == Conn::Ready;
 }
 
 void TSpeechdEngine::State::Run() {
+    const auto began = std::chrono::steady_clock::now();
     char *error = nullptr;
     SPDConnection *spd = nullptr;
     QStringList voices;
@@ -154,6 +158,14 @@ void TSpeechdEngine::State::Run() {
         spd =
             spd_open2("lectavo", "speech", nullptr, SPD_MODE_THREADED, address, autospawn, &error);
         SPDConnectionAddress__free(address);
+    }
+    if (spd) {
+        // Connected: listing the voices takes longer (espeak-ng's module has over 13000, 1.6 s
+        // at a load of 4 on the 2-core VM) and may wait longer than the connection.
+        std::lock_guard lock(Mutex);
+        Connection = Conn::Listing;
+        ListDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kListMs);
+        Changed.notify_all();
     }
     if (spd) {
         spd->callback_im = OnMark;
@@ -195,23 +207,58 @@ void TSpeechdEngine::State::Run() {
     }
     free(error);
 
+    SPDConnection *const opened = spd;
     std::unique_lock lock(Mutex);
     Spd = spd;
     Voices = voices;
     Listed = listed;
     Connection = spd ? Conn::Ready : Conn::Failed;
-    qCDebug(lcSpeech) << "speech-dispatcher:" << Voices.size() << "voices";
+    qCDebug(lcSpeech) << "speech-dispatcher:" << Voices.size() << "voices, in"
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - began)
+                             .count()
+                      << "ms";
     Changed.notify_all();
 
     for (;;) {
-        Changed.wait(lock, [this] {
+        const auto ready = [this] {
             if (Closing || CancelWanted)
                 return true;
             if (Jobs.empty())
                 return false;
             const Job &front = *Jobs.front();
             return (front.Aborted && !front.NeedsCancel) || (!front.Said && !Paused);
-        });
+        };
+        // While a message is being spoken the service's socket is looked at every second: when it
+        // ends, no end of the message would ever come.
+        if (!Changed.wait_for(lock, std::chrono::seconds(1), ready)) {
+            if (Jobs.empty() || !Jobs.front()->Said || Jobs.front()->MsgId == 0 || !spd)
+                continue;
+            const std::shared_ptr<Job> job = Jobs.front();
+            lock.unlock();
+            // The socket is looked at, not asked: libspeechd 0.11 crashes when a command gets no
+            // reply. When the service has gone, libspeechd has closed the socket (POLLNVAL), or
+            // the service's end is closed (POLLRDHUP, POLLHUP).
+            pollfd fd{spd->socket, POLLRDHUP, 0};
+            const int polled = ::poll(&fd, 1, 0);
+            const bool answers =
+                polled <= 0 || (fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0;
+            lock.lock();
+            if (answers || Jobs.empty() || Jobs.front() != job || job->Aborted)
+                continue;
+            qCWarning(lcSpeech) << "speech-dispatcher stopped answering";
+            Jobs.pop_front();
+            lock.unlock();
+            job->Sink->EngineFailed(QStringLiteral("speech-dispatcher stopped answering"));
+            job->Sink->Finished();
+            lock.lock();
+            spd = nullptr; // the connection is broken: later texts fail at once
+            Spd = nullptr;
+            Connection = Conn::Failed;
+            Voices.clear();
+            Listed.clear();
+            continue;
+        }
         if (Closing)
             break;
         if (CancelWanted) {
@@ -282,8 +329,8 @@ void TSpeechdEngine::State::Run() {
     }
     Spd = nullptr;
     lock.unlock();
-    if (spd)
-        spd_close(spd);
+    if (opened)
+        spd_close(opened);
 }
 
 void TSpeechdEngine::State::OnEvent(const Event &event) {

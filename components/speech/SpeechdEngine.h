@@ -16,13 +16,15 @@ namespace lectavo {
 // reported (the service's own pause waits for the next mark); Abort cancels it.
 //
 // The connection is made on a thread of its own when the engine is opened, time-limited: the
-// voice questions wait for it at most kConnectMs, and a service that is not there or does not
-// answer in time simply has no voices. Every call to the service runs on that thread, so no
-// method here waits for the service (except the voice questions, for the connection).
+// voice questions wait for it at most kConnectMs (then for the voice list at most kListMs), and
+// a service that is not there or does not answer in time simply has no voices. Every call to the
+// service runs on that thread, so no method here waits for the service (except the voice questions,
+// for the connection).
 class TSpeechdEngine final : public SpeechEngine {
 public:
-    // How long the voice questions wait for the connection and the voice list.
+    // How long the voice questions wait for the connection, and then for the voice list.
     static constexpr int kConnectMs = 2000;
+    static constexpr int kListMs = 20000;
 
     TSpeechdEngine();
     ~TSpeechdEngine() override;

@@ -291,6 +291,24 @@ private Q_SLOTS:
         m_service.Use();
     }
 
+    // The service ends in the middle of a text (last: it stays stopped): the text stops with
+    // OnEngineStopped and its one end report, within seconds, instead of waiting for an end
+    // that never comes; the voice is then refused.
+    void serviceEndsMidText() {
+        m_service.Use();
+        auto tts = MakeSpeech(kVoice);
+        EventLog log(*tts);
+        QString stopped;
+        connect(tts.get(), &TTTS::OnEngineStopped, this,
+                [&](const QString &why) { stopped = why; });
+        tts->Speak(kText);
+        QVERIFY(QTest::qWaitFor([&] { return log.Words() >= 2; }, 10000));
+        m_service.Stop();
+        QVERIFY(WaitDone(log, 1, 10000));
+        QVERIFY2(stopped.contains(QStringLiteral("speech-dispatcher")), qPrintable(stopped));
+        QVERIFY(!tts->VoiceNames().contains(kVoice));
+    }
+
     // The service is stopped here: the test ends with _Exit, which runs no destructor.
     void cleanupTestCase() { m_service.Stop(); }
 
