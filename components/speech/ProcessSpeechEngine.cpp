@@ -283,6 +283,12 @@ void TProcessSpeechEngine::ReadReplies(const std::shared_ptr<Helper> &helper) {
         case Frame::End:
             sink->Finished();
             break;
+        case Frame::TextFailed: {
+            const QString why = r.String();
+            if (!aborted && r.Ok())
+                sink->EngineFailed(why);
+            break;
+        }
         default:
             break;
         }

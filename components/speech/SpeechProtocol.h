@@ -26,6 +26,8 @@ namespace lectavo::speechwire {
 //   Audio   id (u64), count (u32), count mono 16-bit samples
 //   Word    id (u64), text index (i64, UTF-16), sample (i64, from the text's first sample, or -1)
 //   End     id (u64): every sample of the text was sent (or it was aborted)
+//   TextFailed  id (u64), reason (string): the engine stopped before the text's end (a
+//           speech-dispatcher that went away); its End follows
 //   VoiceFound  found (i32, 0 or 1)
 //   VoiceList   count (u32), count names (strings)
 // Texts are spoken one after another in the order of their Speak frames; voice questions are
@@ -44,6 +46,7 @@ enum class Frame : quint8 {
     End = 14,
     VoiceFound = 15,
     VoiceList = 16,
+    TextFailed = 17,
 };
 
 // The ranges espeak-ng accepts (espeakRATE_MINIMUM and espeakRATE_MAXIMUM in words per minute,

@@ -64,6 +64,12 @@ public:
         w.U64(m_id);
         Send(Frame::End, w.Bytes());
     }
+    void EngineFailed(const QString &reason) override {
+        TFrameWriter w;
+        w.U64(m_id);
+        w.String(reason);
+        Send(Frame::TextFailed, w.Bytes());
+    }
 
 private:
     quint64 m_id;

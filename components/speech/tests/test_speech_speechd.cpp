@@ -8,6 +8,7 @@
 
 #include "components/core/Errors.h"
 #include "components/speech/EngineNames.h"
+#include "components/speech/ProcessSpeechEngine.h"
 #include "components/speech/SpeechEngines.h"
 #include "components/speech/SpeechdEngine.h"
 #include "components/speech/TTS.h"
@@ -83,8 +84,13 @@ bool WaitDone(const EventLog &log, int done, int timeoutMs) {
 
 // A speech component with every engine, its own sound output silent: a speech-dispatcher
 // voice's sound goes through the service.
-std::unique_ptr<TTTS> MakeSpeech(const QString &voice) {
-    auto tts = std::make_unique<TTTS>(MakeSpeechEngines(), MakeNullAudioOutput(1));
+std::unique_ptr<TTTS> MakeSpeech(const QString &voice, bool inSpeechProgram = false) {
+    std::unique_ptr<SpeechEngine> engines;
+    if (inSpeechProgram)
+        engines = std::make_unique<TProcessSpeechEngine>();
+    else
+        engines = MakeSpeechEngines();
+    auto tts = std::make_unique<TTTS>(std::move(engines), MakeNullAudioOutput(1));
     tts->SetModeName(voice);
     tts->SetActive(true);
     return tts;
@@ -186,13 +192,17 @@ private Q_SLOTS:
     // reported once; after a stop nothing more is heard.
     void pauseAndStop_data() {
         QTest::addColumn<bool>("stop");
-        QTest::newRow("pause") << false;
-        QTest::newRow("stop") << true;
+        QTest::addColumn<bool>("inSpeechProgram");
+        QTest::newRow("pause") << false << false;
+        QTest::newRow("stop") << true << false;
+        QTest::newRow("pause, in the speech program") << false << true;
+        QTest::newRow("stop, in the speech program") << true << true;
     }
     void pauseAndStop() {
         QFETCH(bool, stop);
+        QFETCH(bool, inSpeechProgram);
         m_service.Use();
-        auto tts = MakeSpeech(kVoice);
+        auto tts = MakeSpeech(kVoice, inSpeechProgram);
         EventLog log(*tts);
         SinkRecorder rec(kRate);
         QVERIFY(rec.Start(200));
@@ -291,22 +301,31 @@ private Q_SLOTS:
         m_service.Use();
     }
 
-    // The service ends in the middle of a text (last: it stays stopped): the text stops with
+    // The service ends in the middle of a text: the text stops with
     // OnEngineStopped and its one end report, within seconds, instead of waiting for an end
     // that never comes; the voice is then refused.
+    void serviceEndsMidText_data() {
+        QTest::addColumn<bool>("inSpeechProgram");
+        QTest::newRow("in this process") << false;
+        QTest::newRow("in the speech program") << true;
+    }
     void serviceEndsMidText() {
-        m_service.Use();
-        auto tts = MakeSpeech(kVoice);
+        QFETCH(bool, inSpeechProgram);
+        PrivateSpeechd service; // its own: it is stopped
+        QString why;
+        QVERIFY2(service.Start(&why), qPrintable(why));
+        auto tts = MakeSpeech(kVoice, inSpeechProgram);
         EventLog log(*tts);
         QString stopped;
         connect(tts.get(), &TTTS::OnEngineStopped, this,
-                [&](const QString &why) { stopped = why; });
+                [&](const QString &reason) { stopped = reason; });
         tts->Speak(kText);
         QVERIFY(QTest::qWaitFor([&] { return log.Words() >= 2; }, 10000));
-        m_service.Stop();
+        service.Stop();
         QVERIFY(WaitDone(log, 1, 10000));
         QVERIFY2(stopped.contains(QStringLiteral("speech-dispatcher")), qPrintable(stopped));
         QVERIFY(!tts->VoiceNames().contains(kVoice));
+        m_service.Use();
     }
 
     // The service is stopped here: the test ends with _Exit, which runs no destructor.
