@@ -21,6 +21,12 @@ public:
     // Points the client at this service.
     void Use() const;
     void Stop();
+    // Stops it and removes its folder (for a test that ends with _Exit, which runs no
+    // destructor).
+    void Remove() {
+        Stop();
+        m_dir.remove();
+    }
     QString Folder() const { return m_dir.path(); }
 
 private:

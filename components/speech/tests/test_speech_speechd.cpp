@@ -329,7 +329,7 @@ private Q_SLOTS:
     }
 
     // The service is stopped here: the test ends with _Exit, which runs no destructor.
-    void cleanupTestCase() { m_service.Stop(); }
+    void cleanupTestCase() { m_service.Remove(); }
 
 private:
     PrivateSpeechd m_service;
