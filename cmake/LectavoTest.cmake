@@ -6,6 +6,13 @@
 # lectavo_testsupport (testsupport/); one that drives the main window adds
 # lectavo_testsupport_window to its LIBS, one that reads printed PDF files back
 # lectavo_testsupport_pdf.
+#
+# Every test points speech-dispatcher's client at a socket in the build folder where nothing
+# listens (LECTAVO_TEST_NO_SPEECHD): an address that is set also turns the client's autospawn
+# off, so no test starts the user's or the system's speech-dispatcher. The speech-dispatcher
+# test starts a private one and points at it itself.
+set(LECTAVO_TEST_NO_SPEECHD "SPEECHD_ADDRESS=unix_socket:${CMAKE_BINARY_DIR}/no-speech-dispatcher.sock")
+
 function(lectavo_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV;RUN_UNDER" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -15,9 +22,9 @@ function(lectavo_add_test name)
     # RUN_UNDER: a command the test runs under (dbus-run-session --, for a D-Bus session).
     add_test(NAME ${name} COMMAND ${T_RUN_UNDER} $<TARGET_FILE:${name}>)
     if("xvfb" IN_LIST T_LABELS)
-        set(_env "QT_QPA_PLATFORM=xcb" ${T_ENV})
+        set(_env "QT_QPA_PLATFORM=xcb" ${LECTAVO_TEST_NO_SPEECHD} ${T_ENV})
     else()
-        set(_env "QT_QPA_PLATFORM=offscreen" ${T_ENV})
+        set(_env "QT_QPA_PLATFORM=offscreen" ${LECTAVO_TEST_NO_SPEECHD} ${T_ENV})
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" LABELS "${T_LABELS}"
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -4,6 +4,7 @@
 #include "components/core/FolderSync.h"
 #include "components/core/PlusMemoText.h"
 #include "components/core/TextCodec.h"
+#include "components/speech/EngineNames.h"
 #include "components/speech/ProcessSpeechEngine.h"
 #include "components/speech/SpeechEngine.h"
 #include "export/AudioFileOutput.h"
@@ -485,6 +486,16 @@ TExportResult RunExport(const TExportRequest &request,
                         const std::function<void(const TExportProgress &)> &progress,
                         const std::atomic<bool> *cancel, SpeechEngine *engine) {
     TExportResult result;
+    // speech-dispatcher plays its voices through its own sound output: there are no samples
+    // to write.
+    if (PlaysOwnSound(request.Voice)) {
+        result.Error = QStringLiteral("The voice \"%1\" is a speech-dispatcher voice: "
+                                      "speech-dispatcher plays its sound itself, so it cannot be "
+                                      "written to a file. Choose an espeak-ng or flite voice to "
+                                      "export.")
+                           .arg(request.Voice);
+        return result;
+    }
     std::unique_ptr<SpeechEngine> own;
     if (!engine) {
         std::vector<TPlannedText> plan;

@@ -297,7 +297,10 @@ bool ResolveExportVoice(const QString &name, TExportVoice &voice, QString *error
                     voice.Pitch = entry->CurrentPitch();
                     voice.Excluded = language->Exclude();
                     voice.ShownAs = entry->ScreenName();
-                    if (MakeSpeechEngines()->HasVoice(voice.ModeName))
+                    // A speech-dispatcher voice is refused by the export itself, which says
+                    // why (its sound cannot be written to a file).
+                    if (PlaysOwnSound(voice.ModeName) ||
+                        MakeSpeechEngines()->HasVoice(voice.ModeName))
                         return true;
                     *error = QStringLiteral("The voice \"%1\" needs the engine voice \"%2\", "
                                             "which is not installed.")
@@ -314,7 +317,7 @@ bool ResolveExportVoice(const QString &name, TExportVoice &voice, QString *error
         voice.ShownAs = voice.ModeName;
         return true;
     }
-    if (MakeSpeechEngines()->HasVoice(wanted)) {
+    if (PlaysOwnSound(wanted) || MakeSpeechEngines()->HasVoice(wanted)) {
         voice.ModeName = wanted;
         voice.ShownAs = wanted;
         return true;

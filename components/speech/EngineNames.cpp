@@ -23,6 +23,10 @@ QString JoinEngineName(const QString &engine, const QString &voice) {
     return engine.isEmpty() ? voice : engine + u':' + voice;
 }
 
+bool PlaysOwnSound(const QString &modeName) {
+    return SplitEngineName(modeName.trimmed()).Engine == QLatin1String("speechd");
+}
+
 bool IsKnownEngine(const QString &engine) {
     for (const char *prefix : kEnginePrefixes)
         if (engine == QLatin1String(prefix))
@@ -49,6 +53,10 @@ QString VoiceRefusal(const QString &name) {
                               "espeak-ng).")
             .arg(name, known.join(QStringLiteral(", ")));
     }
+    if (split.Engine == QLatin1String("speechd"))
+        return QStringLiteral("\"%1\" is not a voice speech-dispatcher offers: the service is "
+                              "not installed, does not answer, or has no such voice.")
+            .arg(name);
     return QStringLiteral("\"%1\" is not an installed %2 voice.")
         .arg(name, EngineTitle(split.Engine));
 }

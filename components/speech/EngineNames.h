@@ -24,6 +24,10 @@ inline constexpr const char *kEnginePrefixes[] = {"", "flite", "speechd"};
 TEngineVoice SplitEngineName(const QString &name);
 // The engine name of a voice: "flite" and "slt" give "flite:slt"; "" and "en" give "en".
 QString JoinEngineName(const QString &engine, const QString &voice);
+// Whether the voice's engine plays the sound itself, through its own output, not through the
+// component's (speech-dispatcher: "speechd:MODULE/VOICE"): such a text's words are heard when
+// reported, and it cannot be written to a file.
+bool PlaysOwnSound(const QString &modeName);
 // Whether Lectavo knows the engine a prefix names.
 bool IsKnownEngine(const QString &engine);
 // The engine's name as the user reads it: "espeak-ng", "flite", "speech-dispatcher".

@@ -284,6 +284,12 @@ void TProcessSpeechEngine::ReadReplies(const std::shared_ptr<Helper> &helper) {
         case Frame::End:
             sink->Finished();
             break;
+        case Frame::TextFailed: {
+            const QString why = r.String();
+            if (!aborted && r.Ok())
+                sink->EngineFailed(why);
+            break;
+        }
         default:
             break;
         }
@@ -492,6 +498,19 @@ void TProcessSpeechEngine::Abort() {
     TFrameWriter w;
     w.U64(id);
     helper->Send(Frame::Abort, w.Bytes());
+}
+
+void TProcessSpeechEngine::SetPaused(bool paused) {
+    // Only an engine that plays its own sound acts on it; it goes to the speech program there is.
+    std::unique_lock lock(m_mutex);
+    if (!m_helper || m_helper->State == Helper::State::Ended)
+        return;
+    const std::shared_ptr<Helper> helper = m_helper;
+    std::lock_guard send(helper->SendMutex);
+    lock.unlock();
+    TFrameWriter w;
+    w.I32(paused ? 1 : 0);
+    helper->Send(Frame::Pause, w.Bytes());
 }
 
 qint64 TProcessSpeechEngine::HelperProcessId() const {

@@ -52,6 +52,7 @@ public:
     void Start(const QString &text, const SpeechSettings &settings,
                std::shared_ptr<SpeechSink> sink) override;
     void Abort() override;
+    void SetPaused(bool paused) override;
 
     // The process id of the speech program now in use (0 when none runs), and how many were
     // started: for tests.

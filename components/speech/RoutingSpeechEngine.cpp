@@ -115,6 +115,13 @@ void TRoutingSpeechEngine::Abort() {
         m_current->Abort();
 }
 
+void TRoutingSpeechEngine::SetPaused(bool paused) {
+    // Every engine hears it: one that plays its own sound keeps it for its next text too.
+    for (Entry &entry : m_entries)
+        if (entry.Usable)
+            entry.Speaker->SetPaused(paused);
+}
+
 QStringList TRoutingSpeechEngine::Engines() const {
     QStringList engines;
     for (const Entry &entry : m_entries)

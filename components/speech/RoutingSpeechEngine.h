@@ -38,6 +38,7 @@ public:
     void Start(const QString &text, const SpeechSettings &settings,
                std::shared_ptr<SpeechSink> sink) override;
     void Abort() override;
+    void SetPaused(bool paused) override;
 
     // The engines that take part (after Open: those that opened), by prefix.
     QStringList Engines() const;

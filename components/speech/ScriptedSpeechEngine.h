@@ -74,6 +74,9 @@ public:
     void Start(const QString &text, const SpeechSettings &settings,
                std::shared_ptr<SpeechSink> sink) override;
     void Abort() override;
+    // Kept for the test to read: the component's pause, for an engine playing its own sound.
+    void SetPaused(bool paused) override { m_paused = paused; }
+    bool Paused() const { return m_paused; }
 
 Q_SIGNALS:
     // Posted: arrives through the event loop after the component handed the engine a text.
@@ -95,6 +98,7 @@ private:
     int m_aborts = 0;
     quint64 m_serial = 0; // which text the posted steps belong to
     qsizetype m_autoPos = 0;
+    bool m_paused = false;
 };
 
 } // namespace lectavo

@@ -31,14 +31,16 @@ public:
     // How many samples Audio takes now without waiting.
     virtual qsizetype Space() const = 0;
 
-    // A word begins. textIndex is a UTF-16 index into the text handed to Start; sample is the
-    // position of the word's first sample counted from the first sample of this text, or -1 for
-    // "at the next sample given to Audio". Hints are fine: the component reports the start of
-    // the word (run of non-blank characters) that contains textIndex, and drops words that do
-    // not move forward.
+    // A word begins. For a text whose engine plays its own sound (PlaysOwnSound in
+    // EngineNames.h) the word is heard now, whatever sample says. textIndex is a UTF-16 index into
+    // the text handed to Start; sample is the position of the word's first sample counted from the
+    // first sample of this text, or -1 for "at the next sample given to Audio". Hints are fine: the
+    // component reports the start of the word (run of non-blank characters) that contains
+    // textIndex, and drops words that do not move forward.
     virtual void Word(qsizetype textIndex, qint64 sample = -1) = 0;
 
-    // All of the text's sound has been given to Audio (or the text was aborted).
+    // All of the text's sound has been given to Audio (or the text was aborted); for a text
+    // whose engine plays its own sound, the text has been heard to its end.
     virtual void Finished() = 0;
 
     // The engine stopped before the end of the text (its process ended, for espeak-ng run in a
@@ -89,6 +91,11 @@ public:
     // Asks the engine to stop the text in progress soon; its Finished() still comes, but not
     // from inside Abort (the component may hold its lock). The sink already refuses more sound.
     virtual void Abort() = 0;
+
+    // The component's pause, for an engine that plays its own sound (speech-dispatcher): the
+    // sound stops at once and goes on where it stopped. Engines that give samples ignore it:
+    // the component's audio output pauses them.
+    virtual void SetPaused(bool paused) { Q_UNUSED(paused); }
 };
 
 } // namespace lectavo

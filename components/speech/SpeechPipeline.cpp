@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/speech/SpeechPipeline.h"
 
+#include "components/speech/EngineNames.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -43,10 +45,16 @@ struct TSpeechPipeline::Shared {
     std::deque<Mark> Marks; // by position, not decreasing
     std::deque<SpeechJob> Pending;
     std::shared_ptr<JobSink> Current;
+    std::weak_ptr<Shared> Self;
+    // The next text's engine plays its own sound (PlaysOwnSound): it starts once every sample
+    // in the stream has been heard, so the two sounds never overlap.
+    bool WaitingForStream = false;
 
     qsizetype Capacity() const { return static_cast<qsizetype>(Ring.size()); }
     void StartNextLocked(const std::shared_ptr<Shared> &self);
     void AddMarkLocked(SpeechEvent event, qint64 position);
+    // An event of a text whose engine plays its own sound: heard now.
+    void PostHeardNowLocked(SpeechEvent event);
     void DispatchDueLocked();
     void FlushLocked();
 };
@@ -54,7 +62,8 @@ struct TSpeechPipeline::Shared {
 class TSpeechPipeline::JobSink final : public SpeechSink {
 public:
     JobSink(std::shared_ptr<Shared> shared, SpeechJob job, qint64 start)
-        : m_shared(std::move(shared)), m_job(std::move(job)), m_start(start) {}
+        : m_shared(std::move(shared)), m_job(std::move(job)), m_start(start),
+          m_ownSound(PlaysOwnSound(m_job.Settings.Voice)) {}
 
     bool Audio(const qint16 *samples, qsizetype count) override {
         Shared &s = *m_shared;
@@ -99,7 +108,10 @@ public:
         e.TextId = m_job.Id;
         e.Generation = m_job.Generation;
         e.ByteOffset = quint32(start * 2);
-        s.AddMarkLocked(e, sample >= 0 ? m_start + sample : s.WritePos);
+        if (m_ownSound)
+            s.PostHeardNowLocked(e);
+        else
+            s.AddMarkLocked(e, sample >= 0 ? m_start + sample : s.WritePos);
     }
 
     void Finished() override {
@@ -124,7 +136,10 @@ public:
         e.Generation = m_job.Generation;
         e.EngineFailed = m_engineFailed;
         e.Failure = m_failure;
-        s.AddMarkLocked(e, s.WritePos);
+        if (m_ownSound)
+            s.PostHeardNowLocked(e);
+        else
+            s.AddMarkLocked(e, s.WritePos);
         s.Current.reset(); // the engine still holds this sink while it calls us
         s.StartNextLocked(shared);
     }
@@ -148,6 +163,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     SpeechJob m_job;
     qint64 m_start;
+    bool m_ownSound; // the engine plays the sound itself: words and the end are heard when told
     bool m_finished = false;
     bool m_engineFailed = false;
     QString m_failure;
@@ -157,6 +173,10 @@ private:
 void TSpeechPipeline::Shared::StartNextLocked(const std::shared_ptr<Shared> &self) {
     if (Current || Pending.empty() || Closed)
         return;
+    WaitingForStream = PlaysOwnSound(Pending.front().Settings.Voice) &&
+                       (!Marks.empty() || Heard + kDueTolerance < WritePos);
+    if (WaitingForStream)
+        return; // DispatchDueLocked starts it
     SpeechJob job = std::move(Pending.front());
     Pending.pop_front();
     const QString text = job.Text.Spoken;
@@ -175,6 +195,18 @@ void TSpeechPipeline::Shared::AddMarkLocked(SpeechEvent event, qint64 position) 
     DispatchDueLocked();
 }
 
+void TSpeechPipeline::Shared::PostHeardNowLocked(SpeechEvent event) {
+    if (!Marks.empty()) {
+        AddMarkLocked(std::move(event), WritePos); // behind sound still to be heard
+        return;
+    }
+    event.Position = WritePos;
+    event.HeardNs = SteadyNowNs();
+    event.PostedNs = event.HeardNs;
+    if (Post && !Closed)
+        Post(event);
+}
+
 void TSpeechPipeline::Shared::DispatchDueLocked() {
     if (Closed)
         return;
@@ -190,6 +222,9 @@ void TSpeechPipeline::Shared::DispatchDueLocked() {
         if (Post)
             Post(m.Event);
     }
+    if (WaitingForStream && Marks.empty() && Heard + kDueTolerance >= WritePos)
+        if (const std::shared_ptr<Shared> self = Self.lock())
+            StartNextLocked(self);
 }
 
 void TSpeechPipeline::Shared::FlushLocked() {
@@ -199,6 +234,7 @@ void TSpeechPipeline::Shared::FlushLocked() {
         Engine->Abort();
     }
     Pending.clear();
+    WaitingForStream = false;
     Head = 0;
     Size = 0;
     WritePos = ReadPos;
@@ -211,6 +247,7 @@ TSpeechPipeline::TSpeechPipeline(SpeechEngine &engine, AudioOutput &output, Post
     m_shared->Engine = &engine;
     m_shared->Output = &output;
     m_shared->Post = std::move(post);
+    m_shared->Self = m_shared;
     const int rate = std::max(1, engine.SampleRate());
     m_shared->Ring.resize(size_t(std::max(1024.0, rate * kBufferSeconds)));
 }

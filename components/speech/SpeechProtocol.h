@@ -19,12 +19,15 @@ namespace lectavo::speechwire {
 //   Prepare voice (string): load a voice ahead of its first text
 //   HasVoice  mode name (string): is it an installed voice? answered by VoiceFound
 //   ListVoices  the installed voices' names, answered by VoiceList
+//   Pause   paused (i32, 0 or 1): for an engine that plays its own sound (speech-dispatcher)
 // Speech program to program:
 //   Ready   sample rate (i32): the engine is loaded; texts are taken from now on
 //   Failed  reason (string): the engine could not be loaded; the speech program ends
 //   Audio   id (u64), count (u32), count mono 16-bit samples
 //   Word    id (u64), text index (i64, UTF-16), sample (i64, from the text's first sample, or -1)
 //   End     id (u64): every sample of the text was sent (or it was aborted)
+//   TextFailed  id (u64), reason (string): the engine stopped before the text's end (a
+//           speech-dispatcher that went away); its End follows
 //   VoiceFound  found (i32, 0 or 1)
 //   VoiceList   count (u32), count names (strings)
 // Texts are spoken one after another in the order of their Speak frames; voice questions are
@@ -35,6 +38,7 @@ enum class Frame : quint8 {
     Prepare = 3,
     HasVoice = 4,
     ListVoices = 5,
+    Pause = 6,
     Ready = 10,
     Failed = 11,
     Audio = 12,
@@ -42,6 +46,7 @@ enum class Frame : quint8 {
     End = 14,
     VoiceFound = 15,
     VoiceList = 16,
+    TextFailed = 17,
 };
 
 // The ranges espeak-ng accepts (espeakRATE_MINIMUM and espeakRATE_MAXIMUM in words per minute,

@@ -30,6 +30,8 @@ void TTTS::Shutdown() {
     // Order: stop accepting and posting, then the engine (its worker stops at the next
     // callback), then the output, whose thread reads from the pipeline.
     m_pipeline->Close();
+    if (m_paused)
+        m_engine->SetPaused(false);
     m_engine->Close();
     m_output->Close();
     m_pipeline.reset();
@@ -139,6 +141,7 @@ void TTTS::SetAudioPaused(bool paused) {
         return;
     m_paused = paused;
     m_output->SetPaused(paused);
+    m_engine->SetPaused(paused); // an engine that plays its own sound pauses it
     qCDebug(lcSpeech) << (paused ? "paused" : "resumed");
 }
 
@@ -147,6 +150,8 @@ void TTTS::AudioReset() {
     ++m_generation;
     m_pipeline->Flush();
     m_output->Reset();
+    if (m_paused)
+        m_engine->SetPaused(false);
     m_paused = false;
     const std::deque<quint64> discarded = std::exchange(m_outstanding, {});
     qCDebug(lcSpeech) << "reset:" << discarded.size() << "texts discarded";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// lectavo-speech: the speech program. It runs espeak-ng and flite (MakeSpeechEngines: a voice
-// named "flite:NAME" is flite's) for the program that started it, which
+// lectavo-speech: the speech program. It runs espeak-ng, flite and speech-dispatcher's client
+// (MakeSpeechEngines: a voice named "flite:NAME" is flite's, "speechd:MODULE/VOICE" the
+// service's) for the program that started it, which
 // talks to it over a socket on file descriptor 3 (see SpeechProtocol.h), so that a fault inside
 // espeak-ng ends this process only: the program sees the socket close, reports the text as
 // failed and starts a new speech program.
@@ -68,6 +69,12 @@ public:
         TFrameWriter w;
         w.U64(m_id);
         Send(Frame::End, w.Bytes());
+    }
+    void EngineFailed(const QString &reason) override {
+        TFrameWriter w;
+        w.U64(m_id);
+        w.String(reason);
+        Send(Frame::TextFailed, w.Bytes());
     }
 
 private:
@@ -140,6 +147,9 @@ int main() {
         case Frame::Abort:
             if (r.U64() == current)
                 engine.Abort();
+            break;
+        case Frame::Pause:
+            engine.SetPaused(r.I32() != 0);
             break;
         case Frame::Prepare: {
             const QString voice = r.String();

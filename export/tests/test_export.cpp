@@ -1102,7 +1102,11 @@ void TestExport::commandLineFliteVoice() {
 
     const QList<std::pair<QString, QString>> wrong = {
         {QStringLiteral("flite:nosuch"), QStringLiteral("no voice named \"flite:nosuch\"")},
-        {QStringLiteral("nosuch:slt"), QStringLiteral("\"nosuch:slt\" names no speech engine")}};
+        {QStringLiteral("nosuch:slt"), QStringLiteral("\"nosuch:slt\" names no speech engine")},
+        // Whether or not the service is there: its sound never reaches Lectavo.
+        {QStringLiteral("speechd:espeak-ng/English (America)"),
+         QStringLiteral("speech-dispatcher plays its sound itself, so it cannot be written to a "
+                        "file")}};
     for (const auto &[voice, message] : wrong) {
         QProcess bad;
         bad.start(ProgramPath("lectavo"),

@@ -46,14 +46,16 @@ private Q_SLOTS:
         const QStringList widgetModules = {
             QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6PrintSupport"),
             QStringLiteral("libQt6Help"), QStringLiteral("libQt6Svg")};
-        // The speech program runs espeak-ng and flite and hands their sound back: nothing more.
+        // The speech program runs espeak-ng and flite and hands their sound back, and talks to
+        // speech-dispatcher: nothing more.
         QTest::newRow("speech") << QStringLiteral("lectavo-speech")
                                 << (widgetModules + QStringList{QStringLiteral("libQt6Gui"),
                                                                 QStringLiteral("libQt6Multimedia"),
                                                                 QStringLiteral("libQt6Network")});
         // The window program loads what its first frame does not need when it is first used:
         // the sound device output at the first Play, the help window when help is first shown;
-        // it speaks through the speech program, without espeak-ng, flite and the sound libraries
+        // it speaks through the speech program, without espeak-ng, flite, speech-dispatcher's
+        // client (libspeechd, with GLib) and the sound libraries
         // espeak-ng brings; the document readers come with the first document that is not plain
         // text, the printer with the first print, the audio file writer (libsndfile, TagLib, and
         // FFmpeg's codec and container libraries for M4B) with the first audio saved. It
@@ -67,7 +69,8 @@ private Q_SLOTS:
                            QStringLiteral("libflite"),         QStringLiteral("libpoppler-qt6"),
                            QStringLiteral("libzip"),           QStringLiteral("libQt6Network"),
                            QStringLiteral("libtag"),           QStringLiteral("libavformat"),
-                           QStringLiteral("libavcodec"),       QStringLiteral("libavutil")};
+                           QStringLiteral("libavcodec"),       QStringLiteral("libavutil"),
+                           QStringLiteral("libspeechd")};
         QTest::newRow("formats module")
             << QStringLiteral("lectavo-formats.so")
             << QStringList{QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6Multimedia")};
@@ -95,8 +98,9 @@ private Q_SLOTS:
         QVERIFY2(!needed.isEmpty(),
                  qPrintable(QStringLiteral("cannot read the dynamic section of ") + path));
         for (const QString &soname : needed) {
-            for (const QString &bad : {QStringLiteral("libQt6"), QStringLiteral("libQt5"),
-                                       QStringLiteral("libespeak-ng")})
+            for (const QString &bad :
+                 {QStringLiteral("libQt6"), QStringLiteral("libQt5"),
+                  QStringLiteral("libespeak-ng"), QStringLiteral("libspeechd")})
                 QVERIFY2(!soname.startsWith(bad),
                          qPrintable(QStringLiteral("lectavo links ") + soname));
         }

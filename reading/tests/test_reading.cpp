@@ -906,6 +906,53 @@ private Q_SLOTS:
                                   qPrintable(m_dir->Errors.join(u'\n')), kWait);
     }
 
+    // A catalogue voice of speech-dispatcher: where the service does not offer it, the message
+    // says so and Play reads with espeak-ng's default voice; where it does, each sentence is
+    // shown whole as spoken when it is handed over (a module may report no word), and a word
+    // reported narrows it to the word.
+    void speechDispatcherCatalogueVoice_data() {
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("service missing") << false;
+        QTest::newRow("service there") << true;
+    }
+    void speechDispatcherCatalogueVoice() {
+        QFETCH(bool, offered);
+        const QString voice = QStringLiteral("speechd:espeak-ng/English (America)");
+        m_dir = std::make_unique<ProgramFolder>();
+        m_dir->AutoSpeak = false;
+        if (offered)
+            m_dir->Voices = QStringList{QStringLiteral("en-us"), voice};
+        m_dir->Write(QStringLiteral("Language/lvplusLanguage.ini"),
+                     QStringLiteral("[English]\nExclude=<>\nNoVoices=1\nSAPIName1=%1\n"
+                                    "ScreenName1=Service\nDefSpeed1=170\nMinSpeed1=100\n"
+                                    "MaxSpeed1=300\nCurrentSpeed1=170\nDefPitch1=50\n"
+                                    "MinPitch1=0\nMaxPitch1=100\nCurrentPitch1=50\n")
+                         .arg(voice));
+        m_form = m_dir->Start();
+        if (!offered) {
+            const QString why =
+                QStringLiteral("\"%1\" is not a voice speech-dispatcher offers").arg(voice);
+            QTRY_VERIFY2_WITH_TIMEOUT(m_dir->Errors.join(u'\n').contains(why),
+                                      qPrintable(m_dir->Errors.join(u'\n')), kWait);
+        } else {
+            QVERIFY2(m_dir->Errors.isEmpty(), qPrintable(m_dir->Errors.join(u'\n')));
+        }
+        Memo().Lines().SetText(QStringLiteral("Hello world. This is a test."));
+        Memo().SetModified(false);
+        Memo().SetSelStart(0);
+        Click(F().sbtnVCRPlay);
+        QVERIFY(F().FReading);
+        QCOMPARE(Current(), QStringLiteral("Hello world."));
+        QCOMPARE(Engine().CurrentSettings().Voice == voice, offered);
+        if (offered) {
+            QCOMPARE(Memo().SelStart(), 0);
+            QCOMPARE(Memo().SelLength(), 12);
+        }
+        Word(6);
+        QCOMPARE(Memo().SelStart(), 6);
+        QCOMPARE(Memo().SelLength(), 5);
+    }
+
     void storedLanguageIndexKeepsSettings() {
         Open(QString(), QStringLiteral("[Current]\nLanguage=1\nVoice=1\nParDelay=250\n"));
         QVERIFY(F().FSettingsLoaded);

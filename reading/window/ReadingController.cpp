@@ -7,6 +7,7 @@
 #include "app/MainFormU.h"
 #include "components/core/Errors.h"
 #include "components/core/Logging.h"
+#include "components/speech/EngineNames.h"
 #include "components/speech/TTS.h"
 #include "components/widgets/TKITTScanner.h"
 #include "components/widgets/TSpeedButton.h"
@@ -79,6 +80,15 @@ void TfrmMain::SpeakSentence() {
     const QString text = FSentences->GetText();
     FSpokenStart = FSentences->GetStart();
     qCDebug(lcReading) << "speak sentence at" << FSpokenStart << "length" << text.size();
+    // A voice that plays its own sound (speech-dispatcher's) reports a word only where its
+    // module reports marks: the whole sentence is shown as spoken until a word is (the sentence
+    // is handed over when the one before has been heard to its end).
+    if (FReading && !sbtnVCRPlaySelection->Down() && PlaysOwnSound(TTS1->ModeName())) {
+        const int start = FSentences->SpokenToSource(0) + FSpokenStart;
+        const int end = FSentences->SpokenToSource(static_cast<int>(text.size())) + FSpokenStart;
+        PlusMemo1->SetSelStart(start);
+        PlusMemo1->SetSelLength(end - start);
+    }
     SpeakText(text);
 }
 

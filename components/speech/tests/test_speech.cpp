@@ -400,6 +400,54 @@ private Q_SLOTS:
         QCOMPARE(log.Done(), 3);
     }
 
+    // A voice whose engine plays its own sound (speech-dispatcher's, here a scripted stand-in):
+    // its words are reported when the engine reports them, whatever sample they name and with
+    // no sound in the component's output, its end when the engine says so; pause, resume and
+    // reset reach the engine, and a reset while paused leaves it unpaused with the text aborted.
+    void ownSoundEngineIsHeardWhenItSays() {
+        auto engine = std::make_unique<TScriptedSpeechEngine>();
+        TScriptedSpeechEngine *script = engine.get();
+        const QString voice = QStringLiteral("speechd:module/voice");
+        script->SetVoices({QStringLiteral("en-us"), voice});
+        TTTS tts(std::move(engine), MakeNullAudioOutput(1));
+        tts.SetModeName(voice);
+        tts.SetActive(true);
+        EventLog log(tts);
+        const QString text = QStringLiteral("One two three.");
+        tts.Speak(text);
+        tts.Speak(QStringLiteral("Four."));
+        QVERIFY(script->Busy());
+        QCOMPARE(script->CurrentSettings().Voice, voice);
+        script->EmitWord(0);
+        QTRY_COMPARE(log.Words(), 1);
+        script->EmitWord(5, 10 * 22050); // a sample far ahead: still heard now
+        QTRY_COMPARE(log.Words(), 2);
+        tts.SetAudioPaused(true);
+        QVERIFY(script->Paused());
+        script->EmitWord(4); // the same word again, as after a resume: not reported twice
+        tts.SetAudioPaused(false);
+        QVERIFY(!script->Paused());
+        script->EmitWord(8);
+        QTRY_COMPARE(log.Words(), 3);
+        QTest::qWait(100);
+        QCOMPARE(log.Done(), 0); // the end waits for the engine, not for sound
+        script->FinishText();
+        QTRY_COMPARE(log.Done(), 1);
+        QCOMPARE(log.events, (QList<qint64>{0, 8, 16, -1}));
+        QCOMPARE(tts.Output().HeardSamples(), 0);
+
+        // The next text started at once; a reset while it is paused.
+        QVERIFY(script->Busy());
+        QCOMPARE(script->CurrentText(), QStringLiteral("Four."));
+        tts.SetAudioPaused(true);
+        tts.AudioReset();
+        QVERIFY(!script->Paused());
+        QCOMPARE(script->AbortCount(), 1);
+        QTRY_COMPARE(log.Done(), 2);
+        QTest::qWait(50);
+        QCOMPARE(log.events.size(), 5);
+    }
+
     // Pause holds the heard position and the reports; resume continues from the same sample:
     // the words reported are exactly those of a run without a pause.
     void pauseHoldsAndResumeContinues() {

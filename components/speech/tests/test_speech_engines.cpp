@@ -241,7 +241,8 @@ private Q_SLOTS:
             << "speechd:espeak-ng/en"
             << ""
             << ""
-            << "\"speechd:espeak-ng/en\" is not an installed speech-dispatcher voice.";
+            << "\"speechd:espeak-ng/en\" is not a voice speech-dispatcher offers: the service is "
+               "not installed, does not answer, or has no such voice.";
         QTest::newRow("unknown engine")
             << "nosuch:slt"
             << ""
