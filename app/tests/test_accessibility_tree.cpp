@@ -241,8 +241,8 @@ private Q_SLOTS:
 
     // The About box's version line is read as the version it shows, never replaced by a name.
     void aboutVersionReadsAsItsText() {
-        QVERIFY(PressKey(m_title, QStringLiteral("alt+h")));
-        // The menu takes the next key only once it is open, however busy the machine is.
+        // The menu takes the next key only once it is open, however busy the machine is. A key
+        // that reached the window before it took keys is pressed again.
         const auto helpMenuOpen = [this] {
             AtspiAccessible *window = MainWindow();
             if (!window)
@@ -256,7 +256,12 @@ private Q_SLOTS:
             g_object_unref(window);
             return open;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(helpMenuOpen(), 10000);
+        bool open = false;
+        for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+            QVERIFY(PressKey(m_title, QStringLiteral("alt+h")));
+            open = QTest::qWaitFor(helpMenuOpen, 4000);
+        }
+        QVERIFY(open);
         QVERIFY(PressKey(m_title, QStringLiteral("a")));
         AtspiAccessible *about = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -81,22 +81,28 @@ private Q_SLOTS:
                        {{QStringLiteral("LECTAVO_AUDIO"), QStringLiteral("default")}});
         QVERIFY(proc.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowShown(title), 30000);
+        const auto outcome = [&] {
+            return present
+                       ? !FindXWindows(opened).isEmpty() && FindXWindows(opened).first().Viewable
+                       : BoxShown(title);
+        };
         if (!key.isEmpty()) {
-            QTest::qWait(300); // until the window takes keys
-            QCOMPARE(
-                QProcess::execute(xdotool, {QStringLiteral("search"), QStringLiteral("--name"),
+            // A key that reached the window before it took keys is pressed again.
+            for (int attempt = 0; attempt < 3 && !outcome(); ++attempt) {
+                QTest::qWait(300); // until the window takes keys
+                QCOMPARE(QProcess::execute(xdotool,
+                                           {QStringLiteral("search"), QStringLiteral("--name"),
                                             QStringLiteral("^") + title + u'$',
                                             QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                                             QStringLiteral("key"), key}),
-                0);
+                         0);
+                if (QTest::qWaitFor(outcome, 8000))
+                    break;
+            }
         }
-        if (present) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                !FindXWindows(opened).isEmpty() && FindXWindows(opened).first().Viewable, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome(), 30000);
+        if (present)
             QVERIFY(!BoxShown(title));
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(BoxShown(title), 30000);
-        }
         // The program carries on, and closes as usual.
         QCOMPARE(proc.state(), QProcess::Running);
         QVERIFY(MainWindowShown(title));
