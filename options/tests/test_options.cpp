@@ -23,12 +23,14 @@
 #include "reading/pmUSentences.h"
 #include "testsupport/TestFiles.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -42,6 +44,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace lectavo;
 using namespace lectavo::testing;
@@ -825,6 +828,21 @@ private Q_SLOTS:
             QCOMPARE(voices->currentData().toString(), QStringLiteral("en-us+f3"));
             QCOMPARE(voices->accessibleName(), QStringLiteral("Listen with"));
             QVERIFY(!voices->accessibleDescription().isEmpty());
+            // Every control of the dialog has its own name and a description (the dialog's
+            // standard OK and Cancel buttons aside).
+            QStringList names;
+            for (QWidget *w : dialog.findChildren<QWidget *>()) {
+                if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) &&
+                    !qobject_cast<QComboBox *>(w) && !qobject_cast<QTreeWidget *>(w))
+                    continue;
+                if (qobject_cast<QDialogButtonBox *>(w->parentWidget()))
+                    continue;
+                QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+                QVERIFY2(!w->accessibleDescription().isEmpty(), qPrintable(w->objectName()));
+                QVERIFY2(!names.contains(w->accessibleName()), qPrintable(w->accessibleName()));
+                names << w->accessibleName();
+            }
+            QCOMPARE(names.size(), 7);
         } else if (is("Save on another row makes it the current voice")) {
             QCOMPARE(F().FVoiceIndex, 0);
             Show();

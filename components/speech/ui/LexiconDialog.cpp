@@ -39,11 +39,17 @@ TLexiconDialog::TLexiconDialog(QWidget *owner, const QString &title, TTTS &tts)
     m_list->setSortingEnabled(true);
     m_list->sortByColumn(0, Qt::AscendingOrder);
     m_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_list->setAccessibleName(tr("Your words"));
+    m_list->setAccessibleDescription(tr("Each word and how the voice says it"));
 
     m_word = new QLineEdit(this);
     m_word->setObjectName(QStringLiteral("edWord"));
     m_sayAs = new QLineEdit(this);
     m_sayAs->setObjectName(QStringLiteral("edSayAs"));
+    m_word->setAccessibleName(tr("Word"));
+    m_word->setAccessibleDescription(tr("The word as it is written in the text"));
+    m_sayAs->setAccessibleName(tr("Say it as"));
+    m_sayAs->setAccessibleDescription(tr("How the word sounds, written as it is said"));
     auto *form = new QFormLayout;
     form->addRow(tr("&Word:"), m_word);
     form->addRow(tr("&Say it as:"), m_sayAs);
@@ -55,6 +61,12 @@ TLexiconDialog::TLexiconDialog(QWidget *owner, const QString &title, TTTS &tts)
     m_try = new QPushButton(tr("&Listen"), this);
     m_try->setObjectName(QStringLiteral("btnListen"));
     m_try->setToolTip(tr("Speaks the word the way it is written under \"Say it as\""));
+    m_add->setAccessibleName(tr("Add"));
+    m_add->setAccessibleDescription(tr("Adds the word and how to say it to your words"));
+    m_remove->setAccessibleName(tr("Remove"));
+    m_remove->setAccessibleDescription(tr("Removes the chosen word from your words"));
+    m_try->setAccessibleName(tr("Listen"));
+    m_try->setAccessibleDescription(m_try->toolTip());
     m_voices = new QComboBox(this);
     m_voices->setObjectName(QStringLiteral("cbListenVoice"));
     m_voices->setAccessibleName(tr("Listen with"));
